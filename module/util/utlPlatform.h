@@ -1,0 +1,67 @@
+#pragma once
+// The boundary between the module's Windows-style world and the operating system.
+//
+// The module writes paths with backslash separators, ".\" for the current directory, an
+// optional drive prefix, and compares names without regard to case; the system here takes
+// UTF-8 paths with slashes and case-sensitive names. These operations translate between the
+// two and list directories. Module text is UTF-16; ANSI text is Windows-1252.
+//
+// Every output buffer comes with its size (in characters or bytes, terminator included) and is
+// always left terminated; nothing here allocates except the directory listing (MemAlloc).
+
+// Longest name of one directory entry, in UTF-16 units, terminator included.
+constexpr int utlMaxEntryName = 260;
+
+// UTF-16 to UTF-8. Unpaired surrogates become U+FFFD. Returns 1 when everything fit, 0 when the
+// text was cut (at a character boundary, still terminated) or out is null / size < 1. Null text gives "".
+int utlUtf16ToUtf8(const char16_t* text, char* out, int size);
+
+// UTF-8 to UTF-16. Every invalid sequence (stray or missing continuation bytes, overlong forms,
+// encoded surrogates, values past U+10FFFF) becomes one U+FFFD per maximal invalid part.
+// Returns 1 when everything fit, 0 when cut (never inside a surrogate pair).
+int utlUtf8ToUtf16(const char* text, char16_t* out, int size);
+
+// Windows-1252 bytes to UTF-16. count < 0 converts up to the first zero byte; otherwise count
+// bytes, zero bytes included. The five bytes the code page leaves undefined map to the C1
+// controls of the same value. Writes at most size - 1 characters, terminates, and returns the
+// number of characters written (0 when out is null or size < 1).
+int utlAnsiToUtf16(const char* bytes, int count, char16_t* out, int size);
+
+// A module path as a UTF-8 system path. Backslashes and slashes become one slash; a leading
+// drive prefix "X:" stands for the root. Each component that does not exist as written is looked
+// up in its directory without regard to case: the entry with the same name in another case, the
+// first one in byte order when there are several. Components that exist in no case are kept as
+// written, so a file about to be created keeps its given name. "." and ".." are kept.
+// Returns 1, or 0 with out = "" when the result does not fit (a cut path could name another file).
+int utlSystemPath(const char16_t* path, char* out, int size);
+
+// A system path (UTF-8, slashes) in module form: slashes become backslashes. Returns 1, or 0
+// when the result was cut.
+int utlModulePath(const char* systemPath, char16_t* out, int size);
+
+// Compares two file names without regard to case (the case mapping of utlString).
+int utlEqualFileNames(const char16_t* a, const char16_t* b);
+
+// Wildcard match of a file name, without regard to case: "*" matches any run of characters,
+// "?" any one character. As on the module's home system, a pattern ending in ".*" also matches
+// a name without that last point ("*.*" matches every name) and a pattern ending in a single "."
+// matches the names without a point.
+int utlMatchWildcard(const char16_t* pattern, const char16_t* name);
+
+// One entry of a directory listing.
+struct utlDirectoryEntry {
+  char16_t name[utlMaxEntryName];
+  int isDirectory;  // 1 for a directory (or a link to one)
+};
+
+// Called once for every entry of a listing; return 0 to stop the listing early.
+typedef int (*utlDirectoryVisitor)(const utlDirectoryEntry* entry, void* context);
+
+// Lists the entries matching pattern, sorted by their system names in byte order so that every
+// scan of the same directory gives the same order. The pattern is a file name pattern, optionally
+// preceded by a directory (module form); without one the current directory is listed.
+// "." and ".." are never listed; neither are entries that cannot be examined (such as a link to
+// nothing) or whose names do not fit an entry.
+// Returns the number of entries visited, or -1 when the directory cannot be read or the
+// listing's memory cannot be had.
+int utlListDirectory(const char16_t* pattern, utlDirectoryVisitor visitor, void* context);
