@@ -43,6 +43,11 @@ int memMemoryManagerClass::Free(void* block) {
 
 int memMemoryManagerClass::FreeAll(const char16_t* owner) {
   const std::u16string name = OwnerName(owner);
+  if (journal_) {
+    std::string text;
+    for (char16_t c : name) text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    journal_->Add("MEM free-all " + text);
+  }
   int count = 0;
   for (auto it = blocks_.begin(); it != blocks_.end();) {
     if (it->second.owner == name) {
@@ -65,6 +70,6 @@ void memMemoryManagerClass::Release(void* block, const BlockInfo& info) {
   OwnerAccount& account = accounts_[info.owner];
   --account.blocks;
   account.bytes -= info.size;
-  std::free(block);
   freed_[block] = true;
+  std::free(block);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "appServices.h"
+#include "hstCallJournalClass.h"
 
 class memMemoryManagerClass : public memIMemoryManagerClass {
  public:
@@ -51,6 +52,9 @@ class memMemoryManagerClass : public memIMemoryManagerClass {
   const std::vector<Request>& Requests() const { return requestLog_; }
   void RecordRequests(bool enabled) { recordRequests_ = enabled; }
 
+  // Free-all calls are entered in the journal ("MEM free-all TER").
+  void SetJournal(hstCallJournalClass* journal) { journal_ = journal; }
+
  private:
   struct BlockInfo {
     std::u16string owner;
@@ -65,6 +69,7 @@ class memMemoryManagerClass : public memIMemoryManagerClass {
   std::size_t requests_ = 0;
   bool recordRequests_ = false;
   std::vector<Request> requestLog_;
+  hstCallJournalClass* journal_ = nullptr;
 
   void Release(void* block, const BlockInfo& info);
 };

@@ -1,0 +1,203 @@
+#include "terTerrainEngineClass.h"
+
+
+#include "terTheaterCatalogClass.h"
+#include "utlLog.h"
+#include "utlModule.h"
+
+terTerrainEngineClass* terCurrentEngine = nullptr;
+void* terGraphicsService = nullptr;
+
+namespace {
+
+constexpr float upNormal[3] = {0.0f, 0.0f, 1.0f};
+constexpr float identityFrame[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+
+void CopyFloats(float* to, const float* from, int count) {
+  if (!to) return;
+  for (int i = 0; i < count; ++i) to[i] = from[i];
+}
+
+// A scale of 0 stands for 1, so that the two reference conversions stay each other's inverse.
+double ReferenceScale(double scale) { return scale == 0.0 ? 1.0 : scale; }
+
+}  // namespace
+
+terTerrainEngineClass::~terTerrainEngineClass() = default;
+
+// --- Life cycle --------------------------------------------------------------------------------
+
+void terTerrainEngineClass::Initialise() {
+  catalogue = utlNewObject<terTheaterCatalogClass>();
+  noise.Seed(0);
+  currentTile = -1;
+  currentSampleIndex = -1;
+  loaded = 0;
+  terCurrentEngine = this;
+}
+
+void terTerrainEngineClass::Shutdown() {
+  if (catalogue) {
+    catalogue->Clear();
+    utlDeleteObject(catalogue);
+  }
+  loaded = 0;
+  terCurrentEngine = nullptr;
+}
+
+// --- Theater catalogue (0 to 11) ---------------------------------------------------------------
+
+void terTerrainEngineClass::LoadCatalogue() {}
+
+void terTerrainEngineClass::ClearCatalogue() {
+  if (catalogue) catalogue->Clear();
+}
+
+void terTerrainEngineClass::SetCatalogueDirectories(const char16_t*, const char16_t*) {}
+
+int terTerrainEngineClass::GetTheaterCount() { return catalogue ? catalogue->Count() : 0; }
+
+const char16_t* terTerrainEngineClass::GetTheaterFullName(int) { return nullptr; }
+
+const char16_t* terTerrainEngineClass::GetTheaterName(int) { return nullptr; }
+
+int terTerrainEngineClass::FindTheater(const char16_t*) { return -1; }
+
+int terTerrainEngineClass::IsDogfightOnly(int) { return 0; }
+
+int terTerrainEngineClass::SelectTheater(int) { return 0; }
+
+int terTerrainEngineClass::SelectTheaterByName(const char16_t*) { return 0; }
+
+int terTerrainEngineClass::GetTheaterDirectory(char16_t*, int) { return 0; }
+
+int terTerrainEngineClass::GetCurrentTheater(terTheaterInfo** theater) {
+  if (!catalogue) return 0;
+  if (theater) *theater = catalogue->Current();
+  return 1;
+}
+
+// --- Terrain load and close (12, 13) -----------------------------------------------------------
+
+int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const terDate*) {
+  if (utlModule.shell) utlModule.shell->AcquireService(u"GFX", &terGraphicsService);
+  if (settings) loadSettings = *settings;
+  if (!catalogue) {
+    LogError(u"Unable to load terrain: there is no theater catalogue!");
+    return 0;
+  }
+  if (!catalogue->Current()) {
+    LogError(u"Unable to load terrain: no theater is selected!");
+    return 0;
+  }
+  return 0;
+}
+
+void terTerrainEngineClass::CloseTerrain() {
+  UnloadTerrain();
+  if (utlModule.shell) utlModule.shell->ReleaseService(u"GFX", &terGraphicsService);
+  terGraphicsService = nullptr;
+}
+
+// --- Point queries (14 to 20, 35, 36) ----------------------------------------------------------
+
+void terTerrainEngineClass::GetViewRanges(float* ranges) { CopyFloats(ranges, viewRanges, 3); }
+
+float terTerrainEngineClass::GetBaseHeight(double, double) { return 0.0f; }
+
+float terTerrainEngineClass::GetSampleHeight(double, double) { return 0.0f; }
+
+float terTerrainEngineClass::GetDetailedHeight(double, double) { return 0.0f; }
+
+float terTerrainEngineClass::GetTileTop(double, double) { return 0.0f; }
+
+void terTerrainEngineClass::GetNormal(double, double, float* normal) { CopyFloats(normal, upNormal, 3); }
+
+void terTerrainEngineClass::GetFrame(double, double, float* frame) { CopyFloats(frame, identityFrame, 9); }
+
+int terTerrainEngineClass::IsWater(double, double) { return 0; }
+
+float terTerrainEngineClass::GetGroundHeight(double x, double y) { return GetBaseHeight(x, y); }
+
+// --- Drawing (21 to 24) ------------------------------------------------------------------------
+
+void terTerrainEngineClass::UpdateView(float) {}
+
+void terTerrainEngineClass::DrawTerrain() {}
+
+void terTerrainEngineClass::NoOperation() {}
+
+void terTerrainEngineClass::DrawMap() {}
+
+// --- Sizes and member blocks (25 to 32, 46, 48, 49) --------------------------------------------
+
+float terTerrainEngineClass::GetTerrainWidth() { return terrainWidth; }
+
+float terTerrainEngineClass::GetTerrainDepth() { return terrainDepth; }
+
+int terTerrainEngineClass::GetHeightFieldWidth() { return heightField.width; }
+
+int terTerrainEngineClass::GetHeightFieldDepth() { return heightField.depth; }
+
+double terTerrainEngineClass::GetHeightFieldCellSize() { return heightField.cellSize; }
+
+int terTerrainEngineClass::GetTileFieldWidth() { return tileField.width; }
+
+int terTerrainEngineClass::GetTileFieldDepth() { return tileField.depth; }
+
+double terTerrainEngineClass::GetTileSize() { return tileField.tileSize; }
+
+uint16_t* terTerrainEngineClass::GetHeightSamples() { return heightField.samples; }
+
+terTileRecord* terTerrainEngineClass::GetTileRecords() { return tileField.records; }
+
+int terTerrainEngineClass::GetTextureCount() { return textureList.Count(); }
+
+// --- Segment queries (33, 34) ------------------------------------------------------------------
+
+int terTerrainEngineClass::IntersectSegment(const double*, const double* b, terHitRecord* hit) {
+  if (!hit) return 0;
+  hit->noContact = 0;
+  for (int i = 0; i < 3; ++i) hit->point[i] = b ? b[i] : 0.0;
+  return 0;
+}
+
+int terTerrainEngineClass::IsLineOfSightClear(const double*, const double*) { return 0; }
+
+// --- Reference frame (37, 38) ------------------------------------------------------------------
+
+void terTerrainEngineClass::TerrainToReference(double x, double y, double* reference) {
+  if (!reference) return;
+  reference[0] = (x - terrainWidth * 0.5) / ReferenceScale(referenceScale[0]) + referenceOrigin[0];
+  reference[1] = (y - terrainDepth * 0.5) / ReferenceScale(referenceScale[1]) + referenceOrigin[1];
+}
+
+void terTerrainEngineClass::ReferenceToTerrain(double u, double v, double* x, double* y) {
+  if (x) *x = (u - referenceOrigin[0]) * ReferenceScale(referenceScale[0]) + terrainWidth * 0.5;
+  if (y) *y = (v - referenceOrigin[1]) * ReferenceScale(referenceScale[1]) + terrainDepth * 0.5;
+}
+
+// --- Seasons (39) ------------------------------------------------------------------------------
+
+const terSeasonInfo* terTerrainEngineClass::FindSeason(const terDate*) { return nullptr; }
+
+// --- Fields (40 to 45, 47) ---------------------------------------------------------------------
+
+int terTerrainEngineClass::LoadTerrainFields(const char16_t*) { return 0; }
+
+void terTerrainEngineClass::UnloadTerrain() {
+  if (!loaded) return;
+  heightField.Reset();
+  tileField.Reset();
+  loaded = 0;
+}
+
+void terTerrainEngineClass::SaveTerrainFields(const char16_t*) {}
+
+int terTerrainEngineClass::GenerateTerrain(float, float, float, float, float) { return 0; }
+
+void terTerrainEngineClass::RefineHeightField() {}
+
+int terTerrainEngineClass::SetHeightField(int, int, float, float, const uint16_t*) { return 0; }
+
+int terTerrainEngineClass::SetTileField(int, int, float, const terTileRecord*) { return 0; }

@@ -1,0 +1,144 @@
+#pragma once
+// The one engine object through which a host uses the module.
+
+#include "gfxGraphics.h"
+#include "terHeightFieldClass.h"
+#include "terNoiseClass.h"
+#include "terRenderMeshSetClass.h"
+#include "terTerrainEngine.h"
+#include "terTextureListClass.h"
+#include "terTileFieldClass.h"
+#include "utlPtrListClass.h"
+
+class cfgConfigFileClass;
+class terTheaterCatalogClass;
+struct terPatchSlot;
+struct terObjectSlot;
+
+class terTerrainEngineClass : public terITerrainEngineClass {
+ public:
+  terTerrainEngineClass() = default;
+  terTerrainEngineClass(const terTerrainEngineClass&) = delete;
+  terTerrainEngineClass& operator=(const terTerrainEngineClass&) = delete;
+  ~terTerrainEngineClass();
+
+  // Called by InitDLL once the services are held, and by ExitDLL before they are released.
+  void Initialise();
+  void Shutdown();
+
+  void LoadCatalogue() override;
+  void ClearCatalogue() override;
+  void SetCatalogueDirectories(const char16_t* catalogueDirectory, const char16_t* theatersDirectory) override;
+  int GetTheaterCount() override;
+  const char16_t* GetTheaterFullName(int index) override;
+  const char16_t* GetTheaterName(int index) override;
+  int FindTheater(const char16_t* name) override;
+  int IsDogfightOnly(int index) override;
+  int SelectTheater(int index) override;
+  int SelectTheaterByName(const char16_t* name) override;
+  int GetTheaterDirectory(char16_t* buffer, int capacity) override;
+  int GetCurrentTheater(terTheaterInfo** theater) override;
+  int LoadTerrain(const terLoadSettings* settings, const terDate* date) override;
+  void CloseTerrain() override;
+  void GetViewRanges(float* ranges) override;
+  float GetBaseHeight(double x, double y) override;
+  float GetSampleHeight(double x, double y) override;
+  float GetDetailedHeight(double x, double y) override;
+  float GetTileTop(double x, double y) override;
+  void GetNormal(double x, double y, float* normal) override;
+  void GetFrame(double x, double y, float* frame) override;
+  void UpdateView(float visibilityDistance) override;
+  void DrawTerrain() override;
+  void NoOperation() override;
+  void DrawMap() override;
+  float GetTerrainWidth() override;
+  float GetTerrainDepth() override;
+  int GetHeightFieldWidth() override;
+  int GetHeightFieldDepth() override;
+  double GetHeightFieldCellSize() override;
+  int GetTileFieldWidth() override;
+  int GetTileFieldDepth() override;
+  double GetTileSize() override;
+  int IntersectSegment(const double* a, const double* b, terHitRecord* hit) override;
+  int IsLineOfSightClear(const double* a, const double* b) override;
+  int IsWater(double x, double y) override;
+  float GetGroundHeight(double x, double y) override;
+  void TerrainToReference(double x, double y, double* reference) override;
+  void ReferenceToTerrain(double u, double v, double* x, double* y) override;
+  const terSeasonInfo* FindSeason(const terDate* date) override;
+  int LoadTerrainFields(const char16_t* path) override;
+  void UnloadTerrain() override;
+  void SaveTerrainFields(const char16_t* basePath) override;
+  int GenerateTerrain(float width, float depth, float cellSize, float heightScale, float frequency) override;
+  void RefineHeightField() override;
+  int SetHeightField(int width, int depth, float cellSize, float detailScale, const uint16_t* samples) override;
+  uint16_t* GetHeightSamples() override;
+  int SetTileField(int width, int depth, float tileSize, const terTileRecord* records) override;
+  terTileRecord* GetTileRecords() override;
+  int GetTextureCount() override;
+
+  // Members, in the order the engine's users rely on.
+  terTheaterCatalogClass* catalogue = nullptr;  // owned; null when its allocation failed
+  double referenceOrigin[2] = {};
+  double referenceScale[2] = {};
+  float terrainWidth = 0.0f;  // a point is inside when 0 <= x < terrainWidth and 0 <= y < terrainDepth
+  float terrainDepth = 0.0f;
+  int renderMeshVertexBudget = 0;
+  int renderMeshIndexBudget = 0;
+  int solidObjectVertexBudget = 0;
+  int solidObjectIndexBudget = 0;
+  int alphaObjectVertexBudget = 0;
+  int alphaObjectIndexBudget = 0;
+  terLoadSettings loadSettings = {};
+  terHeightFieldClass heightField;
+  terTileFieldClass tileField;
+  terNoiseClass noise;
+  terTextureListClass textureList;
+  terRenderMeshSetClass renderMeshes;
+  int currentTile = -1;
+  int lastCentreColumn = -1;
+  int lastCentreRow = -1;
+  int currentSampleIndex = -1;
+  float viewRanges[3] = {};
+  double viewerPosition[3] = {};
+  double ringOrigin[3] = {};
+  float ringOffset[3] = {};
+  const int* sectorVisibility = nullptr;  // the camera's; not owned
+  int loaded = 0;
+  int tileToHeightRatio = 0;
+  float lowDetailThreshold = 0.0f;
+  float lowDetailHeightOffset = 0.0f;
+
+  // The ring of patches around the viewer.
+  int ringRadius = 0;
+  int ringRadiusLimit = 0;
+  int slotCount = 0;
+  terPatchSlot* patchSlots = nullptr;
+  terPatchSlot** patchGrid = nullptr;
+  int objectRadius = 0;
+  int objectRadiusLimit = 0;
+  int objectSlotCount = 0;
+  terObjectSlot* objectSlots = nullptr;
+  terObjectSlot** objectGrid = nullptr;
+  float* fullTexCoords = nullptr;
+  float* lowTexCoords = nullptr;
+  uint8_t* edgeVertices = nullptr;
+  utlPtrListClass patchLists[9];  // eight direction sectors, then the general list
+
+  int waterPass = 0;
+  float patchPosition[3] = {};
+  char16_t dataFilePath[260] = {};
+  cfgConfigFileClass* dataFile = nullptr;  // owned during a full load
+  float visibilityDistance = 0.0f;
+  float nearRange = 0.0f;
+  int viewerAboveNearRange = 0;
+  int viewerBelowVisibility = 0;
+  int drawAllSectors = 0;
+};
+
+// The engine between its initialisation and its shutdown; null otherwise.
+extern terTerrainEngineClass* terCurrentEngine;
+
+// The graphics service, held from the start of a terrain load until the terrain is closed.
+extern void* terGraphicsService;
+inline gfxIGraphicsClass* terGraphics() { return static_cast<gfxIGraphicsClass*>(terGraphicsService); }

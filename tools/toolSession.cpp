@@ -1,0 +1,59 @@
+#include "toolSession.h"
+
+#include <cstdio>
+
+#include "toolText.h"
+
+namespace {
+toolSession* activeSession = nullptr;
+const char* SeverityName(int severity) {
+  switch (severity) {
+    case terLogInfo: return "info";
+    case terLogNotice: return "notice";
+    case terLogWarning: return "warning";
+    default: return "error";
+  }
+}
+}  // namespace
+
+toolSession::toolSession() : host_(std::make_unique<hstHostClass>()) {}
+
+toolSession::~toolSession() {
+  Close();
+  if (activeSession == this) activeSession = nullptr;
+}
+
+bool toolSession::Open(const toolArguments& arguments) {
+  verbose_ = arguments.Has("verbose");
+  const std::string path = arguments.Value("module", hstDefaultModulePath());
+  if (!module_.Load(path)) {
+    toolFail("cannot load the module: " + module_.Error());
+    return false;
+  }
+  activeSession = this;
+  module_.SetLogHandler(&toolSession::Receive);
+  if (!module_.Initialise(hostValue, host_->shell)) {
+    toolFail("the module did not start: " + module_.Error());
+    return false;
+  }
+  return true;
+}
+
+int toolSession::Close() {
+  const int result = module_.Exit();
+  if (module_.IsLoaded()) module_.SetLogHandler(nullptr);
+  module_.Unload();
+  return result;
+}
+
+std::string toolSession::LastError() const {
+  for (auto it = messages_.rbegin(); it != messages_.rend(); ++it)
+    if (it->severity == terLogError) return it->text;
+  return std::string();
+}
+
+void toolSession::Receive(int severity, const char16_t* message) {
+  if (!activeSession) return;
+  activeSession->messages_.push_back({severity, toolUtf8(message)});
+  if (activeSession->verbose_) std::fprintf(stderr, "[%s] %s\n", SeverityName(severity), toolUtf8(message).c_str());
+}

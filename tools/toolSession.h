@@ -1,0 +1,53 @@
+#pragma once
+// The module loaded through the reference host for one command: the host, the module, the
+// engine, and the module's log messages (shown on stderr with --verbose).
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hstHostClass.h"
+#include "hstModuleClass.h"
+#include "toolCommand.h"
+
+class toolSession {
+ public:
+  static constexpr int hostValue = 0x54455252;  // "TERR"
+
+  toolSession();
+  ~toolSession();
+  toolSession(const toolSession&) = delete;
+  toolSession& operator=(const toolSession&) = delete;
+
+  // Loads the module (--module PATH, else the one beside the tool) and initialises it;
+  // reports the problem on stderr and returns false on failure.
+  bool Open(const toolArguments& arguments);
+  // ExitDLL and unload; returns what ExitDLL returned.
+  int Close();
+
+  terITerrainEngineClass& Engine() { return *module_.Engine(); }
+  hstHostClass& Host() { return *host_; }
+  hstModuleClass& Module() { return module_; }
+
+  struct Message {
+    int severity;
+    std::string text;
+  };
+  const std::vector<Message>& Messages() const { return messages_; }
+  // The last error the module logged, or empty.
+  std::string LastError() const;
+
+ private:
+  std::unique_ptr<hstHostClass> host_;
+  hstModuleClass module_;
+  bool verbose_ = false;
+  std::vector<Message> messages_;
+
+  static void Receive(int severity, const char16_t* message);
+};
+
+// The options every command that loads the module takes.
+#define TOOL_SESSION_USAGE                                                      \
+  "  --module PATH   the TerrainEngine module to load (default: beside terrain)\n" \
+  "  --verbose       print the module's log messages on stderr\n"

@@ -1,0 +1,10 @@
+#pragma once
+// Text between the module's UTF-16 and the terminal's UTF-8.
+
+#include <string>
+
+std::string toolUtf8(const char16_t* text);
+std::string toolUtf8(const std::u16string& text);
+std::u16string toolUtf16(const std::string& text);
+// A text as a JSON string literal, quotes included.
+std::string toolJsonString(const std::string& text);
