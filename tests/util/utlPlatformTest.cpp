@@ -125,6 +125,15 @@ TEST(utlPlatformPaths, WildcardsIgnoreCase) {
         << utlTestNarrow(c.pattern) << " " << utlTestNarrow(c.name);
 }
 
+TEST(utlPlatformPaths, FileNamesCompareWithoutRegardToCase) {
+  EXPECT_EQ(utlEqualFileNames(u"Terrain.INI", u"tERRAIN.ini"), 1);
+  EXPECT_EQ(utlEqualFileNames(u"\u00C9t\u00E9", u"\u00E9T\u00C9"), 1);  // beyond A-Z too
+  EXPECT_EQ(utlEqualFileNames(u"a", u"ab"), 0);
+  EXPECT_EQ(utlEqualFileNames(u"ab", u"a"), 0);
+  EXPECT_EQ(utlEqualFileNames(u"", nullptr), 1);
+  EXPECT_EQ(utlEqualFileNames(u"a", nullptr), 0);
+}
+
 class utlSystemPathTest : public utlDirectoryTest {
  protected:
   std::string System(const std::u16string& path, int size = 4096) {
