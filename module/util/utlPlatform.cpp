@@ -321,7 +321,14 @@ int utlSystemPath(const char16_t* path, char* out, int size) {
 }
 
 int utlModulePath(const char* systemPath, char16_t* out, int size) {
-  const int fit = utlUtf8ToUtf16(systemPath, out, size);
+  const bool absolute = systemPath && systemPath[0] == '/';
+  if (absolute && out && size < 3) {
+    if (size >= 1) out[0] = 0;
+    return 0;
+  }
+  const int prefix = absolute ? 2 : 0;
+  if (absolute && out) out[0] = u'C', out[1] = u':';
+  const int fit = utlUtf8ToUtf16(systemPath, out ? out + prefix : out, size - prefix);
   if (out && size >= 1) {
     for (char16_t* p = out; *p; ++p)
       if (*p == u'/') *p = u'\\';

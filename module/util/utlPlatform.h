@@ -35,8 +35,9 @@ int utlAnsiToUtf16(const char* bytes, int count, char16_t* out, int size);
 // Returns 1, or 0 with out = "" when the result does not fit (a cut path could name another file).
 int utlSystemPath(const char16_t* path, char* out, int size);
 
-// A system path (UTF-8, slashes) in module form: slashes become backslashes. Returns 1, or 0
-// when the result was cut.
+// A system path (UTF-8, slashes) in module form: slashes become backslashes, and an absolute path
+// gets the drive prefix "C:" ("/home/x" becomes "C:\home\x"), so that the path rules treat it as
+// absolute and utlSystemPath maps it back to the root. Returns 1, or 0 when the result was cut.
 int utlModulePath(const char* systemPath, char16_t* out, int size);
 
 // Compares two file names without regard to case (the case mapping of utlString).

@@ -99,12 +99,21 @@ TEST(utlPlatformEncoding, AnsiIsWindows1252) {
   EXPECT_EQ(utlAnsiToUtf16("abc", 3, out, 0), 0);
 }
 
-TEST(utlPlatformPaths, ModulePathUsesBackslashes) {
+TEST(utlPlatformPaths, ModulePathUsesBackslashesAndADriveForAbsolutePaths) {
   char16_t out[32];
   EXPECT_EQ(utlModulePath("/home/\xC3\xA9t\xC3\xA9/x", out, 32), 1);
-  EXPECT_EQ(std::u16string(out), u"\\home\\\u00E9t\u00E9\\x");
-  EXPECT_EQ(utlModulePath("/abcdef", out, 4), 0);
-  EXPECT_EQ(std::u16string(out), u"\\ab");
+  EXPECT_EQ(std::u16string(out), u"C:\\home\\\u00E9t\u00E9\\x");
+  EXPECT_EQ(utlModulePath("rel/x", out, 32), 1);
+  EXPECT_EQ(std::u16string(out), u"rel\\x");
+  EXPECT_EQ(utlModulePath("/abcdef", out, 6), 0);
+  EXPECT_EQ(std::u16string(out), u"C:\\ab");
+  EXPECT_EQ(utlModulePath("/abcdef", out, 2), 0);
+  EXPECT_EQ(std::u16string(out), u"");
+  // Back to the system, the drive maps to the root.
+  char system[64];
+  ASSERT_EQ(utlModulePath("/tmp/x", out, 32), 1);
+  ASSERT_EQ(utlSystemPath(out, system, 64), 1);
+  EXPECT_EQ(std::string(system), "/tmp/x");
 }
 
 TEST(utlPlatformPaths, WildcardsIgnoreCase) {
@@ -183,7 +192,7 @@ TEST_F(utlSystemPathTest, DrivePrefixAndRootAreAbsolute) {
   ASSERT_EQ(utlModulePath(root.c_str(), modulePath, 4096), 1);
   const std::u16string rooted = std::u16string(modulePath) + u"\\sub";
   EXPECT_EQ(System(rooted), root.string() + "/Sub");
-  EXPECT_EQ(System(u"C:" + rooted), root.string() + "/Sub");
+  EXPECT_EQ(System(rooted.substr(2)), root.string() + "/Sub");  // without the drive
   EXPECT_EQ(System(u"c:\\"), "/");
 }
 
