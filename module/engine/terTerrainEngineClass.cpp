@@ -1,6 +1,9 @@
 #include "terTerrainEngineClass.h"
 
+#include <cmath>
 
+
+#include "terTerrainFields.h"
 #include "terTheaterCatalogClass.h"
 #include "utlLog.h"
 #include "utlModule.h"
@@ -103,17 +106,38 @@ void terTerrainEngineClass::CloseTerrain() {
 
 void terTerrainEngineClass::GetViewRanges(float* ranges) { CopyFloats(ranges, viewRanges, 3); }
 
-float terTerrainEngineClass::GetBaseHeight(double, double) { return 0.0f; }
+float terTerrainEngineClass::GetBaseHeight(double x, double y) { return Inside(x, y) ? heightField.HeightAt(x, y) : 0.0f; }
 
-float terTerrainEngineClass::GetSampleHeight(double, double) { return 0.0f; }
+float terTerrainEngineClass::GetSampleHeight(double x, double y) {
+  return Inside(x, y) ? static_cast<float>(heightField.SampleNearest(x, y)) : 0.0f;
+}
 
 float terTerrainEngineClass::GetDetailedHeight(double, double) { return 0.0f; }
 
-float terTerrainEngineClass::GetTileTop(double, double) { return 0.0f; }
+float terTerrainEngineClass::GetTileTop(double x, double y) { return Inside(x, y) ? tileField.TileTopAt(x, y) : 0.0f; }
 
-void terTerrainEngineClass::GetNormal(double, double, float* normal) { CopyFloats(normal, upNormal, 3); }
+// Normal and frame look up the tile under the point first (it becomes the tile field's current
+// tile). Tiles with detail take the detailed forms of the detail grids once those are built at
+// terrain load; until then every tile answers with the base normal and frame.
+void terTerrainEngineClass::GetNormal(double x, double y, float* normal) {
+  if (!normal) return;
+  if (!Inside(x, y)) {
+    CopyFloats(normal, upNormal, 3);
+    return;
+  }
+  tileField.TileIndexAt(x, y);
+  heightField.NormalAt(x, y, normal);
+}
 
-void terTerrainEngineClass::GetFrame(double, double, float* frame) { CopyFloats(frame, identityFrame, 9); }
+void terTerrainEngineClass::GetFrame(double x, double y, float* frame) {
+  if (!frame) return;
+  if (!Inside(x, y)) {
+    CopyFloats(frame, identityFrame, 9);
+    return;
+  }
+  tileField.TileIndexAt(x, y);
+  heightField.FrameAt(x, y, frame);
+}
 
 int terTerrainEngineClass::IsWater(double, double) { return 0; }
 
@@ -183,21 +207,64 @@ const terSeasonInfo* terTerrainEngineClass::FindSeason(const terDate*) { return 
 
 // --- Fields (40 to 45, 47) ---------------------------------------------------------------------
 
-int terTerrainEngineClass::LoadTerrainFields(const char16_t*) { return 0; }
+int terTerrainEngineClass::LoadTerrainFields(const char16_t* path) { return terLoadBareFields(*this, path); }
 
+// The texture list and the patch ring are released here as well, by their own release
+// operations, as soon as those are part of the module.
 void terTerrainEngineClass::UnloadTerrain() {
   if (!loaded) return;
   heightField.Reset();
   tileField.Reset();
+  // Without a terrain every point is outside.
+  terrainWidth = 0.0f;
+  terrainDepth = 0.0f;
   loaded = 0;
 }
 
-void terTerrainEngineClass::SaveTerrainFields(const char16_t*) {}
+void terTerrainEngineClass::SaveTerrainFields(const char16_t* basePath) { terSaveFields(*this, basePath); }
 
-int terTerrainEngineClass::GenerateTerrain(float, float, float, float, float) { return 0; }
+namespace {
 
-void terTerrainEngineClass::RefineHeightField() {}
+// A field size in samples, truncate(extent / spacing) with the quotient rounded to single; 0 for
+// a quotient that names no size.
+int SamplesAlong(float extent, float spacing) {
+  const float quotient = extent / spacing;
+  return std::fabs(quotient) < 2.0e9f ? static_cast<int>(quotient) : 0;
+}
 
-int terTerrainEngineClass::SetHeightField(int, int, float, float, const uint16_t*) { return 0; }
+}  // namespace
 
-int terTerrainEngineClass::SetTileField(int, int, float, const terTileRecord*) { return 0; }
+int terTerrainEngineClass::GenerateTerrain(float width, float depth, float cellSize, float heightScale,
+                                           float frequency) {
+  currentTile = -1;
+  currentSampleIndex = -1;
+  const int columns = SamplesAlong(width, cellSize);
+  const int rows = SamplesAlong(depth, cellSize);
+  heightField.GenerateFractal(noise, columns, rows, cellSize, heightScale, frequency);
+  heightField.Refine();
+  // A tile covers 4 x 4 height cells.
+  const int tileRows = tileField.GenerateRandomTiles(columns / 4, rows / 4, cellSize * 4.0f);
+  loaded = 1;
+  terSetTerrainExtents(*this);
+  return heightField.HoldsSamples() && tileRows > 0 ? 1 : 0;
+}
+
+void terTerrainEngineClass::RefineHeightField() { heightField.Refine(); }
+
+int terTerrainEngineClass::SetHeightField(int width, int depth, float cellSize, float detailScale,
+                                          const uint16_t* samples) {
+  currentTile = -1;
+  currentSampleIndex = -1;
+  const int created = heightField.CreateFromSamples(width, depth, cellSize, detailScale, samples);
+  loaded = 1;
+  terSetTerrainExtents(*this);
+  return created;
+}
+
+int terTerrainEngineClass::SetTileField(int width, int depth, float tileSize, const terTileRecord* records) {
+  currentTile = -1;
+  currentSampleIndex = -1;
+  const int created = tileField.CreateFromRecords(width, depth, tileSize, records);
+  loaded = 1;
+  return created;
+}

@@ -25,6 +25,8 @@ class terTerrainEngineClass : public terITerrainEngineClass {
   // Called by InitDLL once the services are held, and by ExitDLL before they are released.
   void Initialise();
   void Shutdown();
+  // 1 when 0 <= x < terrainWidth and 0 <= y < terrainDepth (a NaN coordinate is outside).
+  int Inside(double x, double y) const { return x >= 0.0 && x < terrainWidth && y >= 0.0 && y < terrainDepth; }
 
   void LoadCatalogue() override;
   void ClearCatalogue() override;

@@ -1,11 +1,210 @@
 #include "terHeightFieldClass.h"
 
+#include <cstring>
+
+#include "utlLog.h"
 #include "utlModule.h"
 
+namespace {
+
+constexpr float floatEpsilon = 1.1920929e-07f;
+
+void Normalise(float* vector) {
+  const float length = std::sqrt(vector[0] * vector[0] + vector[1] * vector[1] + vector[2] * vector[2]);
+  if (!(length > floatEpsilon)) return;
+  const float inverse = 1.0f / length;
+  for (int i = 0; i < 3; ++i) vector[i] *= inverse;
+}
+
+void Cross(const float* a, const float* b, float* result) {
+  result[0] = a[1] * b[2] - a[2] * b[1];
+  result[1] = a[2] * b[0] - a[0] * b[2];
+  result[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+void WriteUp(float* normal) {
+  normal[0] = 0.0f;
+  normal[1] = 0.0f;
+  normal[2] = 1.0f;
+}
+
+void WriteIdentity(float* frame) {
+  for (int i = 0; i < 9; ++i) frame[i] = i % 4 == 0 ? 1.0f : 0.0f;
+}
+
+}  // namespace
+
 terHeightFieldClass::~terHeightFieldClass() { Reset(); }
+
+double terHeightFieldClass::SampleNearest(double x, double y) const {
+  if (!samples) return 0.0;
+  const double gx = x * inverseCellSize + 0.4;
+  const double gy = y * inverseCellSize + 0.4;
+  if (!(std::fabs(gx) < terCellCoordinateLimit && std::fabs(gy) < terCellCoordinateLimit)) return 0.0;
+  const int ix = static_cast<int>(gx);
+  const int iy = static_cast<int>(gy);
+  if (ix < 0 || ix >= width || iy < 0 || iy >= depth) return 0.0;
+  return samples[iy * width + ix];
+}
+
+float terHeightFieldClass::NormalAtSample(int k, float* normal) const {
+  if (!samples || k < width || k >= sampleCount - width) {
+    WriteUp(normal);
+    return 0.0f;
+  }
+  const int column = k % width;
+  const int left = column > 0 ? samples[k - 1] : samples[k];
+  const int right = column < width - 1 ? samples[k + 1] : samples[k];
+  normal[0] = static_cast<float>(left - right);
+  normal[1] = static_cast<float>(samples[k - width] - samples[k + width]);
+  normal[2] = static_cast<float>(2.0 * cellSize);
+  Normalise(normal);
+  return samples[k];
+}
+
+void terHeightFieldClass::NormalAt(double x, double y, float* normal) const {
+  int ix, iy;
+  double gx, gy;
+  const int k = CellOf(x, y, &ix, &iy, &gx, &gy) ? InteriorIndex(ix, iy) : -1;
+  if (k < 0) {
+    WriteUp(normal);
+    return;
+  }
+  NormalAtSample(k, normal);
+}
+
+void terHeightFieldClass::FrameAt(double x, double y, float* frame) const {
+  int ix, iy;
+  double gx, gy;
+  const int k = CellOf(x, y, &ix, &iy, &gx, &gy) ? InteriorIndex(ix, iy) : -1;
+  if (k < 0) {
+    WriteIdentity(frame);
+    return;
+  }
+  const int column = k % width;
+  const int left = column > 0 ? samples[k - 1] : samples[k];
+  const int right = column < width - 1 ? samples[k + 1] : samples[k];
+  const float c = static_cast<float>(cellSize);
+  float axisX[3] = {2.0f * c, 0.0f, static_cast<float>(right - left)};
+  const float axisY[3] = {0.0f, 2.0f * c, static_cast<float>(samples[k + width] - samples[k - width])};
+  float axisZ[3];
+  Normalise(axisX);
+  Cross(axisX, axisY, axisZ);
+  Normalise(axisZ);
+  float orthogonalY[3];
+  Cross(axisZ, axisX, orthogonalY);
+  for (int i = 0; i < 3; ++i) {
+    frame[i] = axisX[i];
+    frame[3 + i] = orthogonalY[i];
+    frame[6 + i] = axisZ[i];
+  }
+}
+
+void terHeightFieldClass::HeightRange(double x0, double y0, double extent, float* highest, float* lowest) const {
+  *highest = 0.0f;
+  *lowest = 0.0f;
+  if (!samples) return;
+  const double g[3] = {x0 * inverseCellSize, y0 * inverseCellSize, extent * inverseCellSize};
+  for (double value : g)
+    if (!(std::fabs(value) < terCellCoordinateLimit)) return;
+  const int64_t i0 = static_cast<int>(g[0]);
+  const int64_t j0 = static_cast<int>(g[1]);
+  const int64_t n = static_cast<int>(g[2]);
+  // Only the part of the block that lies on the grid is visited.
+  const int64_t iFirst = i0 < 0 ? 0 : i0;
+  const int64_t iLast = i0 + n < width - 1 ? i0 + n : width - 1;
+  const int64_t jFirst = j0 < 0 ? 0 : j0;
+  const int64_t jLast = j0 + n < depth - 1 ? j0 + n : depth - 1;
+  if (iFirst > iLast || jFirst > jLast) return;
+  int high = samples[jFirst * width + iFirst];
+  int low = high;
+  for (int64_t j = jFirst; j <= jLast; ++j) {
+    const uint16_t* row = samples + j * width;
+    for (int64_t i = iFirst; i <= iLast; ++i) {
+      const int value = row[i];
+      if (value > high) high = value;
+      if (value < low) low = value;
+    }
+  }
+  *highest = static_cast<float>(high);
+  *lowest = static_cast<float>(low);
+}
+
+int terHeightFieldClass::CreateFromSamples(int newWidth, int newDepth, float newCellSize, float newDetailScale,
+                                           const uint16_t* source) {
+  Reset();
+  cellSize = newCellSize;
+  inverseCellSize = 1.0 / cellSize;
+  width = static_cast<int16_t>(newWidth);
+  depth = static_cast<int16_t>(newDepth);
+  detailScale = newDetailScale;
+  if (!source) return 0;
+  if (width <= 0 || depth <= 0) {
+    LogError(u"Unable to allocate memory for height field (size %d x %d!)", width, depth);
+    return 0;
+  }
+  const int count = width * depth;
+  samples = static_cast<uint16_t*>(MemAlloc(static_cast<unsigned int>(count) * 2u));
+  if (!samples) {
+    LogError(u"Unable to allocate memory for height field (size %d x %d!)", width, depth);
+    return 0;
+  }
+  std::memcpy(samples, source, static_cast<size_t>(count) * 2u);
+  sampleCount = count;
+  FindSampleRange();
+  return 1;
+}
+
+void terHeightFieldClass::FindSampleRange() {
+  if (!samples || sampleCount <= 0) {
+    maxHeight = -1.0f;
+    minHeight = -1.0f;
+    return;
+  }
+  // Integer extremes over the whole block: the same values as a float comparison per sample,
+  // and a loop the compiler can vectorise.
+  uint16_t high = samples[0];
+  uint16_t low = samples[0];
+  for (int k = 1; k < sampleCount; ++k) {
+    const uint16_t value = samples[k];
+    high = value > high ? value : high;
+    low = value < low ? value : low;
+  }
+  maxHeight = high;
+  minHeight = low;
+}
 
 void terHeightFieldClass::Reset() {
   MemFree(samples);
   samples = nullptr;
   sampleCount = 0;
+  maxHeight = -1.0f;
+  minHeight = -1.0f;
+  MemFree(patchBase);
+  patchBase = nullptr;
+  MemFree(patchWork);
+  patchWork = nullptr;
+  patchDetail = nullptr;  // pointed into a freed layer or patchWork
+  noiseGrid.FreeLayers();
+  for (int i = 0; i < imageGrids.Count(); ++i) {
+    terDetailGridClass* grid = imageGrids.At(i);
+    utlDeleteObject(grid);
+  }
+  imageGrids.Free();
+  currentGrid = nullptr;
+  lastPatchGrid = nullptr;
+  lastPatchLayer = -1;
+  lastPatchFlags = 0;
+}
+
+int terHeightFieldClass::SampleOrZero(int x, int y) const {
+  if (!samples || x < 0 || x >= width || y < 0 || y >= depth) return 0;
+  return samples[y * width + x];
+}
+
+void terHeightFieldClass::SetSample(int x, int y, double value) {
+  if (!samples || x < 0 || x >= width || y < 0 || y >= depth) return;
+  // Truncated toward zero; only the low 16 bits are kept.
+  const int64_t whole = std::fabs(value) < 9.0e18 ? static_cast<int64_t>(value) : 0;
+  samples[y * width + x] = static_cast<uint16_t>(whole);
 }

@@ -1,7 +1,20 @@
 #pragma once
-// The height structure: a regular grid of 16-bit height samples at a fixed spacing.
+// The height structure: a regular grid of unsigned 16-bit height samples at a fixed spacing, the
+// queries over it, the generator that computes it, and the detail data derived from it.
+//
+// Sample (i, j) stands at world (i * cellSize, j * cellSize) and is stored at j * width + i; a
+// sample value is a height in world units. The interpolation and normal queries answer only in
+// the valid interior, every row but the first and the last; outside it they give 0, the up
+// vector or the identity frame. Neighbours are always taken from the sample's own row: at the
+// first and the last column the missing neighbour is the sample itself.
 
+#include <cmath>
 #include <cstdint>
+
+#include "terDetailGridClass.h"
+#include "utlPointerArrayClass.h"
+
+class terNoiseClass;
 
 class terHeightFieldClass {
  public:
@@ -10,17 +23,132 @@ class terHeightFieldClass {
   terHeightFieldClass& operator=(const terHeightFieldClass&) = delete;
   ~terHeightFieldClass();
 
-  // Frees the samples; the field is empty afterwards.
+  // Interpolated height at a world point; 0 outside the valid interior.
+  float HeightAt(double x, double y) const;
+  // Interpolated height inside cell (ix, iy) at the fractions (fx, fy). Each cell is split into
+  // two triangles along its diagonal from corner (ix + 1, iy) to corner (ix, iy + 1).
+  float HeightInCell(int ix, int iy, float fx, float fy) const;
+  // The stored sample nearest the point (the rounding bias is 0.4); 0 outside the grid.
+  double SampleNearest(double x, double y) const;
+  // The unit normal at storage index k (up outside the valid interior); returns the sample there,
+  // 0 outside.
+  float NormalAtSample(int k, float* normal) const;
+  // The normal of the sample at the corner of the cell the point falls in.
+  void NormalAt(double x, double y, float* normal) const;
+  // An orthonormal frame (rows X, Y, Z; Z is the normal) at the same sample.
+  void FrameAt(double x, double y, float* frame) const;
+  // The extremes of the (n + 1) x (n + 1) samples from the one at (x0, y0), n = extent / cellSize;
+  // samples outside the grid are skipped; both 0 when none lies inside.
+  void HeightRange(double x0, double y0, double extent, float* highest, float* lowest) const;
+
+  // Replaces the samples by a copy of the caller's width x depth samples (sizes truncated to
+  // 16 bits). 1 on success; 0 with no samples when the sizes are not positive, samples is null
+  // or the block cannot be had.
+  int CreateFromSamples(int newWidth, int newDepth, float newCellSize, float newDetailScale, const uint16_t* source);
+  // Replaces the samples by fractal value noise from the table (the height scale becomes the
+  // detail scale). 1 on success; 0 with no samples when the block cannot be had.
+  int GenerateFractal(const terNoiseClass& noise, int newWidth, int newDepth, float newCellSize, float heightScale,
+                      float frequency);
+  // Smooths generated heights: lone peaks and pits are flattened and midpoints kept near the
+  // smooth curve through their neighbours, on a lattice of 4 samples and then between.
+  void Refine();
+  // Removes a lone peak or pit at (x, y) against the samples s away.
+  void Smooth(int x, int y, int s);
+  // Refines the midpoints of the run of s samples from (x, y) along the row, then its halves.
+  void RefineX(int x, int y, int s);
+  // The same along the column.
+  void RefineY(int x, int y, int s);
+  // m held within a band around the Catmull-Rom curve through a, b, c, d at its middle.
+  float Midpoint(float a, float b, float c, float d, float m, int s) const;
+
+  // Sets maxHeight and minHeight from the samples (-1 for both when there are none).
+  void FindSampleRange();
+  // Frees the samples and every block derived from them.
   void Reset();
+
+  int HoldsSamples() const { return samples != nullptr; }
+  // Sample (x, y), or 0 outside the grid.
+  int SampleOrZero(int x, int y) const;
 
   int16_t width = 0;   // samples per row
   int16_t depth = 0;   // number of rows
   double cellSize = 0.0;
   double inverseCellSize = 0.0;
-  float detailScale = 0.0f;
-  float detailFrequency = 0.0f;
-  float maxHeight = 0.0f;
-  float minHeight = 0.0f;
-  int sampleCount = 0;            // width * depth of the samples held
+  float detailScale = 0.0f;       // amplitude of the noise detail; 0 when not set
+  float detailFrequency = 0.0f;   // frequency of the noise detail
+  float maxHeight = -1.0f;        // highest sample; -1 when there is none
+  float minHeight = -1.0f;        // lowest sample; -1 when there is none
+  int sampleCount = 0;            // width * depth of the samples held; 0 when none
   uint16_t* samples = nullptr;    // owned; null when empty
+
+  // Detail data (built at terrain load).
+  int currentLayer = 0;                            // orientation of the last grid selection
+  terDetailGridClass* currentGrid = nullptr;       // grid of the last selection; null for none
+  terDetailGridClass noiseGrid;                    // the noise detail
+  utlPointerArrayClass<terDetailGridClass> imageGrids;  // one per detail image; owned (utlNewObject)
+  uint32_t lastPatchFlags = 0;                     // edge flags of the last tile patch built
+  int lastPatchLayer = -1;                         // its orientation; -1 when none
+  terDetailGridClass* lastPatchGrid = nullptr;     // its grid
+  int patchStride = 0;                             // samples per row of the tile patch: L + 3
+  float* patchBase = nullptr;                      // patchStride^2 base heights; owned
+  float* patchDetail = nullptr;                    // the detail values in use; not owned
+  float* patchWork = nullptr;                      // patchStride^2 working detail values; owned
+  float detailCellSize = 0.0f;                     // tile size / L
+  float inverseTileSize = 0.0f;                    // 1 / tile size
+  float levels = 0.0f;                             // L
+
+ private:
+  // Column and row of the cell a point falls in, the column clamped to the grid; false when the
+  // point is not a usable number.
+  bool CellOf(double x, double y, int* ix, int* iy, double* gx, double* gy) const;
+  // Storage index of (ix, iy) when its row lies in the valid interior, else -1.
+  int InteriorIndex(int ix, int iy) const;
+  void SetSample(int x, int y, double value);
 };
+
+// Beyond this many cells from the origin a coordinate is taken as unusable (it would overflow
+// the integer cell index).
+constexpr double terCellCoordinateLimit = 1.0e9;
+
+inline bool terHeightFieldClass::CellOf(double x, double y, int* ix, int* iy, double* gx, double* gy) const {
+  *gx = x * inverseCellSize;
+  *gy = y * inverseCellSize;
+  if (!(std::fabs(*gx) < terCellCoordinateLimit && std::fabs(*gy) < terCellCoordinateLimit)) return false;
+  *ix = static_cast<int>(*gx);
+  *iy = static_cast<int>(*gy);
+  return true;
+}
+
+inline int terHeightFieldClass::InteriorIndex(int ix, int iy) const {
+  if (!samples || iy < 1 || iy >= depth - 1) return -1;
+  if (ix < 0) ix = 0;
+  if (ix > width - 1) ix = width - 1;
+  return iy * width + ix;
+}
+
+inline float terHeightFieldClass::HeightAt(double x, double y) const {
+  int ix, iy;
+  double gx, gy;
+  if (!CellOf(x, y, &ix, &iy, &gx, &gy)) return 0.0f;
+  return HeightInCell(ix, iy, static_cast<float>(gx - ix), static_cast<float>(gy - iy));
+}
+
+inline float terHeightFieldClass::HeightInCell(int ix, int iy, float fx, float fy) const {
+  if (!samples || iy < 1 || iy >= depth - 1) return 0.0f;
+  if (ix < 0) {
+    ix = 0;
+    fx = 0.0f;
+  }
+  const bool lastColumn = ix >= width - 1;
+  if (lastColumn) ix = width - 1;
+  const uint16_t* corner = samples + iy * width + ix;
+  const int h00 = corner[0];
+  const int h01 = corner[width];
+  // At the last column the neighbours along x are the column's own samples.
+  const int h10 = lastColumn ? h00 : corner[1];
+  const int h11 = lastColumn ? h01 : corner[width + 1];
+  if (lastColumn || fx < 1.0f - fy)
+    return static_cast<float>(h00) - (static_cast<float>(h00 - h10) * fx + static_cast<float>(h00 - h01) * fy);
+  return static_cast<float>(h11) -
+         (static_cast<float>(h01 - h11) * (fx - 1.0f) + static_cast<float>(h10 - h11) * (fy - 1.0f));
+}

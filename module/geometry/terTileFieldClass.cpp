@@ -1,6 +1,77 @@
 #include "terTileFieldClass.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "terHeightFieldClass.h"
+#include "utlLog.h"
 #include "utlModule.h"
+
+namespace {
+
+struct terNeighbour {
+  int dc;
+  int dr;
+  unsigned bit;
+};
+
+constexpr terNeighbour neighbours[8] = {
+    {0, 1, terEdgeNextRow},           {0, -1, terEdgePreviousRow},
+    {1, 0, terEdgeNextColumn},        {-1, 0, terEdgePreviousColumn},
+    {1, 1, terEdgeNextColumnNextRow}, {-1, 1, terEdgePreviousColumnNextRow},
+    {1, -1, terEdgeNextColumnPreviousRow}, {-1, -1, terEdgePreviousColumnPreviousRow},
+};
+
+// Where a local coordinate lies across a tile: the low edge band, the middle, the high edge band.
+enum terBand { terBandLow, terBandMiddle, terBandHigh };
+
+terBand BandOf(float u) {
+  if (u < 0.4f) return terBandLow;
+  if (u > 0.6f) return terBandHigh;
+  return terBandMiddle;
+}
+
+// The flag bits of the corner a local position lies in: the side along x, the side along y and
+// the diagonal.
+struct terCornerBits {
+  unsigned sideX;
+  unsigned sideY;
+  unsigned diagonal;
+};
+
+terCornerBits CornerBits(terBand bandU, terBand bandV) {
+  const bool lowU = bandU == terBandLow;
+  const bool lowV = bandV == terBandLow;
+  terCornerBits bits;
+  bits.sideX = lowU ? terEdgePreviousColumn : terEdgeNextColumn;
+  bits.sideY = lowV ? terEdgePreviousRow : terEdgeNextRow;
+  if (lowU && lowV) bits.diagonal = terEdgePreviousColumnPreviousRow;
+  else if (!lowU && lowV) bits.diagonal = terEdgeNextColumnPreviousRow;
+  else if (lowU) bits.diagonal = terEdgePreviousColumnNextRow;
+  else bits.diagonal = terEdgeNextColumnNextRow;
+  return bits;
+}
+
+float Minimum(float a, float b) { return a < b ? a : b; }
+float Maximum(float a, float b) { return a > b ? a : b; }
+
+float Clamp01(float value) {
+  if (value < 0.0f) return 0.0f;
+  if (value > 1.0f) return 1.0f;
+  return value;
+}
+
+// The block of count records or pairs of element bytes each, or null when it cannot be had.
+void* AllocateElements(int count, unsigned elementSize) {
+  const uint64_t bytes = static_cast<uint64_t>(count) * elementSize;
+  if (count <= 0 || bytes > UINT32_MAX) return nullptr;
+  return MemAlloc(static_cast<unsigned int>(bytes));
+}
+
+bool ValidTileCoordinate(double value, int limit) { return value >= 0.0 && value < limit; }
+
+}  // namespace
 
 terTileFieldClass::~terTileFieldClass() { Reset(); }
 
@@ -13,4 +84,275 @@ void terTileFieldClass::Reset() {
 void terTileFieldClass::ReleaseRanges() {
   MemFree(ranges);
   ranges = nullptr;
+}
+
+// --- Build -------------------------------------------------------------------------------------
+
+int terTileFieldClass::CheckMaterials(const terTileMaterialSourceClass& materials) const {
+  const int count = width * depth;
+  for (int k = 0; k < count; ++k) {
+    terTileMaterial material;
+    if (!materials.Material(records[k].material, &material)) {
+      LogError(u"Unable to build tile field: tile (%d, %d) has material %d without a texture set!", k % width,
+               k / width, records[k].material);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void terTileFieldClass::NormaliseModes(float detailScale, const terTileMaterialSourceClass& materials) {
+  const int count = width * depth;
+  for (int k = 0; k < count; ++k) {
+    terTileRecord& tile = records[k];
+    if (detailScale <= 0.0f) {
+      tile.detailMode = terDetailNone;
+      continue;
+    }
+    terTileMaterial material;
+    materials.Material(tile.material, &material);
+    // A material with a height map forces height-map detail; every mode from 2 up (a height-map
+    // mode of an earlier build) is height-map detail, which needs a height map.
+    const bool hasHeightMap = material.heightMap != -1;
+    if (tile.detailMode >= terDetailHeightMap && !hasHeightMap) tile.detailMode = terDetailNone;
+    else if (hasHeightMap) tile.detailMode = terDetailHeightMap;
+  }
+}
+
+unsigned terTileFieldClass::EdgeFlagsOf(int column, int row) const {
+  if (column == 0 || row == 0 || column == width - 1 || row == depth - 1) return 0;
+  const unsigned mode = records[row * width + column].detailMode;
+  unsigned flags = 0;
+  for (const terNeighbour& n : neighbours) {
+    const unsigned other = records[(row + n.dr) * width + column + n.dc].detailMode;
+    if (mode == terDetailNoise) {
+      if (other == terDetailNone) flags |= n.bit;
+    } else if (mode == terDetailHeightMap) {
+      if (other != terDetailHeightMap) flags |= n.bit;
+      if (other == terDetailNoise) flags |= n.bit << 8;
+    }
+  }
+  return flags;
+}
+
+int terTileFieldClass::Build(int levels, float detailScale, const terHeightFieldClass& heights,
+                             const terTileMaterialSourceClass& materials) {
+  if (levels < 1) levels = 1;
+  samplingStep = heights.cellSize * 0.5 / levels;
+  if (!records || width <= 0 || depth <= 0) return 1;
+  // Everything that can fail comes first, so that a failed build leaves the tiles as they were.
+  if (detailScale > 0.0f && !CheckMaterials(materials)) return 0;
+  if (!ranges) {
+    ranges = static_cast<float*>(AllocateElements(width * depth, 2 * sizeof(float)));
+    if (!ranges) {
+      LogError(u"Unable to allocate memory for tile height ranges (size %d x %d)!", width, depth);
+      return 0;
+    }
+  }
+  NormaliseModes(detailScale, materials);
+  for (int row = 0; row < depth; ++row)
+    for (int column = 0; column < width; ++column) {
+      const int k = row * width + column;
+      terTileRecord& tile = records[k];
+      tile.edgeFlags = static_cast<uint16_t>(EdgeFlagsOf(column, row));
+      float highest, lowest;
+      heights.HeightRange(column * tileSize, row * tileSize, tileSize, &highest, &lowest);
+      if (tile.detailMode == terDetailNoise) {
+        highest += detailScale;
+      } else if (tile.detailMode == terDetailHeightMap) {
+        terTileMaterial material;
+        materials.Material(tile.material, &material);
+        highest += material.heightMapScale;
+        if (material.hasWater == 0) lowest -= material.heightMapScale;
+      }
+      ranges[2 * k] = highest;
+      ranges[2 * k + 1] = lowest;
+    }
+  // Height-map tiles now name their detail image.
+  const int count = width * depth;
+  for (int k = 0; k < count; ++k) {
+    terTileRecord& tile = records[k];
+    if (tile.detailMode != terDetailHeightMap) continue;
+    terTileMaterial material;
+    materials.Material(tile.material, &material);
+    tile.detailMode = static_cast<uint16_t>(material.heightMap + 2);
+  }
+  return 1;
+}
+
+// --- Look-ups ----------------------------------------------------------------------------------
+
+int terTileFieldClass::TileIndexAt(double x, double y) {
+  currentX = static_cast<float>(x * inverseTileSize);
+  currentY = static_cast<float>(y * inverseTileSize);
+  const bool onTile = records && ValidTileCoordinate(currentX, width) && ValidTileCoordinate(currentY, depth);
+  if (!onTile) {
+    // Keep the local coordinates defined for a point off the tiles, where that is possible.
+    const bool usable = std::fabs(currentX) < 1.0e9f && std::fabs(currentY) < 1.0e9f;
+    currentColumn = usable ? static_cast<int>(currentX) : 0;
+    currentRow = usable ? static_cast<int>(currentY) : 0;
+    currentIndex = -1;
+    return -1;
+  }
+  currentColumn = static_cast<int>(currentX);
+  currentRow = static_cast<int>(currentY);
+  currentIndex = currentRow * width + currentColumn;
+  return currentIndex;
+}
+
+void terTileFieldClass::LocalCoordinates(float* u, float* v) const {
+  *u = currentX - static_cast<float>(currentColumn);
+  *v = currentY - static_cast<float>(currentRow);
+}
+
+int terTileFieldClass::TileAt(double x, double y) const {
+  const double column = x * inverseTileSize;
+  const double row = y * inverseTileSize;
+  if (!records || !ValidTileCoordinate(column, width) || !ValidTileCoordinate(row, depth)) return -1;
+  return static_cast<int>(row) * width + static_cast<int>(column);
+}
+
+float terTileFieldClass::TileTopAt(double x, double y) const {
+  float highest, lowest;
+  return RangeAt(TileAt(x, y), &highest, &lowest) ? highest : 0.0f;
+}
+
+const terTileRecord* terTileFieldClass::RecordAt(int index) const { return ValidIndex(index) ? &records[index] : nullptr; }
+
+terTileRecord* terTileFieldClass::RecordAt(int index) { return ValidIndex(index) ? &records[index] : nullptr; }
+
+int terTileFieldClass::RangeAt(int index, float* highest, float* lowest) const {
+  if (!ranges || !ValidIndex(index)) return 0;
+  *highest = ranges[2 * index];
+  *lowest = ranges[2 * index + 1];
+  return 1;
+}
+
+unsigned terTileFieldClass::CurrentFlags() const { return ValidIndex(currentIndex) ? records[currentIndex].edgeFlags : 0; }
+
+// --- Weights -----------------------------------------------------------------------------------
+
+int terTileFieldClass::EdgeWeights(float u, float v) {
+  u = Clamp01(u);
+  v = Clamp01(v);
+  weightU = 1.0f;
+  weightV = 1.0f;
+  int inBand = 0;
+  if (u < 0.4f) {
+    weightU = 2.5f * u;
+    inBand = 1;
+  } else if (u > 0.6f) {
+    weightU = 2.5f * (1.0f - u);
+    inBand = 1;
+  }
+  if (v < 0.4f) {
+    weightV = 2.5f * v;
+    inBand = 1;
+  } else if (v > 0.6f) {
+    weightV = 2.5f * (1.0f - v);
+    inBand = 1;
+  }
+  return inBand;
+}
+
+float terTileFieldClass::DetailWeight(float u, float v) const {
+  const unsigned f = CurrentFlags() & 0xFF;
+  const terBand bandU = BandOf(u);
+  const terBand bandV = BandOf(v);
+  const float wu = weightU;
+  const float wv = weightV;
+  if (bandU == terBandMiddle && bandV == terBandMiddle) return 1.0f;
+  const terCornerBits bits = CornerBits(bandU, bandV);
+  if (bandV == terBandMiddle) return (f & bits.sideX) ? wu : 1.0f;
+  if (bandU == terBandMiddle) return (f & bits.sideY) ? wv : 1.0f;
+  const bool x = f & bits.sideX;
+  const bool y = f & bits.sideY;
+  if (x && y) return Minimum(wu, wv);
+  if (x) return wu;
+  if (y) return wv;
+  if (f & bits.diagonal) return Maximum(wu, wv);
+  return 1.0f;
+}
+
+float terTileFieldClass::NoiseWeight(float u, float v) const {
+  const unsigned flags = CurrentFlags();
+  const unsigned h = (flags >> 8) & 0xFF;
+  const unsigned f = flags & 0xFF;
+  const terBand bandU = BandOf(u);
+  const terBand bandV = BandOf(v);
+  const float wu = weightU;
+  const float wv = weightV;
+  float w = 1.0f;
+  if (bandU == terBandMiddle && bandV == terBandMiddle) {
+    w = 1.0f;
+  } else if (bandV == terBandMiddle) {
+    w = (h & CornerBits(bandU, terBandLow).sideX) ? wu : 1.0f;
+  } else if (bandU == terBandMiddle) {
+    w = (h & CornerBits(terBandLow, bandV).sideY) ? wv : 1.0f;
+  } else {
+    const terCornerBits bits = CornerBits(bandU, bandV);
+    const bool hx = h & bits.sideX;
+    const bool hy = h & bits.sideY;
+    const bool hd = h & bits.diagonal;
+    const bool fx = f & bits.sideX;
+    const bool fy = f & bits.sideY;
+    const bool fd = f & bits.diagonal;
+    // The diagonal neighbour has no noise but lacks this tile's detail: its side fades too.
+    const bool diagonalFades = !hd && fd;
+    if (hx && hy) {
+      w = Minimum(wu, wv);
+      if (diagonalFades) w = Maximum(w, Minimum(1.0f - wu, 1.0f - wv));
+    } else if (hx) {
+      w = wu;
+      if (fy || diagonalFades) w = Maximum(w, 1.0f - wv);
+    } else if (hy) {
+      w = wv;
+      if (fx || diagonalFades) w = Maximum(w, 1.0f - wu);
+    } else if (hd) {
+      w = (!fx && !fy) ? Maximum(wu, wv) : 1.0f;
+    }
+  }
+  return 1.0f - w;
+}
+
+// --- Creation ----------------------------------------------------------------------------------
+
+int terTileFieldClass::AllocateRecords(int newWidth, int newDepth, float newTileSize) {
+  Reset();
+  tileSize = newTileSize;
+  inverseTileSize = 1.0 / tileSize;
+  width = static_cast<int16_t>(newWidth);
+  depth = static_cast<int16_t>(newDepth);
+  records = static_cast<terTileRecord*>(AllocateElements(width > 0 && depth > 0 ? width * depth : 0,
+                                                         sizeof(terTileRecord)));
+  if (!records) {
+    LogError(u"Unable to allocate memory for tile field!  w = %d, h = %d", width, depth);
+    return 0;
+  }
+  return 1;
+}
+
+int terTileFieldClass::CreateFromRecords(int newWidth, int newDepth, float newTileSize, const terTileRecord* source) {
+  if (!source) {
+    Reset();
+    return 0;
+  }
+  if (!AllocateRecords(newWidth, newDepth, newTileSize)) return 0;
+  std::memcpy(records, source, static_cast<size_t>(width * depth) * sizeof(terTileRecord));
+  return 1;
+}
+
+int terTileFieldClass::GenerateRandomTiles(int newWidth, int newDepth, float newTileSize) {
+  if (!AllocateRecords(newWidth, newDepth, newTileSize)) return 0;
+  rndIRandomClass* random = utlRandom();
+  const int count = width * depth;
+  for (int k = 0; k < count; ++k) {
+    terTileRecord& tile = records[k];
+    tile.material = 0;
+    tile.orientation = static_cast<uint16_t>(random ? random->RandomInteger(4) : 0);
+    tile.detailMode = terDetailNoise;
+    tile.edgeFlags = 0;
+    tile.spare = 0;  // so that saved generated fields are reproducible
+  }
+  return depth;
 }

@@ -1,7 +1,37 @@
 #pragma once
-// The tile field: the grid of tile records with the per-tile height ranges.
+// The tile field: the grid of tile records (material, orientation, detail mode, edge flags) with
+// the per-tile height ranges, the last looked-up tile and the weights that blend tile detail
+// across tile edges.
+//
+// Tile (c, r) covers world x from c * tileSize to (c + 1) * tileSize and y likewise; it is stored
+// at r * width + c. The tile field may cover less ground than the height field: every look-up by
+// position or index is checked, and a position without a tile has no record (no material, no
+// water, detail mode 0) and an undecided range.
 
 #include "terRecords.h"
+#include "terTileMaterialSource.h"
+
+class terHeightFieldClass;
+
+// Edge flag bits: a neighbour in each direction (low byte: without this tile's kind of detail;
+// the same bits shifted left by 8: with noise detail).
+enum terEdgeFlag : unsigned {
+  terEdgeNextRow = 0x01,                    // (c, r + 1)
+  terEdgePreviousRow = 0x02,                // (c, r - 1)
+  terEdgeNextColumn = 0x04,                 // (c + 1, r)
+  terEdgePreviousColumn = 0x08,             // (c - 1, r)
+  terEdgeNextColumnNextRow = 0x10,          // (c + 1, r + 1)
+  terEdgePreviousColumnNextRow = 0x20,      // (c - 1, r + 1)
+  terEdgeNextColumnPreviousRow = 0x40,      // (c + 1, r - 1)
+  terEdgePreviousColumnPreviousRow = 0x80,  // (c - 1, r - 1)
+};
+
+// Detail modes of a tile record.
+enum terDetailMode : unsigned {
+  terDetailNone = 0,
+  terDetailNoise = 1,
+  terDetailHeightMap = 2,  // before the build; after it, 2 + the index of the detail image
+};
 
 class terTileFieldClass {
  public:
@@ -10,22 +40,73 @@ class terTileFieldClass {
   terTileFieldClass& operator=(const terTileFieldClass&) = delete;
   ~terTileFieldClass();
 
+  // Sets every tile's detail mode and edge flags and its height range over the height field, and
+  // the sampling step of the line-of-sight test, for L detail cells per tile side. 1 on success;
+  // 0 (logged; records and ranges as they were) when a tile's material has no texture set or the
+  // range block cannot be had.
+  int Build(int levels, float detailScale, const terHeightFieldClass& heights,
+            const terTileMaterialSourceClass& materials);
+
+  // Looks up the tile of a point and makes it current (with the point in tile units). Returns
+  // its storage index, or -1 when no tile lies there.
+  int TileIndexAt(double x, double y);
+  // The current point's position inside the current tile, 0 to 1 along x and y.
+  void LocalCoordinates(float* u, float* v) const;
+  // The highest value of the range of the tile under the point; 0 when no tile lies there or
+  // the ranges are not built. The current tile is not changed.
+  float TileTopAt(double x, double y) const;
+  // Sets weightU and weightV for the local position; nonzero when it lies in an edge band (the
+  // outer 40 % of the tile along either axis).
+  int EdgeWeights(float u, float v);
+  // Factor (0 to 1) of the current tile's own detail at (u, v), from its flags and the weights
+  // of the last EdgeWeights call for the same (u, v).
+  float DetailWeight(float u, float v) const;
+  // Factor (0 to 1) of noise detail borrowed from noise neighbours at (u, v).
+  float NoiseWeight(float u, float v) const;
+
+  // Replaces the records by a copy of the caller's (sizes truncated to 16 bits); the ranges are
+  // released. 1 on success; 0 with no records when the sizes are not positive, records is null or
+  // the block cannot be had.
+  int CreateFromRecords(int newWidth, int newDepth, float newTileSize, const terTileRecord* source);
+  // Replaces the records by tiles of material 0 with noise detail and a random orientation (RND
+  // service); the ranges are released. Returns the number of rows, or 0 with no records when the
+  // block cannot be had.
+  int GenerateRandomTiles(int newWidth, int newDepth, float newTileSize);
+
+  // Storage index of the tile under the point, or -1; the current tile is not changed.
+  int TileAt(double x, double y) const;
+  // The record at a storage index, or null when the index names no tile.
+  const terTileRecord* RecordAt(int index) const;
+  terTileRecord* RecordAt(int index);
+  // The range (highest, lowest) of a tile: 1, or 0 when it is undecided (no tile, no ranges).
+  int RangeAt(int index, float* highest, float* lowest) const;
+  // Edge flags of the current tile; 0 when the current index names no tile.
+  unsigned CurrentFlags() const;
+
   // Frees the records and the ranges.
   void Reset();
+  // Frees the ranges (pointer null).
   void ReleaseRanges();
 
   int16_t width = 0;   // tiles per row
   int16_t depth = 0;   // rows of tiles
   double tileSize = 0.0;
   double inverseTileSize = 0.0;
-  terTileRecord* records = nullptr;  // owned
-  float* ranges = nullptr;           // owned; per tile (highest, lowest)
-  double samplingStep = 0.0;
-  int currentIndex = 0;
+  terTileRecord* records = nullptr;  // width * depth records; owned
+  float* ranges = nullptr;           // per tile (highest, lowest); owned
+  double samplingStep = 0.0;         // ground distance between the tested points of a line of sight
+  int currentIndex = -1;             // storage index of the last looked-up tile; -1 for none
   int currentColumn = 0;
   int currentRow = 0;
-  float currentX = 0.0f;
+  float currentX = 0.0f;             // the last looked-up point in tile units
   float currentY = 0.0f;
-  float weightU = 0.0f;
+  float weightU = 0.0f;              // the weights of the last EdgeWeights call
   float weightV = 0.0f;
+
+ private:
+  bool ValidIndex(int index) const { return records && index >= 0 && index < width * depth; }
+  int CheckMaterials(const terTileMaterialSourceClass& materials) const;
+  void NormaliseModes(float detailScale, const terTileMaterialSourceClass& materials);
+  unsigned EdgeFlagsOf(int column, int row) const;
+  int AllocateRecords(int newWidth, int newDepth, float newTileSize);
 };

@@ -1,0 +1,72 @@
+#include "terTileFieldFile.h"
+
+#include "terFieldFile.h"
+#include "terTileFieldClass.h"
+#include "utlLog.h"
+#include "utlModule.h"
+
+namespace {
+
+constexpr const char16_t* extension = u"TFD";
+
+int Fail(int handle, const char16_t* message) {
+  LogError(message);
+  terCloseFieldFile(handle);
+  return 0;
+}
+
+}  // namespace
+
+int terReadTileField(terTileFieldClass& field, const char16_t* basePath, const char16_t* fallbackBasePath) {
+  field.Reset();
+  const int handle = terOpenFieldFile(basePath, fallbackBasePath, extension);
+  if (handle == -1) return 0;
+  terFieldHeader header;
+  if (!terReadFieldHeader(handle, &header)) return Fail(handle, u"Error while reading tile field!");
+  field.tileSize = header.spacing;
+  field.inverseTileSize = 1.0 / field.tileSize;
+  field.width = static_cast<int16_t>(header.columns);
+  field.depth = static_cast<int16_t>(header.rows);
+  const int count = field.width > 0 && field.depth > 0 ? field.width * field.depth : 0;
+  const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(terTileRecord);
+  // A block beyond what one allocation can name is treated like one that cannot be had.
+  field.records =
+      count && bytes <= UINT32_MAX ? static_cast<terTileRecord*>(MemAlloc(static_cast<unsigned int>(bytes))) : nullptr;
+  if (!field.records) {
+    LogError(u"Unable to allocate memory for tile field!  w = %d, h = %d", field.width, field.depth);
+    terCloseFieldFile(handle);
+    return 0;
+  }
+  if (!terReadFieldBytes(handle, field.records, bytes)) {
+    MemFree(field.records);
+    field.records = nullptr;
+    return Fail(handle, u"Error while reading tile field!");
+  }
+  terCloseFieldFile(handle);
+  return 1;
+}
+
+int terWriteTileField(const terTileFieldClass& field, const char16_t* basePath) {
+  if (!field.records) return 1;
+  char16_t path[terFieldPathSize];
+  if (!terFieldFilePath(path, basePath, extension)) {
+    LogError(u"Unable to create file %s!", path);
+    return 0;
+  }
+  terFieldFileWriterClass writer;
+  if (!writer.Open(path)) return 0;
+  writer.WriteHeader(field.width, field.depth, field.tileSize);
+  writer.Write(field.records, static_cast<uint64_t>(field.width * field.depth) * sizeof(terTileRecord));
+  return writer.Commit();
+}
+
+void terValidateTileMaterials(terTileFieldClass& field, terTileMaterialSourceClass& materials) {
+  if (!field.records || field.width <= 0 || field.depth <= 0) return;
+  const int materialCount = materials.MaterialCount();
+  const int count = field.width * field.depth;
+  for (int k = 0; k < count; ++k) {
+    terTileRecord& tile = field.records[k];
+    if (tile.material < materialCount) materials.MarkUsed(tile.material);
+    else tile.material = 0;
+  }
+}
