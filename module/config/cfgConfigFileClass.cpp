@@ -1,0 +1,426 @@
+// Construction, loading, look-up, the typed getters and enumeration of configuration files.
+
+#include "cfgConfigFileClass.h"
+
+#include <climits>
+#include <cstring>
+
+#include "cfgNameSetClass.h"
+#include "cfgNumberText.h"
+#include "utlFiles.h"
+#include "utlFormat.h"
+#include "utlLog.h"
+#include "utlModule.h"
+#include "utlPath.h"
+#include "utlPlatform.h"
+#include "utlString.h"
+
+namespace {
+
+// The include names collected while loading, waiting to be loaded in turn. A stack rather than
+// recursion, so that a file including itself cannot exhaust the machine's stack: it only uses up
+// the pool's room.
+class cfgIncludeStack {
+ public:
+  cfgIncludeStack() = default;
+  ~cfgIncludeStack() { MemFree(names); }
+  cfgIncludeStack(const cfgIncludeStack&) = delete;
+  cfgIncludeStack& operator=(const cfgIncludeStack&) = delete;
+
+  int Count() const { return count; }
+  // 0 when the stack cannot grow; the name is then dropped.
+  int Push(const char16_t* name) {
+    if (count == capacity && !Grow()) return 0;
+    names[count++] = name;
+    return 1;
+  }
+  const char16_t* Pop() { return count ? names[--count] : nullptr; }
+  // Reverses the names pushed since from, so that the first of them is popped first.
+  void ReverseFrom(int from) {
+    for (int i = from, j = count - 1; i < j; ++i, --j) {
+      const char16_t* name = names[i];
+      names[i] = names[j];
+      names[j] = name;
+    }
+  }
+
+ private:
+  const char16_t** names = nullptr;
+  int count = 0;
+  int capacity = 0;
+
+  int Grow() {
+    if (capacity >= (1 << 24)) return 0;
+    const int newCapacity = capacity ? capacity * 2 : 16;
+    auto* grown = static_cast<const char16_t**>(MemAlloc(static_cast<unsigned int>(newCapacity * sizeof(*names))));
+    if (!grown) return 0;
+    if (count) std::memcpy(grown, names, count * sizeof(*names));
+    MemFree(names);
+    names = grown;
+    capacity = newCapacity;
+    return 1;
+  }
+};
+
+// A list search that also finds empty names (the look-up never does), for the duplicate rules
+// when the name sets could not be had.
+int ListHoldsName(const utlPtrListClass& list, const char16_t* name) {
+  for (const utlPtrListNode* node = list.head; node; node = node->next)
+    if (node->element && utlEqual(*static_cast<const char16_t* const*>(node->element), name, 0)) return 1;
+  return 0;
+}
+
+int HoldsName(const cfgNameSetClass& set, const utlPtrListClass& list, const char16_t* name) {
+  const int known = set.Contains(name);
+  return known >= 0 ? known : ListHoldsName(list, name);
+}
+
+void ApplyCase(char16_t* text, int caseMode) {
+  if (caseMode == cfgCaseUpper) utlToUpper(text);
+  else if (caseMode == cfgCaseLower) utlToLower(text);
+}
+
+}  // namespace
+
+// What one Load carries from line to line and from a file to its includes.
+class cfgLoadState {
+ public:
+  cfgNameSetClass sectionNames;  // every section of the file object
+  cfgNameSetClass keyNames;      // the keys of the section being read
+  cfgSectionClass* section = nullptr;  // the section whose keys are being read, or null
+  cfgIncludeStack includes;
+};
+
+// ---- Construction and life ------------------------------------------------------------------
+
+cfgConfigFileClass::cfgConfigFileClass() { Construct(nullptr, 0, 1, cfgDefaultSpareRoom); }
+
+cfgConfigFileClass::cfgConfigFileClass(const char16_t* name, int writeDefaultsFlag, int doNotLoad,
+                                       unsigned int spareRoom) {
+  Construct(name, writeDefaultsFlag, doNotLoad, spareRoom);
+}
+
+cfgConfigFileClass::~cfgConfigFileClass() { Destroy(); }
+
+void cfgConfigFileClass::Construct(const char16_t* name, int writeDefaultsFlag, int doNotLoad,
+                                   unsigned int spareRoom) {
+  utlMakeFileName(fileName, nullptr, name, u"INI", cfgNameSize);
+  int size = utlIsEmpty(fileName) ? 0 : utlFileSize(fileName, fmgSourceAny);
+  if (size < 0) size = 0;
+  // The main file always fits: its bytes, whichever encoding they turn out to be, plus the
+  // terminator, which Reserve adds.
+  const uint64_t characters = static_cast<uint64_t>(size) + spareRoom;
+  textPool.Reserve(characters > UINT32_MAX ? UINT32_MAX : static_cast<unsigned int>(characters));
+  emptyText = utlDuplicate(u"");
+  trueText = utlDuplicate(u"TRUE");
+  falseText = utlDuplicate(u"FALSE");
+  notLoaded = 1;
+  if (!doNotLoad && Load(fileName)) notLoaded = 0;
+  writeDefaults = writeDefaultsFlag;
+}
+
+int cfgConfigFileClass::Open(const char16_t* name, int writeDefaultsFlag, unsigned int spareRoom) {
+  Destroy();
+  Construct(name, writeDefaultsFlag, 0, spareRoom);
+  return IsLoaded();
+}
+
+int cfgConfigFileClass::Reload() {
+  Clear();
+  notLoaded = 1;
+  return Load(fileName);
+}
+
+void cfgConfigFileClass::Clear() {
+  for (utlPtrListNode* node = sections.head; node; node = node->next) {
+    cfgSectionClass* section = static_cast<cfgSectionClass*>(node->element);
+    utlDeleteObject(section);
+  }
+  sections.Clear();
+  textPool.Clear();
+}
+
+void cfgConfigFileClass::Destroy() {
+  Clear();
+  utlRelease(&emptyText);
+  utlRelease(&trueText);
+  utlRelease(&falseText);
+  textPool.Release();
+  notLoaded = 1;
+}
+
+int cfgConfigFileClass::SetWriteDefaults(int flag) {
+  const int previous = writeDefaults;
+  writeDefaults = flag;
+  return previous;
+}
+
+// ---- Loading --------------------------------------------------------------------------------
+
+int cfgConfigFileClass::Load(const char16_t* name) {
+  cfgLoadState state;
+  for (const utlPtrListNode* node = sections.head; node; node = node->next)
+    state.sectionNames.Add(static_cast<const cfgSectionClass*>(node->element)->name);
+  const int result = LoadOneFile(name, state);
+  // Each include is loaded after its file and before the next include of that file's parent.
+  while (const char16_t* include = state.includes.Pop()) LoadOneFile(include, state);
+  if (result) notLoaded = 0;
+  return result;
+}
+
+int cfgConfigFileClass::LoadOneFile(const char16_t* name, cfgLoadState& state) {
+  fmgIFileManagerClass* files = utlFiles();
+  if (!files || utlIsEmpty(name)) return 0;
+  const int handle = files->Open(name, fmgSourceAny);
+  if (handle == -1) return 0;
+
+  // One read into the free room; the room taken is bytes + 1 characters, enough for the text
+  // in either encoding and its terminator.
+  const unsigned int room = textPool.FreeCharacters();
+  char16_t* start = textPool.WritePosition();
+  int bytes = 0;
+  if (room >= 2) {
+    const int wanted = room - 1 > INT_MAX ? INT_MAX : static_cast<int>(room - 1);
+    bytes = files->Read(handle, start, wanted);
+    if (bytes > wanted) bytes = wanted;
+  }
+  if (bytes < 1) {
+    files->Close(handle);
+    return 0;
+  }
+
+  int length = 0;
+  if (bytes >= 2 && start[0] == 0xFEFF) {
+    start[0] = u' ';
+    length = bytes / 2;
+  } else {
+    // Windows-1252 text, up to its first zero byte, widened through a buffer of its own.
+    const char* text = reinterpret_cast<const char*>(start);
+    const void* zero = std::memchr(text, 0, bytes);
+    const int count = zero ? static_cast<int>(static_cast<const char*>(zero) - text) : bytes;
+    char16_t* wide = static_cast<char16_t*>(MemAlloc(static_cast<unsigned int>((count + 1) * sizeof(char16_t))));
+    if (!wide) {
+      std::memset(start, 0, bytes);
+      files->Close(handle);
+      return 0;
+    }
+    length = utlAnsiToUtf16(text, count, wide, count + 1);
+    std::memcpy(start, wide, length * sizeof(char16_t));
+    MemFree(wide);
+  }
+  // Everything after the text, up to the end of the room taken, is zero.
+  std::memset(start + length, 0, (static_cast<size_t>(bytes) + 1 - length) * sizeof(char16_t));
+  textPool.AdvanceWritePosition(static_cast<unsigned int>(bytes) + 1);
+
+  // CR LF ends a line: the CR becomes the terminator and the LF starts the next line, where
+  // trimming removes it. A CR or LF alone stays in its line.
+  char16_t* end = start + length;
+  for (char16_t* p = start; p + 1 < end; ++p)
+    if (p[0] == u'\r' && p[1] == u'\n') p[0] = 0;
+
+  state.section = nullptr;
+  const int firstInclude = state.includes.Count();
+  for (char16_t* line = start; line < end;) {
+    char16_t* next = line + utlLength(line) + 1;
+    ReadLine(line, state);
+    line = next;
+  }
+  state.section = nullptr;
+  files->Close(handle);
+  state.includes.ReverseFrom(firstInclude);
+  return 1;
+}
+
+void cfgConfigFileClass::ReadLine(char16_t* line, cfgLoadState& state) {
+  utlTrim(line);
+  if (!line[0]) return;
+  if (line[0] == u'[') {
+    ReadHeader(line, state);
+  } else if (line[0] == u'#') {
+    // Also the end of the keys of the section above: key lines up to the next header belong
+    // to no section.
+    state.section = nullptr;
+    ReadDirective(line, state);
+  } else if (state.section) {
+    ReadKey(line, state);
+  }
+}
+
+void cfgConfigFileClass::ReadHeader(char16_t* line, cfgLoadState& state) {
+  state.section = nullptr;
+  const int length = utlLength(line);
+  if (line[length - 1] == u']') line[length - 1] = 0;
+  const char16_t* name = line + 1;  // not trimmed again: "[ Map ]" names " Map "
+  if (HoldsName(state.sectionNames, sections, name)) {
+    LogWarning(u"Deleting duplicate section %s from %s...", name, fileName);
+    return;
+  }
+  cfgSectionClass* section = utlNewObject<cfgSectionClass>();
+  if (!section) return;
+  section->name = name;
+  if (!sections.Append(section)) {
+    LogError(u"Unable to append section %s to the list, file %s!", name, fileName);
+    utlDeleteObject(section);
+    return;
+  }
+  state.sectionNames.Add(name);
+  state.keyNames.Reset();
+  state.section = section;
+}
+
+void cfgConfigFileClass::ReadDirective(char16_t* line, cfgLoadState& state) {
+  char16_t* word = line + 1;
+  char16_t* blank = word;
+  while (*blank && *blank != u' ') ++blank;
+  if (!*blank) return;  // a comment
+  if (blank - word != 7 || !utlEqualFirst(word, u"include", 7, 0)) return;
+  char16_t* name = blank + 1;
+  const char16_t stop = *name == u'"' ? u'"' : u' ';
+  if (*name == u'"') ++name;
+  char16_t* p = name;
+  while (*p && *p != stop) ++p;
+  *p = 0;
+  if (*name) state.includes.Push(name);
+}
+
+void cfgConfigFileClass::ReadKey(char16_t* line, cfgLoadState& state) {
+  if (line[0] == u';') return;
+  char16_t* equals = line;
+  while (*equals && *equals != u'=') ++equals;
+  if (!*equals) return;
+  char16_t* value = utlCutAndSkip(equals);
+  const char16_t* name = utlTrim(line);
+  utlTrim(value);
+
+  cfgKeyClass* key = utlNewObject<cfgKeyClass>();
+  if (!key) return;
+  key->name = name;
+  key->SetFromText(value);
+
+  cfgSectionClass* section = state.section;
+  if (HoldsName(state.keyNames, section->keys, name) || !section->keys.Append(key)) {
+    LogWarning(u"Deleting duplicate key %s from %s...", name, fileName);
+    utlDeleteObject(key);
+    return;
+  }
+  state.keyNames.Add(name);
+}
+
+// ---- Look-up ----------------------------------------------------------------------------------
+
+cfgSectionClass* cfgConfigFileClass::FindSection(const char16_t* section) {
+  return sections.FindByName(section) ? CurrentSection() : nullptr;
+}
+
+cfgKeyClass* cfgConfigFileClass::FindKey(const char16_t* section, const char16_t* key) {
+  cfgSectionClass* record = FindSection(section);
+  return record ? record->FindKey(key) : nullptr;
+}
+
+// ---- Typed getters ----------------------------------------------------------------------------
+
+int cfgConfigFileClass::GetInteger(const char16_t* section, const char16_t* key, int defaultValue) {
+  if (cfgKeyClass* record = FindKey(section, key)) {
+    record->kind = cfgValueInteger;
+    return record->integer;
+  }
+  if (writeDefaults) SetInteger(section, key, defaultValue);
+  return defaultValue;
+}
+
+float cfgConfigFileClass::GetReal(const char16_t* section, const char16_t* key, float defaultValue) {
+  if (cfgKeyClass* record = FindKey(section, key)) {
+    record->kind = cfgValueReal;
+    return record->real;
+  }
+  if (writeDefaults) SetReal(section, key, defaultValue);
+  return defaultValue;
+}
+
+void cfgConfigFileClass::GetString(const char16_t* section, const char16_t* key, const char16_t* defaultText,
+                                   char16_t* buffer, int size, int caseMode) {
+  if (!buffer) return;
+  if (cfgKeyClass* record = FindKey(section, key)) {
+    record->CopyText(buffer, size);
+    if (size > 0) ApplyCase(buffer, caseMode);
+    return;
+  }
+  if (writeDefaults) SetString(section, key, defaultText);
+  utlCopy(buffer, defaultText ? defaultText : u"", size);
+}
+
+char16_t* cfgConfigFileClass::GetStringCopy(const char16_t* section, const char16_t* key, int caseMode) {
+  char16_t text[cfgNameSize];
+  GetString(section, key, u"", text, cfgNameSize, caseMode);
+  return text[0] ? utlDuplicate(text) : nullptr;
+}
+
+int cfgConfigFileClass::GetBoolean(const char16_t* section, const char16_t* key, int defaultValue) {
+  int result = defaultValue;
+  if (cfgKeyClass* record = FindKey(section, key)) {
+    char16_t text[cfgNameSize];
+    record->CopyText(text, cfgNameSize);
+    if (utlEqual(text, u"TRUE", 0)) return 1;
+    if (utlEqual(text, u"FALSE", 0)) return 0;
+    record->kind = cfgValueInteger;
+    result = record->integer != 0 ? 1 : 0;
+  }
+  if (writeDefaults) SetString(section, key, result ? u"TRUE" : u"FALSE");
+  return result;
+}
+
+uint32_t cfgConfigFileClass::GetUnsigned(const char16_t* section, const char16_t* key, uint32_t defaultValue) {
+  if (cfgKeyClass* record = FindKey(section, key)) {
+    char16_t text[cfgNameSize];
+    record->CopyText(text, cfgNameSize);
+    return cfgTextToUnsigned(text);
+  }
+  if (writeDefaults) SetHexadecimal(section, key, defaultValue);
+  return defaultValue;
+}
+
+// ---- Enumeration ------------------------------------------------------------------------------
+
+void cfgConfigFileClass::CurrentSectionName(char16_t* buffer, int size) const {
+  const cfgSectionClass* section = CurrentSection();
+  if (section && buffer) utlCopy(buffer, section->name, size);
+}
+
+int cfgConfigFileClass::CountNumberedSections(const char16_t* nameFormat) { return CountNumbered(sections, nameFormat); }
+
+int cfgConfigFileClass::KeyCount(const char16_t* section) {
+  cfgSectionClass* record = FindSection(section);
+  return record ? record->KeyCount() : 0;
+}
+
+int cfgConfigFileClass::FirstKey(const char16_t* section) {
+  cfgSectionClass* record = FindSection(section);
+  return record ? record->FirstKey() : -1;
+}
+
+utlPtrListNode* cfgConfigFileClass::NextKey(const char16_t* section) {
+  cfgSectionClass* record = FindSection(section);
+  return record ? record->NextKey() : nullptr;
+}
+
+void cfgConfigFileClass::CurrentKeyName(const char16_t* section, char16_t* buffer, int size) {
+  if (cfgSectionClass* record = FindSection(section)) record->CurrentKeyName(buffer, size);
+}
+
+int cfgConfigFileClass::CountNumberedKeys(const char16_t* section, const char16_t* nameFormat) {
+  cfgSectionClass* record = FindSection(section);
+  return record ? CountNumbered(record->keys, nameFormat) : 0;
+}
+
+// Names are unique in a list, so no more than its count of numbers can be found; the bound also
+// ends the count for a format without a conversion.
+int cfgConfigFileClass::CountNumbered(utlPtrListClass& list, const char16_t* nameFormat) {
+  if (!nameFormat) return 0;
+  const int count = list.Count();
+  char16_t name[cfgNameSize];
+  for (int n = 1; n <= count; ++n) {
+    utlFormat(name, cfgNameSize, nameFormat, n);
+    if (!list.FindByName(name)) return n - 1;
+  }
+  return count;
+}

@@ -1,0 +1,323 @@
+// Setters, structural edits and saving of configuration files.
+
+#include <cmath>
+#include <cstdio>
+
+#include "cfgConfigFileClass.h"
+#include "utlFormat.h"
+#include "utlLog.h"
+#include "utlModule.h"
+#include "utlPath.h"
+#include "utlPlatform.h"
+#include "utlString.h"
+
+namespace {
+
+constexpr const char16_t* appendStringMessage = u"Unable to append string %s to the buffer!";
+constexpr const char16_t* appendKeyNameMessage = u"Unable to append string key name %s to the buffer!";
+
+// A real truncated toward zero, kept inside the 32-bit range (not a number gives 0).
+int TruncateToInteger(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0f) return INT32_MAX;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int>(value);
+}
+
+// Writes UTF-16LE through a buffer, each LF as CR LF (the line ends the loader needs), and
+// remembers whether every write succeeded.
+class cfgTextWriter {
+ public:
+  explicit cfgTextWriter(std::FILE* file) : file_(file) {}
+
+  void PutUnit(char16_t c) {
+    if (used_ + 2 > sizeof(buffer_)) Flush();
+    buffer_[used_++] = static_cast<unsigned char>(c & 0xFF);
+    buffer_[used_++] = static_cast<unsigned char>(c >> 8);
+  }
+  void Put(char16_t c) {
+    if (c == u'\n') PutUnit(u'\r');
+    PutUnit(c);
+  }
+  void Put(const char16_t* text) {
+    for (const char16_t* p = text; p && *p; ++p) Put(*p);
+  }
+  void Flush() {
+    if (used_ && std::fwrite(buffer_, 1, used_, file_) != used_) failed_ = true;
+    used_ = 0;
+  }
+  bool Failed() const { return failed_ || std::ferror(file_); }
+
+ private:
+  std::FILE* file_;
+  unsigned char buffer_[8192];
+  size_t used_ = 0;
+  bool failed_ = false;
+};
+
+void WriteKey(cfgTextWriter& writer, const cfgKeyClass& key) {
+  writer.Put(key.name);
+  writer.Put(u'=');
+  char16_t number[64];
+  switch (key.kind) {
+    case cfgValueInteger:
+      utlFormat(number, 64, u"%d", key.integer);
+      writer.Put(number);
+      break;
+    case cfgValueReal:
+      utlFormat(number, 64, u"%f", static_cast<double>(key.real));
+      writer.Put(number);
+      break;
+    default:
+      writer.Put(key.text);
+      break;
+  }
+  writer.Put(u'\n');
+}
+
+}  // namespace
+
+// ---- Setters ----------------------------------------------------------------------------------
+
+// The pool copy of a key name, trimmed as the loader trims names; null (and the message) when
+// the pool is full.
+const char16_t* cfgConfigFileClass::AppendKeyName(const char16_t* key, const char16_t* message) {
+  if (!textPool.Append(key)) {
+    LogError(message, key);
+    return nullptr;
+  }
+  return utlTrim(textPool.Current());
+}
+
+int cfgConfigFileClass::SetInteger(const char16_t* section, const char16_t* key, int value) {
+  if (utlIsEmpty(section) || utlIsEmpty(key)) return 0;
+  cfgKeyClass* record = FindKey(section, key);
+  if (!record) {
+    const char16_t* name = AppendKeyName(key, appendStringMessage);
+    if (!name) return 0;
+    record = FindKey(section, name);  // a name given with blanks may exist trimmed
+    if (!record) {
+      cfgKeyClass* created = utlNewObject<cfgKeyClass>();
+      if (!created) return 0;
+      created->name = name;
+      created->kind = cfgValueInteger;
+      created->integer = value;
+      created->real = static_cast<float>(value);
+      return AddKey(section, created);
+    }
+  }
+  record->kind = cfgValueInteger;
+  record->integer = value;
+  return 1;
+}
+
+int cfgConfigFileClass::SetReal(const char16_t* section, const char16_t* key, float value) {
+  if (utlIsEmpty(section) || utlIsEmpty(key)) return 0;
+  cfgKeyClass* record = FindKey(section, key);
+  if (!record) {
+    const char16_t* name = AppendKeyName(key, appendStringMessage);
+    if (!name) return 0;
+    record = FindKey(section, name);  // a name given with blanks may exist trimmed
+    if (!record) {
+      cfgKeyClass* created = utlNewObject<cfgKeyClass>();
+      if (!created) return 0;
+      created->name = name;
+      created->kind = cfgValueReal;
+      created->real = value;
+      created->integer = TruncateToInteger(value);
+      return AddKey(section, created);
+    }
+  }
+  record->kind = cfgValueReal;
+  record->real = value;
+  return 1;
+}
+
+int cfgConfigFileClass::SetString(const char16_t* section, const char16_t* key, const char16_t* value) {
+  if (utlIsEmpty(section) || utlIsEmpty(key)) return 0;
+  const char16_t* stored = emptyText;
+  if (!utlIsEmpty(value)) {
+    if (!textPool.Append(value)) {
+      LogError(appendStringMessage, value);
+      return 0;
+    }
+    stored = textPool.Current();
+  }
+  cfgKeyClass* record = FindKey(section, key);
+  if (!record) {
+    const char16_t* name = AppendKeyName(key, appendKeyNameMessage);
+    if (!name) return 0;
+    record = FindKey(section, name);  // a name given with blanks may exist trimmed
+    if (!record) {
+      cfgKeyClass* created = utlNewObject<cfgKeyClass>();
+      if (!created) return 0;
+      created->name = name;
+      created->SetFromText(stored);
+      return AddKey(section, created);
+    }
+  }
+  record->kind = cfgValueText;
+  record->text = stored;
+  return 1;
+}
+
+int cfgConfigFileClass::SetBoolean(const char16_t* section, const char16_t* key, int value) {
+  if (utlIsEmpty(section) || utlIsEmpty(key)) return 0;
+  const char16_t* stored = value ? trueText : falseText;
+  if (!stored) return 0;  // the file's own strings could not be had
+  cfgKeyClass* record = FindKey(section, key);
+  if (!record) {
+    const char16_t* name = AppendKeyName(key, appendKeyNameMessage);
+    if (!name) return 0;
+    record = FindKey(section, name);  // a name given with blanks may exist trimmed
+    if (!record) {
+      cfgKeyClass* created = utlNewObject<cfgKeyClass>();
+      if (!created) return 0;
+      created->name = name;
+      created->text = stored;
+      return AddKey(section, created);
+    }
+  }
+  record->kind = cfgValueText;
+  record->text = stored;
+  return 1;
+}
+
+int cfgConfigFileClass::SetHexadecimal(const char16_t* section, const char16_t* key, uint32_t value) {
+  if (utlIsEmpty(section) || utlIsEmpty(key)) return 0;
+  char16_t text[16];
+  utlFormat(text, 16, u"0x%08lx", static_cast<unsigned long>(value));
+  if (!textPool.Append(text)) {
+    LogError(appendStringMessage, text);
+    return 0;
+  }
+  const char16_t* stored = textPool.Current();
+  cfgKeyClass* record = FindKey(section, key);
+  if (!record) {
+    const char16_t* name = AppendKeyName(key, appendKeyNameMessage);
+    if (!name) return 0;
+    record = FindKey(section, name);  // a name given with blanks may exist trimmed
+    if (!record) {
+      cfgKeyClass* created = utlNewObject<cfgKeyClass>();
+      if (!created) return 0;
+      created->name = name;
+      created->SetFromText(stored);
+      return AddKey(section, created);
+    }
+  }
+  record->kind = cfgValueText;
+  record->text = stored;
+  return 1;
+}
+
+// ---- Structure --------------------------------------------------------------------------------
+
+int cfgConfigFileClass::AddKey(const char16_t* section, cfgKeyClass* key) {
+  if (!key) return 0;
+  if (utlIsEmpty(section) || utlIsEmpty(key->name)) {
+    utlDeleteObject(key);
+    return 0;
+  }
+  cfgSectionClass* record = FindSection(section);
+  if (!record) {
+    if (!textPool.Append(section)) {
+      LogError(appendStringMessage, section);
+      utlDeleteObject(key);
+      return 0;
+    }
+    record = utlNewObject<cfgSectionClass>();
+    if (!record) {
+      utlDeleteObject(key);
+      return 0;
+    }
+    record->name = textPool.Current();
+    if (!sections.Append(record)) {
+      LogError(u"Unable to append section %s to the list!", section);
+      utlDeleteObject(record);
+      utlDeleteObject(key);
+      return 0;
+    }
+  }
+  if (record->HasKey(key->name)) {
+    utlDeleteObject(key);
+    return 1;
+  }
+  if (!record->keys.Append(key)) {
+    utlDeleteObject(key);
+    return 0;
+  }
+  return 1;
+}
+
+void cfgConfigFileClass::RemoveKey(const char16_t* section, const char16_t* key) {
+  cfgSectionClass* record = FindSection(section);
+  if (!record || !record->keys.FindByName(key)) return;
+  cfgKeyClass* found = record->CurrentKey();
+  utlDeleteObject(found);
+  record->keys.RemoveCurrent();
+}
+
+void cfgConfigFileClass::RemoveSection(const char16_t* section) {
+  cfgSectionClass* record = FindSection(section);
+  if (!record) return;
+  utlDeleteObject(record);
+  sections.RemoveCurrent();
+}
+
+const char16_t* cfgConfigFileClass::RenameSection(const char16_t* newName, const char16_t* oldName) {
+  cfgSectionClass* record = FindSection(oldName);
+  if (!record || utlIsEmpty(newName) || !textPool.Append(newName)) return nullptr;
+  record->name = textPool.Current();
+  return record->name;
+}
+
+void cfgConfigFileClass::MoveSectionToFront(const char16_t* section) {
+  if (FindSection(section)) sections.MoveToFront();
+}
+
+int cfgConfigFileClass::CopySection(cfgConfigFileClass* destination, cfgConfigFileClass* source,
+                                    const char16_t* section) {
+  if (!destination || !source) return 0;
+  cfgSectionClass* record = source->FindSection(section);
+  if (!record) return 0;
+  int result = 1;
+  for (utlPtrListNode* node = record->keys.head; node; node = node->next) {
+    cfgKeyClass* key = static_cast<cfgKeyClass*>(node->element);
+    key->kind = cfgValueText;  // read as a string
+    if (!destination->SetString(section, key->name, key->text)) result = 0;
+  }
+  return result;
+}
+
+// ---- Saving -----------------------------------------------------------------------------------
+
+int cfgConfigFileClass::Save(const char16_t* name) {
+  if (name) utlMakeFileName(fileName, nullptr, name, u"INI", cfgNameSize);
+  char path[4096];
+  std::FILE* file = nullptr;
+  if (!utlIsEmpty(fileName) && utlSystemPath(fileName, path, sizeof(path))) file = std::fopen(path, "wb");
+  if (!file) {
+    LogError(u"Unable to create %s!", fileName);
+    return 0;
+  }
+
+  cfgTextWriter writer(file);
+  writer.PutUnit(0xFEFF);
+  for (const utlPtrListNode* node = sections.head; node; node = node->next) {
+    const cfgSectionClass* section = static_cast<const cfgSectionClass*>(node->element);
+    writer.Put(u'[');
+    writer.Put(section->name);
+    writer.Put(u"]\n");
+    for (const utlPtrListNode* keyNode = section->keys.head; keyNode; keyNode = keyNode->next)
+      WriteKey(writer, *static_cast<const cfgKeyClass*>(keyNode->element));
+    writer.Put(u'\n');
+  }
+  writer.Flush();
+  const bool written = !writer.Failed();
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    LogError(u"Unable to write %s completely!", fileName);
+    return 0;
+  }
+  return 1;
+}

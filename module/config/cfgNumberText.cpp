@@ -1,0 +1,147 @@
+#include "cfgNumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "utlFormat.h"
+#include "utlString.h"
+
+namespace {
+
+// Significant digits passed on to the conversion; further digits cannot change a double.
+constexpr int maximumDigits = 400;
+// Decimal exponents beyond this are infinite or zero for any double.
+constexpr int64_t exponentLimit = 100000;
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+int HexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+const char16_t* SkipSpace(const char16_t* p) {
+  while (*p && utlIsSpace(*p)) ++p;
+  return p;
+}
+
+// Reads an exponent (after the letter) with optional sign; nothing when no digit follows.
+const char16_t* ReadExponent(const char16_t* p, int64_t* exponent) {
+  const char16_t* q = p;
+  const bool negative = *q == u'-';
+  if (*q == u'+' || *q == u'-') ++q;
+  if (!IsDigit(*q)) return p;
+  int64_t value = 0;
+  for (; IsDigit(*q); ++q)
+    if (value < exponentLimit) value = value * 10 + (*q - u'0');
+  *exponent = negative ? -value : value;
+  return q;
+}
+
+double Infinity(bool negative) {
+  return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+}
+
+// Decimal digits with an optional point and exponent; null when there is no digit.
+const char16_t* ReadDecimal(const char16_t* p, bool negative, double* value) {
+  // The number is rewritten as 0.DIGITS e ORDER, with the significant digits only.
+  char text[maximumDigits + 32] = {'0', '.'};
+  int length = 2;
+  int64_t order = 0;
+  bool sawDigit = false;
+  for (; IsDigit(*p); ++p) {
+    sawDigit = true;
+    if (length == 2 && *p == u'0') continue;
+    ++order;
+    if (length < maximumDigits) text[length++] = static_cast<char>(*p);
+  }
+  if (*p == u'.' && (sawDigit || IsDigit(p[1]))) {
+    for (++p; IsDigit(*p); ++p) {
+      sawDigit = true;
+      if (length == 2 && *p == u'0') --order;
+      else if (length < maximumDigits) text[length++] = static_cast<char>(*p);
+    }
+  }
+  if (!sawDigit) return nullptr;
+  int64_t exponent = 0;
+  if (*p == u'e' || *p == u'E') p = ReadExponent(p + 1, &exponent);
+  order += exponent;
+
+  double result = 0.0;
+  if (length > 2) {
+    if (order > exponentLimit / 10) {
+      result = Infinity(false);
+    } else if (order >= -exponentLimit / 10) {
+      char16_t wide[32];
+      utlFormat(wide, 32, u"e%lld", static_cast<long long>(order));
+      for (const char16_t* w = wide; *w; ++w) text[length++] = static_cast<char>(*w);
+      const auto outcome = std::from_chars(text, text + length, result, std::chars_format::general);
+      if (outcome.ec == std::errc::result_out_of_range) result = order > 0 ? Infinity(false) : 0.0;
+    }
+  }
+  *value = negative ? -result : result;
+  return p;
+}
+
+}  // namespace
+
+int cfgTextToInteger(const char16_t* text) {
+  if (!text) return 0;
+  const char16_t* p = SkipSpace(text);
+  const bool negative = *p == u'-';
+  if (*p == u'+' || *p == u'-') ++p;
+  int64_t value = 0;
+  for (; IsDigit(*p); ++p)
+    if (value <= INT32_MAX) value = value * 10 + (*p - u'0');
+  if (negative) value = -value;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int>(value);
+}
+
+double cfgTextToReal(const char16_t* text, const char16_t** end) {
+  if (end) *end = text;
+  if (!text) return 0.0;
+  const char16_t* p = SkipSpace(text);
+  const bool negative = *p == u'-';
+  if (*p == u'+' || *p == u'-') ++p;
+  double value = 0.0;
+  const char16_t* after = ReadDecimal(p, negative, &value);
+  if (!after) return 0.0;
+  if (end) *end = after;
+  return value;
+}
+
+float cfgRealToFloat(double value) {
+  // Halfway between the largest float and the next power of two, values round to infinity.
+  constexpr double roundsToInfinity = 3.4028235677973366e38;
+  if (std::isfinite(value) && std::fabs(value) >= roundsToInfinity)
+    return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
+
+uint32_t cfgTextToUnsigned(const char16_t* text) {
+  if (!text) return 0;
+  const char16_t* p = SkipSpace(text);
+  const bool negative = *p == u'-';
+  if (*p == u'+' || *p == u'-') ++p;
+  int base = 10;
+  if (p[0] == u'0' && (p[1] == u'x' || p[1] == u'X') && HexValue(p[2]) >= 0) {
+    base = 16;
+    p += 2;
+  } else if (p[0] == u'0') {
+    base = 8;
+  }
+  uint64_t value = 0;
+  for (;; ++p) {
+    const int digit = HexValue(*p);
+    if (digit < 0 || digit >= base) break;
+    if (value <= UINT32_MAX) value = value * base + digit;
+  }
+  if (value > UINT32_MAX) return UINT32_MAX;
+  const uint32_t result = static_cast<uint32_t>(value);
+  return negative ? 0u - result : result;
+}
