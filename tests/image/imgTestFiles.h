@@ -1,0 +1,158 @@
+#pragma once
+// Builders of the image files the tests read: Targa, BMP and icon files assembled byte by byte,
+// independently of the library's own writers.
+
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+using imgBytes = std::vector<uint8_t>;
+
+inline void imgPut16(imgBytes& out, uint32_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+inline void imgPut32(imgBytes& out, uint32_t value) {
+  imgPut16(out, value & 0xFFFF);
+  imgPut16(out, value >> 16);
+}
+
+inline void imgAppend(imgBytes& out, const imgBytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+// Bytes from a fixed seed, so that every run builds the same files.
+inline imgBytes imgRandomBytes(size_t count, uint32_t seed) {
+  std::mt19937 generator(seed);
+  imgBytes bytes(count);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(generator() >> 24);
+  return bytes;
+}
+
+struct imgTargaSpec {
+  int width = 2;
+  int height = 2;
+  int depth = 24;
+  int descriptor = 0x00;
+  int imageType = 2;
+  imgBytes id;                  // image ID bytes (their count is the ID length)
+  int colourMapType = 0;
+  int colourMapLength = 0;      // entries
+  int colourMapEntryBits = 0;
+  imgBytes pixels;              // the pixel bytes exactly as they stand in the file
+};
+
+// Header, ID, colour map data (filled with 0xCC), then the pixels.
+inline imgBytes imgMakeTarga(const imgTargaSpec& spec) {
+  imgBytes out;
+  out.push_back(static_cast<uint8_t>(spec.id.size()));
+  out.push_back(static_cast<uint8_t>(spec.colourMapType));
+  out.push_back(static_cast<uint8_t>(spec.imageType));
+  imgPut16(out, 0);
+  imgPut16(out, static_cast<uint32_t>(spec.colourMapLength));
+  out.push_back(static_cast<uint8_t>(spec.colourMapEntryBits));
+  imgPut16(out, 0);  // x origin
+  imgPut16(out, 0);  // y origin
+  imgPut16(out, static_cast<uint32_t>(spec.width));
+  imgPut16(out, static_cast<uint32_t>(spec.height));
+  out.push_back(static_cast<uint8_t>(spec.depth));
+  out.push_back(static_cast<uint8_t>(spec.descriptor));
+  imgAppend(out, spec.id);
+  if (spec.colourMapType == 1)
+    out.insert(out.end(), static_cast<size_t>(spec.colourMapLength) * ((spec.colourMapEntryBits + 7) / 8), 0xCC);
+  imgAppend(out, spec.pixels);
+  return out;
+}
+
+struct imgBitmapSpec {
+  int width = 2;
+  int height = 2;
+  int bitCount = 24;
+  uint32_t compression = 0;
+  uint32_t coloursUsed = 0;
+  int paletteEntries = 256;        // entries written for 8 bits
+  imgBytes palette;                // 4 bytes per entry; filled from a seed when empty
+  size_t gap = 0;                  // bytes between the palette and the pixels (offset honoured)
+  int64_t pixelOffset = -1;        // written offset; -1 for where the pixels really start
+  imgBytes rows;                   // the rows as in the file: bottom row first, padded
+};
+
+inline int imgTestRowSize(int width, int bitCount) { return (width * bitCount / 8 + 3) / 4 * 4; }
+
+// The 40-byte information header.
+inline imgBytes imgMakeInfoHeader(int width, int height, int bitCount, uint32_t compression, uint32_t imageSize,
+                                  uint32_t coloursUsed) {
+  imgBytes out;
+  imgPut32(out, 40);
+  imgPut32(out, static_cast<uint32_t>(width));
+  imgPut32(out, static_cast<uint32_t>(height));
+  imgPut16(out, 1);
+  imgPut16(out, static_cast<uint32_t>(bitCount));
+  imgPut32(out, compression);
+  imgPut32(out, imageSize);
+  imgPut32(out, 2835);
+  imgPut32(out, 2835);
+  imgPut32(out, coloursUsed);
+  imgPut32(out, 0);
+  return out;
+}
+
+inline imgBytes imgMakePalette(const imgBitmapSpec& spec) {
+  if (spec.bitCount != 8) return {};
+  if (!spec.palette.empty()) return spec.palette;
+  imgBytes palette = imgRandomBytes(static_cast<size_t>(spec.paletteEntries) * 4, 77);
+  for (size_t i = 3; i < palette.size(); i += 4) palette[i] = 0;
+  return palette;
+}
+
+inline imgBytes imgMakeBitmap(const imgBitmapSpec& spec) {
+  const imgBytes palette = imgMakePalette(spec);
+  const uint32_t start = static_cast<uint32_t>(54 + palette.size() + spec.gap);
+  const uint32_t offset = spec.pixelOffset >= 0 ? static_cast<uint32_t>(spec.pixelOffset) : start;
+  imgBytes out;
+  imgPut16(out, 0x4D42);
+  imgPut32(out, static_cast<uint32_t>(start + spec.rows.size()));
+  imgPut32(out, 0);
+  imgPut32(out, offset);
+  imgAppend(out, imgMakeInfoHeader(spec.width, spec.height, spec.bitCount, spec.compression,
+                                   static_cast<uint32_t>(spec.rows.size()), spec.coloursUsed));
+  imgAppend(out, palette);
+  out.insert(out.end(), spec.gap, 0xEE);
+  imgAppend(out, spec.rows);
+  return out;
+}
+
+// A standard icon file with one image: directory, entry, information header (height counting
+// the mask rows), palette, colour rows bottom first, then the 1-bit mask.
+inline imgBytes imgMakeIcon(int width, int height, int bitCount, const imgBytes& palette, const imgBytes& rows) {
+  const int maskRow = (width + 31) / 32 * 4;
+  imgBytes image = imgMakeInfoHeader(width, height * 2, bitCount, 0, 0, 0);
+  imgAppend(image, palette);
+  imgAppend(image, rows);
+  image.insert(image.end(), static_cast<size_t>(maskRow) * height, 0x00);
+  imgBytes out;
+  imgPut16(out, 0);
+  imgPut16(out, 1);
+  imgPut16(out, 1);
+  out.push_back(static_cast<uint8_t>(width));
+  out.push_back(static_cast<uint8_t>(height));
+  out.push_back(0);
+  out.push_back(0);
+  imgPut16(out, 1);
+  imgPut16(out, static_cast<uint32_t>(bitCount));
+  imgPut32(out, static_cast<uint32_t>(image.size()));
+  imgPut32(out, 6 + 16);
+  imgAppend(out, image);
+  return out;
+}
+
+inline void imgWriteFile(const std::string& path, const imgBytes& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline imgBytes imgReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return imgBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
