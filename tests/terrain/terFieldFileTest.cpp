@@ -1,0 +1,464 @@
+// The height field and tile field files: reading with the fallback path, the 16-bit sizes, short
+// and broken files, writing with its safe replacement of the previous file, the check of tiles
+// against the terrain materials, and the bare load of both fields.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fmgFileManagerClass.h"
+#include "hstSmallServices.h"
+#include "memMemoryManagerClass.h"
+#include "terFieldFile.h"
+#include "terHeightFieldClass.h"
+#include "terHeightFieldFile.h"
+#include "terTerrainEngineClass.h"
+#include "terTerrainFields.h"
+#include "terTileFieldClass.h"
+#include "terTileFieldFile.h"
+#include "terTileMaterialSource.h"
+#include "utlLog.h"
+#include "utlModule.h"
+#include "utlPlatform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The host's file manager, with writes that can be made to fail from the n-th on.
+class terFailingFileManager : public fmgFileManagerClass {
+ public:
+  int failWritesFrom = 0;  // 0: never
+  int writes = 0;
+  int Write(int handle, const void* buffer, int count) override {
+    ++writes;
+    if (failWritesFrom > 0 && writes >= failWritesFrom) return count / 2;
+    return fmgFileManagerClass::Write(handle, buffer, count);
+  }
+};
+
+class terFieldFileTest : public ::testing::Test {
+ protected:
+  memMemoryManagerClass memory;
+  terFailingFileManager files;
+  rndRandomClass random;
+  fs::path root;
+  fs::path previous;
+
+  static std::vector<std::u16string>& Messages() {
+    static std::vector<std::u16string> messages;
+    return messages;
+  }
+  static void Receive(int, const char16_t* message) { Messages().push_back(message); }
+
+  void SetUp() override {
+    utlBindServices(u"TST", &memory, &files, &random);
+    Messages().clear();
+    utlSetLogHandler(&Receive);
+    previous = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "terFieldXXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+  }
+  void TearDown() override {
+    fs::current_path(previous);
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    utlSetLogHandler(nullptr);
+    EXPECT_EQ(files.OpenHandles(), 0);
+    EXPECT_EQ(memory.BlocksOutstanding(u"TST"), 0u);
+    EXPECT_EQ(memory.DoubleFrees(), 0u);
+    EXPECT_EQ(memory.ForeignFrees(), 0u);
+    utlUnbindServices();
+  }
+
+  // The module path of a name in the temporary directory.
+  std::u16string Path(const std::string& name) const {
+    char16_t buffer[PATH_MAX];
+    EXPECT_EQ(utlModulePath((root / name).string().c_str(), buffer, PATH_MAX), 1);
+    return buffer;
+  }
+  static std::string Header(int columns, int rows, double spacing) {
+    std::string bytes(16, '\0');
+    std::memcpy(&bytes[0], &columns, 4);
+    std::memcpy(&bytes[4], &rows, 4);
+    std::memcpy(&bytes[8], &spacing, 8);
+    return bytes;
+  }
+  static std::string Samples(const std::vector<uint16_t>& samples) {
+    return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
+  }
+  void WriteFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(root / name, std::ios::binary) << bytes;
+  }
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(root / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::u16string> Errors() const { return Messages(); }
+};
+
+// --- Height field file ---------------------------------------------------------------------
+
+TEST_F(terFieldFileTest, AHeightFieldFileLoadsRowAfterRow) {
+  WriteFile("small.HFD", Header(3, 2, 50.0) + Samples({1, 2, 3, 4, 5, 6}));
+  terHeightFieldClass field;
+  terTileFieldClass tiles;
+  ASSERT_EQ(terReadHeightField(field, Path("small").c_str(), nullptr, nullptr), 1);
+  EXPECT_EQ(field.width, 3);
+  EXPECT_EQ(field.depth, 2);
+  EXPECT_EQ(field.cellSize, 50.0);
+  EXPECT_EQ(field.inverseCellSize, 1.0 / 50.0);
+  EXPECT_EQ(field.sampleCount, 6);
+  EXPECT_EQ(field.samples[1 * 3 + 2], 6);  // sample (2, 1) is the sixth
+  const terFieldExtents extents = terComputeFieldExtents(field, tiles);
+  EXPECT_EQ(extents.heightWidth, 150.0f);
+  EXPECT_EQ(extents.heightDepth, 100.0f);
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(terFieldFileTest, SizesAreTruncatedToSixteenBits) {
+  const struct {
+    int columns, rows;
+    int width, depth;
+  } cases[] = {{65537, 2, 1, 2}, {3, 65538, 3, 2}, {-65535, 1, 1, 1}};
+  for (const auto& c : cases) {
+    // More bytes than the truncated sizes need: the rest is ignored.
+    WriteFile("wide.HFD", Header(c.columns, c.rows, 10.0) + Samples({7, 8, 9, 10, 11, 12, 13, 14}));
+    terHeightFieldClass field;
+    ASSERT_EQ(terReadHeightField(field, Path("wide").c_str(), nullptr, nullptr), 1) << c.columns << " x " << c.rows;
+    EXPECT_EQ(field.width, c.width);
+    EXPECT_EQ(field.depth, c.depth);
+    EXPECT_EQ(field.sampleCount, c.width * c.depth);
+    EXPECT_EQ(field.samples[0], 7);
+  }
+}
+
+TEST_F(terFieldFileTest, SizesOfZeroOrBelowFailWithTheAllocationMessage) {
+  const struct {
+    int columns, rows;
+    const char16_t* message;
+  } cases[] = {
+      {0, 2, u"Unable to allocate memory for height field (size 0 x 2!)"},
+      {-3, 2, u"Unable to allocate memory for height field (size -3 x 2!)"},
+      {65536, 2, u"Unable to allocate memory for height field (size 0 x 2!)"},
+      {2, 32768, u"Unable to allocate memory for height field (size 2 x -32768!)"},
+  };
+  for (const auto& c : cases) {
+    Messages().clear();
+    WriteFile("zero.HFD", Header(c.columns, c.rows, 10.0) + Samples({1, 2, 3, 4}));
+    terHeightFieldClass field;
+    EXPECT_EQ(terReadHeightField(field, Path("zero").c_str(), nullptr, nullptr), 0);
+    EXPECT_EQ(Errors(), std::vector<std::u16string>{c.message});
+    EXPECT_EQ(field.samples, nullptr);
+    EXPECT_EQ(field.sampleCount, 0);
+  }
+}
+
+TEST_F(terFieldFileTest, ShortFilesFailWithTheReadMessage) {
+  const std::string full = Header(3, 2, 50.0) + Samples({1, 2, 3, 4, 5, 6});
+  for (size_t length : {size_t(0), size_t(4), size_t(10), size_t(15), size_t(16), full.size() - 1}) {
+    Messages().clear();
+    WriteFile("short.HFD", full.substr(0, length));
+    terHeightFieldClass field;
+    EXPECT_EQ(terReadHeightField(field, Path("short").c_str(), nullptr, nullptr), 0) << length;
+    EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Error while reading height field!"}) << length;
+    EXPECT_EQ(field.samples, nullptr);
+    EXPECT_EQ(field.sampleCount, 0);
+    EXPECT_EQ(field.HeightAt(60.0, 60.0), 0.0f);
+  }
+}
+
+TEST_F(terFieldFileTest, AMissingFileIsLookedForUnderTheFallbackPath) {
+  fs::create_directories(root / "catalogue");
+  WriteFile("catalogue/terrain.HFD", Header(1, 1, 5.0) + Samples({42}));
+  terHeightFieldClass field;
+  ASSERT_EQ(terReadHeightField(field, Path("missing").c_str(), Path("catalogue/terrain").c_str(), nullptr), 1);
+  EXPECT_EQ(field.samples[0], 42);
+  EXPECT_TRUE(Errors().empty());
+
+  // The base path comes first.
+  WriteFile("first.HFD", Header(1, 1, 5.0) + Samples({7}));
+  ASSERT_EQ(terReadHeightField(field, Path("first").c_str(), Path("catalogue/terrain").c_str(), nullptr), 1);
+  EXPECT_EQ(field.samples[0], 7);
+
+  EXPECT_EQ(terReadHeightField(field, Path("missing").c_str(), Path("nowhere").c_str(), nullptr), 0);
+  EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to open file " + Path("nowhere.HFD") + u"!"});
+  Messages().clear();
+  EXPECT_EQ(terReadHeightField(field, Path("missing").c_str(), nullptr, nullptr), 0);
+  EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to open file " + Path("missing.HFD") + u"!"});
+  EXPECT_EQ(field.samples, nullptr);
+}
+
+TEST_F(terFieldFileTest, TheExtensionIsReplacedAndCaseDoesNotMatter) {
+  WriteFile("korea.hfd", Header(1, 1, 5.0) + Samples({3}));
+  terHeightFieldClass field;
+  EXPECT_EQ(terReadHeightField(field, Path("korea.ini").c_str(), nullptr, nullptr), 1);
+  EXPECT_EQ(field.samples[0], 3);
+  // A base path so long that the extension would be cut names no file.
+  const std::u16string longName = Path(std::string(250, 'k'));
+  EXPECT_EQ(terReadHeightField(field, longName.c_str(), nullptr, nullptr), 0);
+  EXPECT_EQ(field.samples, nullptr);
+}
+
+TEST_F(terFieldFileTest, TheSampleRangeIsFoundOnReading) {
+  const struct {
+    std::vector<uint16_t> samples;
+    float highest, lowest;
+  } cases[] = {{{0, 5, 3}, 5, 0}, {{7}, 7, 7}, {{9, 9, 9, 9}, 9, 9}, {{65535, 1, 40000}, 65535, 1}};
+  for (const auto& c : cases) {
+    WriteFile("range.HFD", Header(static_cast<int>(c.samples.size()), 1, 1.0) + Samples(c.samples));
+    terHeightFieldClass field;
+    ASSERT_EQ(terReadHeightField(field, Path("range").c_str(), nullptr, nullptr), 1);
+    EXPECT_EQ(field.maxHeight, c.highest);
+    EXPECT_EQ(field.minHeight, c.lowest);
+  }
+}
+
+TEST_F(terFieldFileTest, WithoutADataFileTheDetailIsZero) {
+  WriteFile("plain.HFD", Header(2, 2, 5.0) + Samples({1, 2, 3, 4}));
+  terHeightFieldClass field;
+  field.detailScale = 9.0f;
+  field.detailFrequency = 3.0f;
+  terModuleDetailScale = 9.0f;
+  ASSERT_EQ(terReadHeightField(field, Path("plain").c_str(), nullptr, nullptr), 1);
+  EXPECT_EQ(field.detailScale, 0.0f);
+  EXPECT_EQ(field.detailFrequency, 0.0f);
+  EXPECT_EQ(terModuleDetailScale, 0.0f);
+}
+
+TEST_F(terFieldFileTest, AWrittenHeightFieldHasTheExactSizeAndReadsBackTheSame) {
+  std::vector<uint16_t> samples(1024 * 1024);
+  for (size_t k = 0; k < samples.size(); ++k) samples[k] = static_cast<uint16_t>(k * 7919);
+  terHeightFieldClass field;
+  ASSERT_EQ(field.CreateFromSamples(1024, 1024, 30.5f, 0.0f, samples.data()), 1);
+  ASSERT_EQ(terWriteHeightField(field, Path("big").c_str()), 1);
+  EXPECT_EQ(fs::file_size(root / "big.HFD"), 2097168u);
+  EXPECT_FALSE(fs::exists(root / "big.HFD.tmp"));
+
+  terHeightFieldClass again;
+  ASSERT_EQ(terReadHeightField(again, Path("big").c_str(), nullptr, nullptr), 1);
+  EXPECT_EQ(again.width, 1024);
+  EXPECT_EQ(again.depth, 1024);
+  EXPECT_EQ(again.cellSize, 30.5);
+  EXPECT_EQ(std::memcmp(again.samples, samples.data(), samples.size() * 2), 0);
+
+  // Byte for byte: a file read and saved again is the same file.
+  const std::string original = Header(3, 2, 12.345678901234) + Samples({9, 8, 7, 6, 5, 65535});
+  WriteFile("original.HFD", original);
+  ASSERT_EQ(terReadHeightField(again, Path("original").c_str(), nullptr, nullptr), 1);
+  ASSERT_EQ(terWriteHeightField(again, Path("copy").c_str()), 1);
+  EXPECT_EQ(ReadFile("copy.HFD"), original);
+}
+
+TEST_F(terFieldFileTest, AFailedSaveLeavesThePreviousFileAsItWas) {
+  terHeightFieldClass field;
+  const uint16_t samples[4] = {1, 2, 3, 4};
+  ASSERT_EQ(field.CreateFromSamples(2, 2, 10.0f, 0.0f, samples), 1);
+  for (int failFrom : {1, 2, 3, 4}) {
+    Messages().clear();
+    WriteFile("kept.HFD", "the previous file");
+    files.writes = 0;
+    files.failWritesFrom = failFrom;
+    EXPECT_EQ(terWriteHeightField(field, Path("kept").c_str()), 0) << failFrom;
+    files.failWritesFrom = 0;
+    EXPECT_EQ(ReadFile("kept.HFD"), "the previous file");
+    EXPECT_FALSE(fs::exists(root / "kept.HFD.tmp"));
+    EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to write file " + Path("kept.HFD") + u"!"});
+  }
+
+  Messages().clear();
+  EXPECT_EQ(terWriteHeightField(field, Path("no/such/directory/field").c_str()), 0);
+  EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to create file " + Path("no/such/directory/field.HFD") + u"!"});
+
+  // A field without samples writes nothing.
+  terHeightFieldClass empty;
+  EXPECT_EQ(terWriteHeightField(empty, Path("empty").c_str()), 1);
+  EXPECT_FALSE(fs::exists(root / "empty.HFD"));
+}
+
+// --- Tile field file -----------------------------------------------------------------------
+
+std::string Records(const std::vector<terTileRecord>& records) {
+  return std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(terTileRecord));
+}
+
+TEST_F(terFieldFileTest, ATileFieldFileLoadsRowAfterRow) {
+  const std::vector<terTileRecord> records = {{0, 1, 2, 3, 4}, {5, 6, 7, 8, 0xCAFEF00D}, {9, 0, 0, 0, 0}, {1, 1, 1, 1, 1}};
+  WriteFile("tiles.TFD", Header(2, 2, 1000.0) + Records(records));
+  terHeightFieldClass heights;
+  terTileFieldClass field;
+  ASSERT_EQ(terReadTileField(field, Path("tiles").c_str(), nullptr), 1);
+  EXPECT_EQ(field.width, 2);
+  EXPECT_EQ(field.depth, 2);
+  EXPECT_EQ(field.tileSize, 1000.0);
+  EXPECT_EQ(field.inverseTileSize, 0.001);
+  EXPECT_EQ(field.records[1].spare, 0xCAFEF00Du);  // tile (1, 0) is the second record
+  EXPECT_EQ(field.records[1].material, 5);
+  const terFieldExtents extents = terComputeFieldExtents(heights, field);
+  EXPECT_EQ(extents.tileWidth, 2000.0f);
+  EXPECT_EQ(extents.tileDepth, 2000.0f);
+}
+
+TEST_F(terFieldFileTest, BrokenTileFieldFilesFailCleanly) {
+  const std::string full = Header(2, 1, 10.0) + Records({{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}});
+  const struct {
+    std::string bytes;
+    const char16_t* message;
+  } cases[] = {
+      {full.substr(0, 12), u"Error while reading tile field!"},
+      {full.substr(0, full.size() - 1), u"Error while reading tile field!"},
+      {Header(0, 1, 10.0), u"Unable to allocate memory for tile field!  w = 0, h = 1"},
+      {Header(2, 65536, 10.0), u"Unable to allocate memory for tile field!  w = 2, h = 0"},
+      {Header(-1, -1, 10.0), u"Unable to allocate memory for tile field!  w = -1, h = -1"},
+  };
+  for (const auto& c : cases) {
+    Messages().clear();
+    WriteFile("broken.TFD", c.bytes);
+    terTileFieldClass field;
+    field.ranges = static_cast<float*>(MemAlloc(8));
+    EXPECT_EQ(terReadTileField(field, Path("broken").c_str(), nullptr), 0);
+    EXPECT_EQ(Errors(), std::vector<std::u16string>{c.message});
+    EXPECT_EQ(field.records, nullptr);
+    EXPECT_EQ(field.ranges, nullptr);
+  }
+  EXPECT_EQ(terReadTileField(*std::make_unique<terTileFieldClass>(), Path("none").c_str(), Path("neither").c_str()), 0);
+  EXPECT_EQ(Errors().back(), u"Unable to open file " + Path("neither.TFD") + u"!");
+}
+
+TEST_F(terFieldFileTest, TileRecordsAndTheirSpareWordsComeBackUnchanged) {
+  std::vector<terTileRecord> records(256 * 256);
+  for (size_t k = 0; k < records.size(); ++k)
+    records[k] = {static_cast<uint16_t>(k % 5), static_cast<uint16_t>(k % 4), static_cast<uint16_t>(k % 3),
+                  static_cast<uint16_t>(k * 31), static_cast<uint32_t>(k * 2654435761u)};
+  const std::string original = Header(256, 256, 200.0) + Records(records);
+  WriteFile("map.TFD", original);
+  terTileFieldClass field;
+  ASSERT_EQ(terReadTileField(field, Path("map").c_str(), nullptr), 1);
+  ASSERT_EQ(terWriteTileField(field, Path("saved").c_str()), 1);
+  EXPECT_EQ(fs::file_size(root / "saved.TFD"), 786448u);
+  EXPECT_EQ(ReadFile("saved.TFD"), original);
+}
+
+class terTestMaterials : public terTileMaterialSourceClass {
+ public:
+  int count = 0;
+  std::vector<int> used;
+  int MaterialCount() const override { return count; }
+  int Material(int index, terTileMaterial* material) const override {
+    if (index < 0 || index >= count) return 0;
+    *material = {-1, 0.0f, 0};
+    return 1;
+  }
+  void MarkUsed(int index) override { used.push_back(index); }
+};
+
+TEST_F(terFieldFileTest, TilesAreCheckedAgainstTheTextureList) {
+  const struct {
+    int textures;
+    std::vector<uint16_t> materials, checked;
+    std::vector<int> used;
+  } cases[] = {
+      {3, {0, 2, 7}, {0, 2, 0}, {0, 2}},
+      {0, {0, 2, 7}, {0, 0, 0}, {}},
+      {3, {65535, 1, 3}, {0, 1, 0}, {1}},
+      {1, {0, 0}, {0, 0}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    std::vector<terTileRecord> records;
+    for (uint16_t material : c.materials) records.push_back({material, 1, 2, 3, 4});
+    terTileFieldClass field;
+    ASSERT_EQ(field.CreateFromRecords(static_cast<int>(records.size()), 1, 10.0f, records.data()), 1);
+    terTestMaterials materials;
+    materials.count = c.textures;
+    terValidateTileMaterials(field, materials);
+    for (size_t k = 0; k < records.size(); ++k) EXPECT_EQ(field.records[k].material, c.checked[k]) << k;
+    EXPECT_EQ(materials.used, c.used);
+    EXPECT_EQ(field.records[0].spare, 4u);
+  }
+}
+
+// --- Memory and the bare load --------------------------------------------------------------
+
+TEST_F(terFieldFileTest, EveryAllocationFailureOfTheReadersIsClean) {
+  WriteFile("oom.HFD", Header(3, 2, 50.0) + Samples({1, 2, 3, 4, 5, 6}));
+  WriteFile("oom.TFD", Header(1, 2, 150.0) + Records({{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}));
+  for (size_t n = 1;; ++n) {
+    Messages().clear();
+    terHeightFieldClass heights;
+    terTileFieldClass tiles;
+    memory.FailAllocation(n);
+    const int read = terReadHeightField(heights, Path("oom").c_str(), nullptr, nullptr) &&
+                     terReadTileField(tiles, Path("oom").c_str(), nullptr);
+    memory.FailAllocation(0);
+    if (read) {
+      EXPECT_GE(n, 3u);
+      break;
+    }
+    ASSERT_EQ(Errors().size(), 1u) << n;
+    EXPECT_NE(Errors()[0].find(u"Unable to allocate memory"), std::u16string::npos) << n;
+    EXPECT_TRUE(heights.samples == nullptr || tiles.records == nullptr);
+    ASSERT_LT(n, 10u);
+  }
+}
+
+class terBareLoadTest : public terFieldFileTest {
+ protected:
+  terTerrainEngineClass engine;
+
+  void TearDown() override {
+    engine.loaded = 1;
+    engine.UnloadTerrain();
+    terFieldFileTest::TearDown();
+  }
+};
+
+TEST_F(terBareLoadTest, BothFieldsLoadAndSetTheExtents) {
+  WriteFile("land.HFD", Header(512, 2, 100.0) + std::string(512 * 2 * 2, '\1'));
+  WriteFile("land.TFD", Header(256, 1, 200.0) + std::string(256 * 12, '\0'));
+  ASSERT_EQ(terLoadBareFields(engine, Path("land").c_str()), 1);
+  EXPECT_EQ(engine.loaded, 1);
+  EXPECT_EQ(engine.terrainWidth, 51200.0f);
+  EXPECT_EQ(engine.terrainDepth, 200.0f);
+  EXPECT_EQ(engine.heightField.detailScale, 0.0f);
+  EXPECT_EQ(files.OpenHandles(), 0);
+}
+
+TEST_F(terBareLoadTest, AMissingTileFieldLeavesTheHeightsButNotTheLoadedFlag) {
+  WriteFile("half.HFD", Header(2, 2, 10.0) + Samples({1, 2, 3, 4}));
+  WriteFile("full.HFD", Header(2, 2, 10.0) + Samples({1, 2, 3, 4}));
+  WriteFile("full.TFD", Header(1, 1, 20.0) + Records({{0, 0, 0, 0, 0}}));
+  ASSERT_EQ(terLoadBareFields(engine, Path("full").c_str()), 1);
+
+  EXPECT_EQ(terLoadBareFields(engine, Path("half").c_str()), 0);
+  EXPECT_EQ(engine.loaded, 0);
+  EXPECT_NE(engine.heightField.samples, nullptr);
+  EXPECT_EQ(engine.tileField.records, nullptr);
+  EXPECT_EQ(engine.terrainWidth, 0.0f);
+  EXPECT_EQ(Errors().back(), u"Unable to open file " + Path("half.TFD") + u"!");
+
+  // The height field failing stops the load before the tile field is read.
+  Messages().clear();
+  EXPECT_EQ(terLoadBareFields(engine, Path("nothing").c_str()), 0);
+  EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to open file " + Path("nothing.HFD") + u"!"});
+}
+
+TEST_F(terBareLoadTest, SavingWritesBothFieldsBesideTheBasePath) {
+  const uint16_t samples[4] = {10, 20, 30, 40};
+  ASSERT_EQ(engine.heightField.CreateFromSamples(2, 2, 10.0f, 0.0f, samples), 1);
+  const terTileRecord records[1] = {{0, 3, 1, 0, 77}};
+  ASSERT_EQ(engine.tileField.CreateFromRecords(1, 1, 20.0f, records), 1);
+  ASSERT_EQ(terSaveFields(engine, Path("both").c_str()), 1);
+  EXPECT_EQ(ReadFile("both.HFD"), Header(2, 2, 10.0) + Samples({10, 20, 30, 40}));
+  EXPECT_EQ(ReadFile("both.TFD"), Header(1, 1, 20.0) + Records({{0, 3, 1, 0, 77}}));
+}
+
+}  // namespace
