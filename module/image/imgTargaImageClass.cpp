@@ -24,16 +24,69 @@ int64_t ColourMapBytes(const imgTargaHeader& header) {
   return static_cast<int64_t>(length) * ((entryBits + 7) / 8);
 }
 
-// Reverses the order of the pixels of one row in place.
-void ReverseRow(uint8_t* row, int width, int bytesPerPixel) {
-  uint8_t* a = row;
-  uint8_t* b = row + static_cast<ptrdiff_t>(width - 1) * bytesPerPixel;
-  uint8_t swap[4];
-  for (; a < b; a += bytesPerPixel, b -= bytesPerPixel) {
-    std::memcpy(swap, a, bytesPerPixel);
-    std::memcpy(a, b, bytesPerPixel);
-    std::memcpy(b, swap, bytesPerPixel);
+// Pixels of reversed rows pass through a chunk of this size, a whole number of pixels of any depth.
+constexpr int reversalChunkBytes = 3 * 4 * 1024;
+
+template <class Word>
+void CopyReversedWords(const uint8_t* in, int count, uint8_t* out) {
+  for (int k = 0; k < count; ++k) std::memcpy(out + k * sizeof(Word), in + (count - 1 - k) * sizeof(Word), sizeof(Word));
+}
+
+// 3-byte pixels go two at a time: an 8-byte load holds pixels j and j + 1 (and two bytes of
+// pixel j + 2), which are swapped in a register and stored as 8 bytes, whose last two bytes the
+// next store overwrites. The first pixel and the last ones go byte by byte, so that no load and
+// no store reaches outside the two runs.
+void CopyReversedTriples(const uint8_t* in, int count, uint8_t* out) {
+  const auto copyPixel = [](const uint8_t* from, uint8_t* to) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+  };
+  if (count < 1) return;
+  copyPixel(in + 3 * (count - 1), out);
+  int k = 1;
+  for (; k + 1 <= count - 2; k += 2) {
+    uint64_t pair;
+    std::memcpy(&pair, in + 3 * (count - 2 - k), 8);
+    pair = ((pair >> 24) & 0xFFFFFF) | (pair & 0xFFFFFF) << 24;
+    std::memcpy(out + 3 * k, &pair, 8);
   }
+  for (; k < count; ++k) copyPixel(in + 3 * (count - 1 - k), out + 3 * k);
+}
+
+// Writes count pixels from in to out in the opposite order.
+void CopyReversed(const uint8_t* in, int count, uint8_t* out, int bytesPerPixel) {
+  switch (bytesPerPixel) {
+    case 2: CopyReversedWords<uint16_t>(in, count, out); break;
+    case 3: CopyReversedTriples(in, count, out); break;
+    default: CopyReversedWords<uint32_t>(in, count, out); break;
+  }
+}
+
+// Reads a file row whose pixels run right to left into a memory row left to right.
+bool ReadReversedRow(imgFileReader& file, uint8_t* row, int width, int bytesPerPixel) {
+  uint8_t chunk[reversalChunkBytes];
+  const int chunkPixels = reversalChunkBytes / bytesPerPixel;
+  for (int done = 0; done < width;) {
+    const int count = width - done < chunkPixels ? width - done : chunkPixels;
+    if (!file.Read(chunk, static_cast<int64_t>(count) * bytesPerPixel)) return false;
+    CopyReversed(chunk, count, row + static_cast<ptrdiff_t>(width - done - count) * bytesPerPixel, bytesPerPixel);
+    done += count;
+  }
+  return true;
+}
+
+// Writes a memory row as a file row whose pixels run right to left.
+bool WriteReversedRow(imgFileWriter& file, const uint8_t* row, int width, int bytesPerPixel) {
+  uint8_t chunk[reversalChunkBytes];
+  const int chunkPixels = reversalChunkBytes / bytesPerPixel;
+  for (int done = 0; done < width;) {
+    const int count = width - done < chunkPixels ? width - done : chunkPixels;
+    CopyReversed(row + static_cast<ptrdiff_t>(width - done - count) * bytesPerPixel, count, chunk, bytesPerPixel);
+    if (!file.Write(chunk, static_cast<int64_t>(count) * bytesPerPixel)) return false;
+    done += count;
+  }
+  return true;
 }
 
 }  // namespace
@@ -118,8 +171,8 @@ void imgTargaImageClass::Load(const char16_t* path) {
     const int bytesPerPixel = header.depth / 8;
     for (int i = 0; i < height && complete; ++i) {
       uint8_t* target = buffer + static_cast<ptrdiff_t>((order & targaTopFirst) ? i : height - 1 - i) * rowSize;
-      complete = file.Read(target, rowSize);
-      if (complete && (order & targaReversedRows)) ReverseRow(target, width, bytesPerPixel);
+      complete = (order & targaReversedRows) ? ReadReversedRow(file, target, width, bytesPerPixel)
+                                             : file.Read(target, rowSize);
     }
   }
   if (!complete) {
@@ -136,23 +189,11 @@ bool imgTargaImageClass::WritePixels(imgFileWriter& file) const {
   const int width = header.width;
   const int height = header.height;
   const int bytesPerPixel = header.depth / 8;
-  // Reversed rows go out through a small chunk, a whole number of pixels of any depth long.
-  uint8_t chunk[3 * 4 * 1024];
-  const int chunkPixels = static_cast<int>(sizeof(chunk)) / bytesPerPixel;
   for (int i = 0; i < height; ++i) {
     const uint8_t* row = buffer + static_cast<ptrdiff_t>((order & targaTopFirst) ? i : height - 1 - i) * rowSize;
-    if (!(order & targaReversedRows)) {
-      if (!file.Write(row, rowSize)) return false;
-      continue;
-    }
-    for (int done = 0; done < width;) {
-      const int count = width - done < chunkPixels ? width - done : chunkPixels;
-      for (int k = 0; k < count; ++k)
-        std::memcpy(chunk + k * bytesPerPixel, row + static_cast<ptrdiff_t>(width - 1 - done - k) * bytesPerPixel,
-                    bytesPerPixel);
-      if (!file.Write(chunk, static_cast<int64_t>(count) * bytesPerPixel)) return false;
-      done += count;
-    }
+    const bool written =
+        (order & targaReversedRows) ? WriteReversedRow(file, row, width, bytesPerPixel) : file.Write(row, rowSize);
+    if (!written) return false;
   }
   return true;
 }

@@ -48,6 +48,31 @@ TEST_F(imgTargaTest, PixelOrdersGiveTopRowFirstLeftToRightAndSurviveARoundTrip) 
   }
 }
 
+TEST_F(imgTargaTest, RightToLeftRowsOfEveryShortWidth) {
+  for (int depth : {16, 24, 32}) {
+    for (int width = 1; width <= 9; ++width) {
+      SCOPED_TRACE(depth * 100 + width);
+      const int bytes = depth / 8;
+      imgTargaSpec spec;
+      spec.width = width;
+      spec.height = 1;
+      spec.depth = depth;
+      spec.descriptor = 0x30;
+      spec.pixels = imgRandomBytes(static_cast<size_t>(width * bytes), static_cast<uint32_t>(width));
+      const imgBytes file = imgMakeTarga(spec);
+      Write("reversed.tga", file);
+      auto image = imgMake<imgTargaImageClass>(u"reversed.tga");
+      ASSERT_TRUE(image->IsLoaded());
+      imgBytes expected;
+      for (int x = width - 1; x >= 0; --x)
+        expected.insert(expected.end(), spec.pixels.begin() + x * bytes, spec.pixels.begin() + (x + 1) * bytes);
+      EXPECT_EQ(Buffer(image.get()), expected);
+      ASSERT_EQ(image->Save(u"saved.tga"), 1);
+      EXPECT_EQ(Read("saved.tga"), file);
+    }
+  }
+}
+
 TEST_F(imgTargaTest, ReportsSizesAndFormatsByDepth) {
   const struct {
     int width, depth, rowSize, format;
