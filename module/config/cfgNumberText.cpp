@@ -41,9 +41,7 @@ const char16_t* ReadExponent(const char16_t* p, int64_t* exponent) {
   return q;
 }
 
-double Infinity(bool negative) {
-  return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-}
+double Infinity() { return std::numeric_limits<double>::infinity(); }
 
 // Decimal digits with an optional point and exponent; null when there is no digit.
 const char16_t* ReadDecimal(const char16_t* p, bool negative, double* value) {
@@ -67,19 +65,22 @@ const char16_t* ReadDecimal(const char16_t* p, bool negative, double* value) {
   }
   if (!sawDigit) return nullptr;
   int64_t exponent = 0;
-  if (*p == u'e' || *p == u'E') p = ReadExponent(p + 1, &exponent);
+  if (*p == u'e' || *p == u'E') {
+    const char16_t* afterExponent = ReadExponent(p + 1, &exponent);
+    if (afterExponent != p + 1) p = afterExponent;  // "1e" is the number 1 and a letter
+  }
   order += exponent;
 
   double result = 0.0;
   if (length > 2) {
     if (order > exponentLimit / 10) {
-      result = Infinity(false);
+      result = Infinity();
     } else if (order >= -exponentLimit / 10) {
       char16_t wide[32];
       utlFormat(wide, 32, u"e%lld", static_cast<long long>(order));
       for (const char16_t* w = wide; *w; ++w) text[length++] = static_cast<char>(*w);
       const auto outcome = std::from_chars(text, text + length, result, std::chars_format::general);
-      if (outcome.ec == std::errc::result_out_of_range) result = order > 0 ? Infinity(false) : 0.0;
+      if (outcome.ec == std::errc::result_out_of_range) result = order > 0 ? Infinity() : 0.0;
     }
   }
   *value = negative ? -result : result;

@@ -1,0 +1,48 @@
+#pragma once
+// Fixtures of the config suite: the module libraries bound to the host's memory service and file
+// manager (every test gives back every block it took), a temporary working directory, the log
+// messages, and builders of files in both encodings.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cfgConfigFileClass.h"
+#include "fmgFileManagerClass.h"
+#include "memMemoryManagerClass.h"
+
+class cfgFileTest : public ::testing::Test {
+ public:
+  // The log messages since the test began, in UTF-8.
+  static std::vector<std::string>& Messages();
+
+ protected:
+  memMemoryManagerClass memory;
+  fmgFileManagerClass files;
+  std::filesystem::path root;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  int CountMessages(const std::string& text) const;
+
+  // Writes lines joined by CR LF as Windows-1252 bytes (the text is taken as bytes as it is).
+  void WriteAnsi(const std::string& name, const std::vector<std::string>& lines) const;
+  // Writes raw bytes.
+  void WriteBytes(const std::string& name, const std::string& bytes) const;
+  // Writes lines joined by CR LF as UTF-16LE with the byte-order mark; the text is UTF-8.
+  void WriteUtf16(const std::string& name, const std::vector<std::string>& lines) const;
+  std::string ReadBytes(const std::string& name) const;
+  size_t Blocks() const { return memory.BlocksOutstanding(u"TST"); }
+};
+
+// The model as text: "[section]" lines, each followed by its keys as "name=text" lines ("name"
+// alone for a null text). Reads the records directly, so no kind changes.
+std::string cfgModel(const cfgConfigFileClass& file);
+// The same form built from lines, for expected models.
+std::string cfgLines(const std::vector<std::string>& lines);
+
+std::string cfgNarrow(const char16_t* text);
+std::u16string cfgWide(const std::string& text);
