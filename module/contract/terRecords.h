@@ -3,6 +3,7 @@
 // fixed; natural alignment.
 
 #include "terContract.h"
+#include "terTheaterRecords.h"
 
 // The caller's settings of a terrain load, copied whole by the engine.
 struct terLoadSettings {
@@ -43,5 +44,3 @@ struct terTileRecord {
 };
 static_assert(sizeof(terTileRecord) == 12);
 
-struct terTheaterInfo;
-struct terSeasonInfo;

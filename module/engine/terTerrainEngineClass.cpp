@@ -5,6 +5,7 @@
 
 #include "terTerrainFields.h"
 #include "terTheaterCatalogClass.h"
+#include "terTheaterSettings.h"
 #include "utlLog.h"
 #include "utlModule.h"
 
@@ -50,34 +51,45 @@ void terTerrainEngineClass::Shutdown() {
 
 // --- Theater catalogue (0 to 11) ---------------------------------------------------------------
 
-void terTerrainEngineClass::LoadCatalogue() {}
+void terTerrainEngineClass::LoadCatalogue() {
+  if (catalogue) catalogue->Scan();
+}
 
 void terTerrainEngineClass::ClearCatalogue() {
   if (catalogue) catalogue->Clear();
 }
 
-void terTerrainEngineClass::SetCatalogueDirectories(const char16_t*, const char16_t*) {}
+void terTerrainEngineClass::SetCatalogueDirectories(const char16_t* catalogueDirectory,
+                                                    const char16_t* theatersDirectory) {
+  if (catalogue) catalogue->SetDirectories(catalogueDirectory, theatersDirectory);
+}
 
 int terTerrainEngineClass::GetTheaterCount() { return catalogue ? catalogue->Count() : 0; }
 
-const char16_t* terTerrainEngineClass::GetTheaterFullName(int) { return nullptr; }
+const char16_t* terTerrainEngineClass::GetTheaterFullName(int index) {
+  return catalogue ? catalogue->FullName(index) : nullptr;
+}
 
-const char16_t* terTerrainEngineClass::GetTheaterName(int) { return nullptr; }
+const char16_t* terTerrainEngineClass::GetTheaterName(int index) {
+  return catalogue ? catalogue->ShortName(index) : nullptr;
+}
 
-int terTerrainEngineClass::FindTheater(const char16_t*) { return -1; }
+int terTerrainEngineClass::FindTheater(const char16_t* name) { return catalogue ? catalogue->IndexOf(name) : -1; }
 
-int terTerrainEngineClass::IsDogfightOnly(int) { return 0; }
+int terTerrainEngineClass::IsDogfightOnly(int index) { return catalogue ? catalogue->IsDogfightOnly(index) : 0; }
 
-int terTerrainEngineClass::SelectTheater(int) { return 0; }
+int terTerrainEngineClass::SelectTheater(int index) { return catalogue ? catalogue->Select(index) : 0; }
 
-int terTerrainEngineClass::SelectTheaterByName(const char16_t*) { return 0; }
+int terTerrainEngineClass::SelectTheaterByName(const char16_t* name) {
+  return catalogue ? catalogue->SelectByName(name) : 0;
+}
 
-int terTerrainEngineClass::GetTheaterDirectory(char16_t*, int) { return 0; }
+int terTerrainEngineClass::GetTheaterDirectory(char16_t* buffer, int capacity) {
+  return catalogue ? catalogue->SelectedDirectory(buffer, capacity) : 0;
+}
 
 int terTerrainEngineClass::GetCurrentTheater(terTheaterInfo** theater) {
-  if (!catalogue) return 0;
-  if (theater) *theater = catalogue->Current();
-  return 1;
+  return catalogue ? catalogue->SelectedRecord(theater) : 0;
 }
 
 // --- Terrain load and close (12, 13) -----------------------------------------------------------
@@ -203,7 +215,15 @@ void terTerrainEngineClass::ReferenceToTerrain(double u, double v, double* x, do
 
 // --- Seasons (39) ------------------------------------------------------------------------------
 
-const terSeasonInfo* terTerrainEngineClass::FindSeason(const terDate*) { return nullptr; }
+// The first season of the selected theater that holds the date's month and day.
+const terSeasonInfo* terTerrainEngineClass::FindSeason(const terDate* date) {
+  const terTheaterInfo* theater = catalogue ? catalogue->Current() : nullptr;
+  if (!date || !theater) return nullptr;
+  const int seasons = theater->seasonCount < terMaxSeasons ? theater->seasonCount : terMaxSeasons;
+  for (int i = 0; i < seasons; ++i)
+    if (terSeasonContains(theater->seasons[i], date->month, date->day)) return &theater->seasons[i];
+  return nullptr;
+}
 
 // --- Fields (40 to 45, 47) ---------------------------------------------------------------------
 
