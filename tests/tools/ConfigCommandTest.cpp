@@ -1,0 +1,93 @@
+// terrain config show: a configuration file as the engine reads it.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "terToolRun.h"
+
+namespace {
+
+class ConfigCommandTest : public ::testing::Test {
+ protected:
+  std::filesystem::path root;
+
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "configCommandXXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(root / name, std::ios::binary) << bytes;
+  }
+  std::string Path(const std::string& name) const { return (root / name).string(); }
+};
+
+TEST_F(ConfigCommandTest, ShowsSectionsAndKeysAfterIncludesAndDuplicates) {
+  Write("main.ini", "[Map]\r\nWidth=1024\r\nName = Korea \r\nWidth=2\r\n#include \"more.ini\"\r\n[map]\r\nx=1\r\n");
+  Write("more.ini", "[Extra]\r\nq=a\"b\\c\r\nw=\xC4\r\n[Map]\r\nz=5\r\n");
+  // Run from elsewhere: the include is found beside the file.
+  const terToolResult text = terRunTool("config show '" + Path("main.ini") + "'");
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out, "; " + Path("main.ini") + ": 2 sections, 4 keys\n\n[Map]\nWidth=1024\nName=Korea\n\n[Extra]\nq=a\"b\\c\nw=Ä\n");
+  EXPECT_EQ(text.err, "");
+
+  const terToolResult json = terRunTool("config show --json '" + Path("main.ini") + "'");
+  EXPECT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.out, "{\"file\": \"" + Path("main.ini") + "\", \"sections\": [\n"
+                      "  {\"name\": \"Map\", \"keys\": [{\"name\": \"Width\", \"value\": \"1024\"}, "
+                      "{\"name\": \"Name\", \"value\": \"Korea\"}]},\n"
+                      "  {\"name\": \"Extra\", \"keys\": [{\"name\": \"q\", \"value\": \"a\\\"b\\\\c\"}, "
+                      "{\"name\": \"w\", \"value\": \"Ä\"}]}\n]}\n");
+
+  const terToolResult verbose = terRunTool("config show --verbose '" + Path("main.ini") + "'");
+  EXPECT_NE(verbose.err.find("[warning] Deleting duplicate key Width from .\\main.ini..."), std::string::npos)
+      << verbose.err;
+  EXPECT_NE(verbose.err.find("[warning] Deleting duplicate section map from .\\main.ini..."), std::string::npos);
+}
+
+TEST_F(ConfigCommandTest, ControlCharactersStayVisibleAndEmptyFilesShowNothing) {
+  Write("lf.ini", "[A]\nx=1\ny=2");
+  const terToolResult text = terRunTool("config show '" + Path("lf.ini") + "'");
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_NE(text.out.find("[A]\\nx=1\\ny=2]\n"), std::string::npos) << text.out;
+  Write("comments.ini", "; nothing but a comment\r\n");
+  const terToolResult json = terRunTool("config show --json '" + Path("comments.ini") + "'");
+  EXPECT_EQ(json.exitCode, 0);
+  EXPECT_EQ(json.out, "{\"file\": \"" + Path("comments.ini") + "\", \"sections\": []}\n");
+}
+
+TEST_F(ConfigCommandTest, FailuresPrintOneLine) {
+  Write("empty.ini", "");
+  Write("noextension", "[A]\r\n");
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"config show '" + Path("missing.ini") + "'", "terrain: no such file: " + Path("missing.ini")},
+      {"config show '" + Path("empty.ini") + "'", "terrain: " + Path("empty.ini") + " is empty or cannot be read"},
+      {"config show '" + Path("noextension") + "'", "terrain: " + Path("noextension") + " has no extension"},
+      {"config show '" + root.string() + "'", "terrain: no such file: " + root.string()},
+      {"config", "terrain: config needs a subcommand"},
+      {"config list x", "terrain: unknown config subcommand 'list'"},
+      {"config show", "terrain: config show needs exactly one FILE"},
+  };
+  for (const auto& c : cases) {
+    const terToolResult result = terRunTool(c.arguments);
+    EXPECT_NE(result.exitCode, 0) << c.arguments;
+    EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << c.arguments << ": " << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.arguments;
+    EXPECT_EQ(result.out, "") << c.arguments;
+  }
+  EXPECT_NE(terRunTool("config --help").out.find("--json"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// terrain config show FILE [--json]: a configuration file as the engine reads it, after its
+// includes and the duplicate rules.
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "cfgConfigFileClass.h"
+#include "hstHostClass.h"
+#include "toolCommand.h"
+#include "toolText.h"
+#include "utlLog.h"
+#include "utlModule.h"
+#include "utlPath.h"
+#include "utlPlatform.h"
+
+namespace {
+
+bool verboseLog = false;
+
+void PrintLogMessage(int severity, const char16_t* message) {
+  if (!verboseLog) return;
+  static const char* const names[] = {"info", "notice", "warning", "error"};
+  const char* name = severity >= 0 && severity <= 3 ? names[severity] : "log";
+  std::fprintf(stderr, "[%s] %s\n", name, toolUtf8(message).c_str());
+}
+
+// Control characters (a line feed kept inside a name of a file with LF line ends, say) made
+// visible, so that every section and key stays on its own line.
+std::string Visible(const char16_t* text) {
+  std::string out;
+  for (char c : toolUtf8(text)) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof(escape), "\\x%02X", byte);
+      out += escape;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+const char16_t* ValueOf(const cfgKeyClass* key) { return key->text ? key->text : u""; }
+
+void PrintText(const cfgConfigFileClass& file, const std::string& path) {
+  int keys = 0;
+  for (const utlPtrListNode* node = file.sections.head; node; node = node->next)
+    keys += static_cast<const cfgSectionClass*>(node->element)->keys.count;
+  std::printf("; %s: %d section%s, %d key%s\n", path.c_str(), file.sections.count, file.sections.count == 1 ? "" : "s",
+              keys, keys == 1 ? "" : "s");
+  for (const utlPtrListNode* node = file.sections.head; node; node = node->next) {
+    const auto* section = static_cast<const cfgSectionClass*>(node->element);
+    std::printf("\n[%s]\n", Visible(section->name).c_str());
+    for (const utlPtrListNode* keyNode = section->keys.head; keyNode; keyNode = keyNode->next) {
+      const auto* key = static_cast<const cfgKeyClass*>(keyNode->element);
+      std::printf("%s=%s\n", Visible(key->name).c_str(), Visible(ValueOf(key)).c_str());
+    }
+  }
+}
+
+void PrintJson(const cfgConfigFileClass& file, const std::string& path) {
+  std::printf("{\"file\": %s, \"sections\": [", toolJsonString(path).c_str());
+  for (const utlPtrListNode* node = file.sections.head; node; node = node->next) {
+    const auto* section = static_cast<const cfgSectionClass*>(node->element);
+    std::printf("%s\n  {\"name\": %s, \"keys\": [", node == file.sections.head ? "" : ",",
+                toolJsonString(toolUtf8(section->name)).c_str());
+    for (const utlPtrListNode* keyNode = section->keys.head; keyNode; keyNode = keyNode->next) {
+      const auto* key = static_cast<const cfgKeyClass*>(keyNode->element);
+      std::printf("%s{\"name\": %s, \"value\": %s}", keyNode == section->keys.head ? "" : ", ",
+                  toolJsonString(toolUtf8(key->name)).c_str(), toolJsonString(toolUtf8(ValueOf(key))).c_str());
+    }
+    std::printf("]}");
+  }
+  std::printf("%s]}\n", file.sections.head ? "\n" : "");
+}
+
+// Loads the file with its own directory current, as the engine loads a theater's settings, so
+// that its includes are found where the engine finds them.
+int ShowFile(hstHostClass& host, const std::string& path, bool json) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return toolFail("no such file: " + path);
+  const fs::path directory = fs::path(path).parent_path();
+  const std::string name = fs::path(path).filename().string();
+  char16_t moduleName[PATH_MAX];
+  if (!utlModulePath(name.c_str(), moduleName, PATH_MAX)) return toolFail("file name too long: " + path);
+  if (!utlFindExtension(moduleName))
+    return toolFail(path + " has no extension: the engine would read " + name + ".INI");
+
+  const fs::path previous = fs::current_path(error);
+  if (!directory.empty()) {
+    fs::current_path(directory, error);
+    if (error) return toolFail("cannot enter the directory of " + path + ": " + error.message());
+  }
+  int code = 0;
+  {
+    cfgConfigFileClass file(moduleName);
+    if (!file.IsLoaded()) code = toolFail(path + " is empty or cannot be read");
+    else if (json) PrintJson(file, path);
+    else PrintText(file, path);
+  }
+  if (!previous.empty()) fs::current_path(previous, error);
+  if (!code && host.memory.BlocksOutstanding(u"HST") != 0) return toolFail("internal error: memory left behind");
+  return code;
+}
+
+int RunConfig(const toolArguments& arguments) {
+  const auto& words = arguments.Positional();
+  if (words.empty()) return toolFail("config needs a subcommand: show FILE (see 'terrain config --help')");
+  if (words[0] != "show") return toolFail("unknown config subcommand '" + words[0] + "' (see 'terrain config --help')");
+  if (words.size() != 2) return toolFail("config show needs exactly one FILE");
+
+  hstHostClass host;
+  utlBindServices(u"HST", &host.memory, &host.files, &host.random);
+  verboseLog = arguments.Has("verbose");
+  utlSetLogHandler(PrintLogMessage);
+  const int code = ShowFile(host, words[1], arguments.Has("json"));
+  utlSetLogHandler(nullptr);
+  utlUnbindServices();
+  return code;
+}
+
+}  // namespace
+
+TOOL_COMMAND("config", "show a configuration file as the engine reads it",
+             "usage: terrain config show FILE [--json] [--verbose]\n"
+             "\n"
+             "Loads a configuration file with its includes, as the engine loads its settings\n"
+             "files, and prints every section and key it keeps, in order: after the includes, with\n"
+             "the later of two sections or keys of the same name dropped. Includes are read\n"
+             "relative to the file's directory. Values are shown as text; control characters\n"
+             "appear as \\n, \\r, \\t or \\xHH.\n"
+             "\n"
+             "  --json      {\"file\": ..., \"sections\": [{\"name\": ..., \"keys\": [{\"name\": ..., \"value\": ...}]}]}\n"
+             "  --verbose   print the loader's messages (duplicates dropped) on stderr\n",
+             {"json", "verbose"}, RunConfig);
