@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <climits>
@@ -14,81 +15,221 @@ std::string hstSystemPath(const char16_t* path) {
   return utlSystemPath(path, buffer, sizeof(buffer)) ? std::string(buffer) : std::string();
 }
 
+// One registration: the archive, open for the registration's lifetime, and its entries by
+// file name.
+struct fmgFileManagerClass::Catalogue {
+  struct Entry {
+    std::u16string name;  // the entry's file name, without its directories
+    zip_uint64_t index;
+    zip_uint64_t size;
+  };
+
+  std::u16string path;
+  zip_t* archive = nullptr;  // null when the file is not a readable archive
+  std::vector<Entry> entries;
+
+  explicit Catalogue(const char16_t* registeredPath) : path(registeredPath) {}
+  ~Catalogue() {
+    if (archive) zip_discard(archive);
+  }
+  Catalogue(const Catalogue&) = delete;
+  Catalogue& operator=(const Catalogue&) = delete;
+
+  bool Open() {
+    const std::string system = hstSystemPath(path.c_str());
+    int error = 0;
+    archive = system.empty() ? nullptr : zip_open(system.c_str(), ZIP_RDONLY, &error);
+    if (!archive) return false;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) AddEntry(static_cast<zip_uint64_t>(i));
+    return true;
+  }
+
+  // The position of the first entry with that file name, or -1.
+  long Find(const char16_t* fileName) const {
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (utlEqualFileNames(entries[i].name.c_str(), fileName)) return static_cast<long>(i);
+    return -1;
+  }
+
+  // The entry's bytes, read whole; false when the entry cannot be read (or is too large for a
+  // 32-bit byte count) or its data does not match its size.
+  bool Read(const Entry& entry, std::vector<unsigned char>& bytes) const {
+    zip_file_t* file = zip_fopen_index(archive, entry.index, 0);
+    if (!file) return false;
+    // The stored size is a claim of the file: memory grows with what is actually read.
+    bytes.clear();
+    bytes.reserve(std::min<zip_uint64_t>(entry.size, 1u << 20));
+    unsigned char chunk[65536];
+    bool good = true;
+    for (;;) {
+      const zip_int64_t got = zip_fread(file, chunk, sizeof(chunk));
+      if (got < 0) good = false;
+      if (got <= 0) break;
+      if (bytes.size() + static_cast<size_t>(got) > entry.size) {
+        good = false;
+        break;
+      }
+      bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    zip_fclose(file);
+    return good && bytes.size() == entry.size;
+  }
+
+ private:
+  void AddEntry(zip_uint64_t index) {
+    zip_stat_t status;
+    zip_stat_init(&status);
+    if (zip_stat_index(archive, index, 0, &status) != 0 || !(status.valid & ZIP_STAT_NAME) ||
+        !(status.valid & ZIP_STAT_SIZE) || status.size > static_cast<zip_uint64_t>(INT_MAX))
+      return;
+    std::string name = status.name;
+    if (name.empty() || name.back() == '/' || name.back() == '\\') return;  // a directory
+    const size_t cut = name.find_last_of("/\\");
+    if (cut != std::string::npos) name = name.substr(cut + 1);
+    std::u16string wide(name.size() + 1, u'\0');
+    utlUtf8ToUtf16(name.c_str(), wide.data(), static_cast<int>(wide.size()));
+    wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
+    entries.push_back({wide, index, status.size});
+  }
+};
+
 namespace {
 
 bool IsRegularFile(const std::string& path, struct stat* info) {
   return !path.empty() && ::stat(path.c_str(), info) == 0 && S_ISREG(info->st_mode);
 }
 
+// The file name part of a module path (either separator).
+const char16_t* FileNamePart(const char16_t* path) {
+  const char16_t* name = path;
+  for (const char16_t* p = path; *p; ++p)
+    if (*p == u'\\' || *p == u'/') name = p + 1;
+  return name;
+}
+
+bool InArchives(int source) { return source != fmgSourceDisk; }
+
 }  // namespace
 
+fmgFileManagerClass::fmgFileManagerClass() = default;
+
 fmgFileManagerClass::~fmgFileManagerClass() {
-  for (auto& [handle, file] : files_) std::fclose(file);
+  for (auto& [handle, open] : files_)
+    if (open.file) std::fclose(open.file);
 }
+
+// --- Catalogue files ---------------------------------------------------------------------------
 
 int fmgFileManagerClass::RegisterCatalogue(const char16_t* path) {
   if (!path || !*path) return 0;
-  catalogues_.emplace_back(path);
-  return 1;
+  auto catalogue = std::make_unique<Catalogue>(path);
+  const bool readable = catalogue->Open();
+  catalogues_.push_back(std::move(catalogue));
+  return readable ? 1 : 0;
 }
 
 int fmgFileManagerClass::UnregisterCatalogue(const char16_t* path) {
-  if (!path) return 0;
+  if (!path || !*path) return 0;
   // The latest registration of the path goes first.
-  auto found = std::find(catalogues_.rbegin(), catalogues_.rend(), std::u16string(path));
+  auto found = std::find_if(catalogues_.rbegin(), catalogues_.rend(), [path](const std::unique_ptr<Catalogue>& c) {
+    return utlEqualFileNames(c->path.c_str(), path);
+  });
   if (found == catalogues_.rend()) return 0;
   catalogues_.erase(std::next(found).base());
   return 1;
 }
 
-int fmgFileManagerClass::Open(const char16_t* path, int) {
+std::vector<std::u16string> fmgFileManagerClass::Catalogues() const {
+  std::vector<std::u16string> paths;
+  for (const auto& catalogue : catalogues_) paths.push_back(catalogue->path);
+  return paths;
+}
+
+fmgFileManagerClass::EntryLocation fmgFileManagerClass::FindEntry(const char16_t* path) const {
+  if (!path || !*path) return {};
+  const char16_t* name = FileNamePart(path);
+  if (!*name) return {};
+  for (auto c = catalogues_.rbegin(); c != catalogues_.rend(); ++c)
+    if (const long entry = (*c)->Find(name); entry >= 0) return {c->get(), static_cast<size_t>(entry)};
+  return {};
+}
+
+// --- Files -------------------------------------------------------------------------------------
+
+int fmgFileManagerClass::Open(const char16_t* path, int source) {
   struct stat info;
   const std::string system = hstSystemPath(path);
-  if (!IsRegularFile(system, &info)) return -1;
-  return Adopt(std::fopen(system.c_str(), "rb"));
+  if (IsRegularFile(system, &info)) {
+    OpenFile open;
+    open.file = std::fopen(system.c_str(), "rb");
+    return open.file ? Adopt(std::move(open)) : -1;
+  }
+  if (!InArchives(source)) return -1;
+  const EntryLocation location = FindEntry(path);
+  if (!location.catalogue) return -1;
+  OpenFile open;
+  return location.catalogue->Read(location.catalogue->entries[location.entry], open.bytes) ? Adopt(std::move(open)) : -1;
 }
 
 int fmgFileManagerClass::Close(int handle) {
   auto found = files_.find(handle);
   if (found == files_.end()) return 0;
-  const bool closed = std::fclose(found->second) == 0;
+  const bool closed = !found->second.file || std::fclose(found->second.file) == 0;
   files_.erase(found);
   return closed ? 1 : 0;
 }
 
 int fmgFileManagerClass::Read(int handle, void* buffer, int count) {
-  std::FILE* file = Find(handle);
-  if (!file || !buffer || count <= 0) return 0;
-  return static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(count), file));
+  OpenFile* open = Find(handle);
+  if (!open || !buffer || count <= 0) return 0;
+  if (open->file) return static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(count), open->file));
+  if (open->position >= open->bytes.size()) return 0;
+  const size_t length = std::min(static_cast<size_t>(count), open->bytes.size() - open->position);
+  std::copy_n(open->bytes.data() + open->position, length, static_cast<unsigned char*>(buffer));
+  open->position += length;
+  return static_cast<int>(length);
 }
 
 int fmgFileManagerClass::Seek(int handle, int position, int) {
-  std::FILE* file = Find(handle);
-  return file && position >= 0 && std::fseek(file, position, SEEK_SET) == 0 ? 1 : 0;
+  OpenFile* open = Find(handle);
+  if (!open || position < 0) return 0;
+  if (open->file) return std::fseek(open->file, position, SEEK_SET) == 0 ? 1 : 0;
+  // As on disk, a position past the end is allowed; reads there give nothing.
+  open->position = static_cast<size_t>(position);
+  return 1;
 }
 
 int fmgFileManagerClass::Create(const char16_t* path) {
   const std::string system = hstSystemPath(path);
   if (system.empty()) return -1;
-  return Adopt(std::fopen(system.c_str(), "wb"));
+  OpenFile open;
+  open.file = std::fopen(system.c_str(), "wb");
+  return open.file ? Adopt(std::move(open)) : -1;
 }
 
 int fmgFileManagerClass::Write(int handle, const void* buffer, int count) {
-  std::FILE* file = Find(handle);
-  if (!file || !buffer || count <= 0) return 0;
-  return static_cast<int>(std::fwrite(buffer, 1, static_cast<size_t>(count), file));
+  OpenFile* open = Find(handle);
+  // Archive entries are read-only.
+  if (!open || !open->file || !buffer || count <= 0) return 0;
+  return static_cast<int>(std::fwrite(buffer, 1, static_cast<size_t>(count), open->file));
 }
 
-int fmgFileManagerClass::Exists(const char16_t* path, int) {
+int fmgFileManagerClass::Exists(const char16_t* path, int source) {
   struct stat info;
-  return IsRegularFile(hstSystemPath(path), &info) ? 1 : 0;
+  if (IsRegularFile(hstSystemPath(path), &info)) return 1;
+  return InArchives(source) && FindEntry(path).catalogue ? 1 : 0;
 }
 
-int fmgFileManagerClass::Size(const char16_t* path, int) {
+int fmgFileManagerClass::Size(const char16_t* path, int source) {
   struct stat info;
-  if (!IsRegularFile(hstSystemPath(path), &info)) return 0;
-  return info.st_size > INT_MAX ? INT_MAX : static_cast<int>(info.st_size);
+  if (IsRegularFile(hstSystemPath(path), &info)) return info.st_size > INT_MAX ? INT_MAX : static_cast<int>(info.st_size);
+  if (!InArchives(source)) return 0;
+  const EntryLocation location = FindEntry(path);
+  return location.catalogue ? static_cast<int>(location.catalogue->entries[location.entry].size) : 0;
 }
+
+// --- Current directory -------------------------------------------------------------------------
 
 int fmgFileManagerClass::SaveCurrentDirectory() {
   char buffer[PATH_MAX];
@@ -108,14 +249,13 @@ int fmgFileManagerClass::SetCurrentDirectory(const char16_t* path) {
   return !system.empty() && ::chdir(system.c_str()) == 0 ? 1 : 0;
 }
 
-int fmgFileManagerClass::Adopt(std::FILE* file) {
-  if (!file) return -1;
+int fmgFileManagerClass::Adopt(OpenFile&& file) {
   const int handle = nextHandle_++;
-  files_[handle] = file;
+  files_.emplace(handle, std::move(file));
   return handle;
 }
 
-std::FILE* fmgFileManagerClass::Find(int handle) const {
+fmgFileManagerClass::OpenFile* fmgFileManagerClass::Find(int handle) {
   auto found = files_.find(handle);
-  return found == files_.end() ? nullptr : found->second;
+  return found == files_.end() ? nullptr : &found->second;
 }
