@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -47,8 +48,21 @@ imgBytes Bitmap(int width, int bitCount) {
   return imgMakeBitmap(spec);
 }
 
+// A memory service on the C heap, the allocator stb_image uses: the host's own service clears
+// every block it hands out (so that uninitialised reads give the same answer every run), which
+// is the host's cost, not the loader's. One pair of runs uses the host's service for comparison.
+class benchPlainMemory : public memIMemoryManagerClass {
+ public:
+  void* Allocate(unsigned int size, int, int, const char16_t*) override { return std::malloc(size ? size : 1); }
+  int Free(void* block) override {
+    std::free(block);
+    return 1;
+  }
+  int FreeAll(const char16_t*) override { return 0; }
+};
+
 // The files live in a temporary directory for the whole run; the library reaches them through
-// the host's file manager and takes its memory from the host's memory service.
+// the host's file manager.
 class benchImageFiles {
  public:
   benchImageFiles() {
@@ -59,7 +73,10 @@ class benchImageFiles {
     Write("mirrored24.tga", Targa(side, 24, 0x10));
     Write("padded24.bmp", Bitmap(side - 1, 24));
     Write("indexed8.bmp", Bitmap(side - 1, 8));
-    utlBindServices(u"BEN", &memory_, &files_, nullptr);
+    UsePlainMemory(true);
+  }
+  void UsePlainMemory(bool plain) {
+    utlBindServices(u"BEN", plain ? static_cast<memIMemoryManagerClass*>(&plainMemory_) : &hostMemory_, &files_, nullptr);
   }
   ~benchImageFiles() {
     utlUnbindServices();
@@ -76,7 +93,8 @@ class benchImageFiles {
 
  private:
   std::filesystem::path root_;
-  memMemoryManagerClass memory_;
+  benchPlainMemory plainMemory_;
+  memMemoryManagerClass hostMemory_;
   fmgFileManagerClass files_;
 
   void Write(const char* name, const imgBytes& bytes) const { imgWriteFile((root_ / name).string(), bytes); }
@@ -104,6 +122,11 @@ void LoadWithLibrary(benchmark::State& state, const char* name) {
 }
 
 void LoadTargaWithLibrary(benchmark::State& state, const char* name) { LoadWithLibrary<imgTargaImageClass>(state, name); }
+void LoadTargaWithHostMemory(benchmark::State& state, const char* name) {
+  Files().UsePlainMemory(false);
+  LoadWithLibrary<imgTargaImageClass>(state, name);
+  Files().UsePlainMemory(true);
+}
 void LoadBitmapWithLibrary(benchmark::State& state, const char* name) { LoadWithLibrary<imgBMPImageClass>(state, name); }
 
 void LoadWithStb(benchmark::State& state, const char* name) {
@@ -138,3 +161,5 @@ BENCHMARK_CAPTURE(LoadWithStb, padded24, "padded24.bmp")->Name("stb_image/padded
 BENCHMARK_CAPTURE(LoadBitmapWithLibrary, indexed8, "indexed8.bmp")
     ->Name("Library/indexed8.bmp")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadWithStb, indexed8, "indexed8.bmp")->Name("stb_image/indexed8.bmp")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadTargaWithHostMemory, bottom24, "bottom24.tga")
+    ->Name("Library, host memory service/bottom24.tga")->Unit(benchmark::kMillisecond);

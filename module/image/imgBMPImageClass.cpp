@@ -124,12 +124,10 @@ void imgBMPImageClass::LoadBody(imgFileReader& file, int64_t paletteStart, int64
     return;
   }
   // The file stores the bottom row first.
-  for (int i = 0; i < height; ++i) {
-    if (!file.Read(buffer + static_cast<ptrdiff_t>(height - 1 - i) * rowSize, rowSize)) {
-      FreeBuffer();
-      LogError(u"...error reading .BMP file!");
-      return;
-    }
+  if (!imgReadRowsBottomFirst(file, buffer, height, rowSize)) {
+    FreeBuffer();
+    LogError(u"...error reading .BMP file!");
+    return;
   }
   SetFileName(path);
 }

@@ -1,6 +1,7 @@
 #include "imgFileAccess.h"
 
 #include <climits>
+#include <cstring>
 
 #include "utlModule.h"
 
@@ -64,6 +65,43 @@ bool imgFileWriter::Write(const void* buffer, int64_t count) {
     if (utlFiles()->Write(handle_, in, piece) != piece) return false;
     in += piece;
     count -= piece;
+  }
+  return true;
+}
+
+namespace {
+
+constexpr int64_t rowBlockBytes = 64 * 1024;
+
+// Exchanges two rows of the same size, a word at a time.
+void SwapRows(uint8_t* a, uint8_t* b, int rowSize) {
+  int i = 0;
+  for (; i + 8 <= rowSize; i += 8) {
+    uint64_t first, second;
+    std::memcpy(&first, a + i, 8);
+    std::memcpy(&second, b + i, 8);
+    std::memcpy(a + i, &second, 8);
+    std::memcpy(b + i, &first, 8);
+  }
+  for (; i < rowSize; ++i) {
+    const uint8_t first = a[i];
+    a[i] = b[i];
+    b[i] = first;
+  }
+}
+
+}  // namespace
+
+bool imgReadRowsBottomFirst(imgFileReader& file, uint8_t* rows, int height, int rowSize) {
+  const int64_t perBlock = rowSize > 0 && rowSize < rowBlockBytes ? rowBlockBytes / rowSize : 1;
+  for (int64_t done = 0; done < height;) {
+    const int64_t count = height - done < perBlock ? height - done : perBlock;
+    // File rows done .. done + count - 1 belong to memory rows height - 1 - done down to
+    // height - done - count: read them into that range, then turn the range around.
+    uint8_t* first = rows + (height - done - count) * rowSize;
+    if (!file.Read(first, count * rowSize)) return false;
+    for (int64_t i = 0; i < count / 2; ++i) SwapRows(first + i * rowSize, first + (count - 1 - i) * rowSize, rowSize);
+    done += count;
   }
   return true;
 }

@@ -46,5 +46,10 @@ class imgFileWriter {
   int handle_ = -1;
 };
 
+// Reads height rows of rowSize bytes that the file stores bottom row first into rows, top row
+// first. The rows go in blocks straight into place, each block then put in order, so that a
+// large image takes few reads. False when a read fell short.
+bool imgReadRowsBottomFirst(imgFileReader& file, uint8_t* rows, int height, int rowSize);
+
 // A byte count as the messages print it: the count itself, or -1 when it does not fit 32 bits.
 int imgReportedSize(int64_t size);

@@ -25,7 +25,7 @@ int64_t ColourMapBytes(const imgTargaHeader& header) {
 }
 
 // Pixels of reversed rows pass through a chunk of this size, a whole number of pixels of any depth.
-constexpr int reversalChunkBytes = 3 * 4 * 1024;
+constexpr int reversalChunkBytes = 32 * 1024 - 32 * 1024 % 12;
 
 template <class Word>
 void CopyReversedWords(const uint8_t* in, int count, uint8_t* out) {
@@ -163,24 +163,38 @@ void imgTargaImageClass::Load(const char16_t* path) {
     return;
   }
 
-  const uint8_t order = header.descriptor & targaOrderBits;
-  bool complete = true;
-  if (order == imgTargaTopLeft) {
-    complete = file.Read(buffer, imageSize);
-  } else {
-    const int bytesPerPixel = header.depth / 8;
-    for (int i = 0; i < height && complete; ++i) {
-      uint8_t* target = buffer + static_cast<ptrdiff_t>((order & targaTopFirst) ? i : height - 1 - i) * rowSize;
-      complete = (order & targaReversedRows) ? ReadReversedRow(file, target, width, bytesPerPixel)
-                                             : file.Read(target, rowSize);
-    }
-  }
-  if (!complete) {
+  if (!ReadPixels(file)) {
     FreeBuffer();
     LogError(u"...error reading .TGA file!");
     return;
   }
   SetFileName(path);
+}
+
+bool imgTargaImageClass::ReadPixels(imgFileReader& file) {
+  const uint8_t order = header.descriptor & targaOrderBits;
+  const int width = header.width;
+  const int height = header.height;
+  if (order == imgTargaTopLeft) return file.Read(buffer, imageSize);
+  if (order == imgTargaBottomLeft) return imgReadRowsBottomFirst(file, buffer, height, rowSize);
+  // Right to left: rows come through a chunk, several at a time when they fit.
+  const int bytesPerPixel = header.depth / 8;
+  const auto memoryRow = [&](int i) {
+    return buffer + static_cast<ptrdiff_t>((order & targaTopFirst) ? i : height - 1 - i) * rowSize;
+  };
+  if (rowSize > reversalChunkBytes) {
+    for (int i = 0; i < height; ++i)
+      if (!ReadReversedRow(file, memoryRow(i), width, bytesPerPixel)) return false;
+    return true;
+  }
+  uint8_t chunk[reversalChunkBytes];
+  const int rowsPerChunk = reversalChunkBytes / rowSize;
+  for (int i = 0; i < height; i += rowsPerChunk) {
+    const int rows = height - i < rowsPerChunk ? height - i : rowsPerChunk;
+    if (!file.Read(chunk, static_cast<int64_t>(rows) * rowSize)) return false;
+    for (int r = 0; r < rows; ++r) CopyReversed(chunk + r * rowSize, width, memoryRow(i + r), bytesPerPixel);
+  }
+  return true;
 }
 
 bool imgTargaImageClass::WritePixels(imgFileWriter& file) const {

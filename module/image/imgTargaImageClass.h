@@ -6,6 +6,7 @@
 
 #include "imgIImageFileClass.h"
 
+class imgFileReader;
 class imgFileWriter;
 
 // The 18-byte file header, little-endian.
@@ -58,5 +59,7 @@ class imgTargaImageClass : public imgIImageFileClass {
 
  private:
   void Load(const char16_t* path);
+  // Reads the pixels in the file's order into the buffer, top row first, left to right.
+  bool ReadPixels(imgFileReader& file);
   bool WritePixels(imgFileWriter& file) const;
 };

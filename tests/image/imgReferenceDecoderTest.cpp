@@ -74,6 +74,39 @@ TEST_F(imgReferenceTest, TargaInEveryOrderAndDepth) {
   }
 }
 
+// Large images are read in blocks of rows (and right-to-left rows through chunks), so these
+// span several blocks, a partial last block, and rows wider than a chunk.
+TEST_F(imgReferenceTest, LargeImagesAcrossBlocks) {
+  const struct {
+    int width, height, depth, descriptor;
+  } targas[] = {{300, 250, 24, 0x00}, {301, 200, 32, 0x38}, {11000, 3, 24, 0x10}, {257, 129, 16, 0x30}};
+  for (const auto& c : targas) {
+    SCOPED_TRACE(c.width * 100 + c.descriptor);
+    imgTargaSpec spec;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.depth = c.depth;
+    spec.descriptor = c.descriptor;
+    spec.pixels = imgRandomBytes(static_cast<size_t>(c.width) * c.height * c.depth / 8, static_cast<uint32_t>(c.width));
+    Write("large.tga", imgMakeTarga(spec));
+    auto image = imgMake<imgTargaImageClass>(u"large.tga");
+    ASSERT_TRUE(image->IsLoaded());
+    ExpectSamePixels(image.get(), stbImage((root / "large.tga").string()), c.descriptor & 0x10);
+  }
+  for (int bitCount : {24, 8}) {
+    SCOPED_TRACE(bitCount);
+    imgBitmapSpec spec;
+    spec.width = 301;
+    spec.height = 250;
+    spec.bitCount = bitCount;
+    spec.rows = imgRandomBytes(static_cast<size_t>(imgTestRowSize(301, bitCount)) * 250, 8);
+    Write("large.bmp", imgMakeBitmap(spec));
+    auto image = imgMake<imgBMPImageClass>(u"large.bmp");
+    ASSERT_TRUE(image->IsLoaded());
+    ExpectSamePixels(image.get(), stbImage((root / "large.bmp").string()), false);
+  }
+}
+
 // The reference decoder takes the palette size from the pixel data offset and accepts no bytes
 // between the headers and the pixels, so the files here keep their pixels right after the palette
 // (files with such gaps are checked by the bitmap tests).
