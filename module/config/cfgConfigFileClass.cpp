@@ -70,9 +70,18 @@ int ListHoldsName(const utlPtrListClass& list, const char16_t* name) {
   return 0;
 }
 
-int HoldsName(const cfgNameSetClass& set, const utlPtrListClass& list, const char16_t* name) {
-  const int known = set.Contains(name);
+int HoldsName(const cfgNameSetClass& set, const utlPtrListClass& list, const char16_t* name, uint32_t hash) {
+  const int known = set.Contains(name, hash);
   return known >= 0 ? known : ListHoldsName(list, name);
+}
+
+// Skips leading white space and terminates the text [text, *end) after its last character that
+// is not white space; returns the new start and moves *end to the new terminator.
+char16_t* TrimInPlace(char16_t* text, char16_t** end) {
+  while (text < *end && utlIsSpace(*text)) ++text;
+  while (*end > text && utlIsSpace((*end)[-1])) --*end;
+  **end = 0;
+  return text;
 }
 
 void ApplyCase(char16_t* text, int caseMode) {
@@ -160,7 +169,10 @@ int cfgConfigFileClass::SetWriteDefaults(int flag) {
 int cfgConfigFileClass::Load(const char16_t* name) {
   cfgLoadState state;
   for (const utlPtrListNode* node = sections.head; node; node = node->next)
-    state.sectionNames.Add(static_cast<const cfgSectionClass*>(node->element)->name);
+  {
+    const char16_t* name = static_cast<const cfgSectionClass*>(node->element)->name;
+    state.sectionNames.Add(name, cfgNameSetClass::Hash(name));
+  }
   const int result = LoadOneFile(name, state);
   // Each include is loaded after its file and before the next include of that file's parent.
   while (const char16_t* include = state.includes.Pop()) LoadOneFile(include, state);
@@ -213,17 +225,16 @@ int cfgConfigFileClass::LoadOneFile(const char16_t* name, cfgLoadState& state) {
   textPool.AdvanceWritePosition(static_cast<unsigned int>(bytes) + 1);
 
   // CR LF ends a line: the CR becomes the terminator and the LF starts the next line, where
-  // trimming removes it. A CR or LF alone stays in its line.
+  // trimming removes it. A CR or LF alone stays in its line; a zero character ends one too.
   char16_t* end = start + length;
-  for (char16_t* p = start; p + 1 < end; ++p)
-    if (p[0] == u'\r' && p[1] == u'\n') p[0] = 0;
-
   state.section = nullptr;
   const int firstInclude = state.includes.Count();
   for (char16_t* line = start; line < end;) {
-    char16_t* next = line + utlLength(line) + 1;
-    ReadLine(line, state);
-    line = next;
+    char16_t* lineEnd = line;
+    while (lineEnd < end && *lineEnd && !(lineEnd[0] == u'\r' && lineEnd[1] == u'\n')) ++lineEnd;
+    *lineEnd = 0;
+    ReadLine(line, lineEnd, state);
+    line = lineEnd + 1;
   }
   state.section = nullptr;
   files->Close(handle);
@@ -231,27 +242,29 @@ int cfgConfigFileClass::LoadOneFile(const char16_t* name, cfgLoadState& state) {
   return 1;
 }
 
-void cfgConfigFileClass::ReadLine(char16_t* line, cfgLoadState& state) {
-  utlTrim(line);
-  if (!line[0]) return;
+// Trimming in place moves the start past leading white space and terminates after the last
+// character that is not white space: names and values are not copied.
+void cfgConfigFileClass::ReadLine(char16_t* line, char16_t* end, cfgLoadState& state) {
+  line = TrimInPlace(line, &end);
+  if (line == end) return;
   if (line[0] == u'[') {
-    ReadHeader(line, state);
+    ReadHeader(line, end, state);
   } else if (line[0] == u'#') {
     // Also the end of the keys of the section above: key lines up to the next header belong
     // to no section.
     state.section = nullptr;
     ReadDirective(line, state);
   } else if (state.section) {
-    ReadKey(line, state);
+    ReadKey(line, end, state);
   }
 }
 
-void cfgConfigFileClass::ReadHeader(char16_t* line, cfgLoadState& state) {
+void cfgConfigFileClass::ReadHeader(char16_t* line, char16_t* end, cfgLoadState& state) {
   state.section = nullptr;
-  const int length = utlLength(line);
-  if (line[length - 1] == u']') line[length - 1] = 0;
+  if (end[-1] == u']') end[-1] = 0;
   const char16_t* name = line + 1;  // not trimmed again: "[ Map ]" names " Map "
-  if (HoldsName(state.sectionNames, sections, name)) {
+  const uint32_t hash = cfgNameSetClass::Hash(name);
+  if (HoldsName(state.sectionNames, sections, name, hash)) {
     LogWarning(u"Deleting duplicate section %s from %s...", name, fileName);
     return;
   }
@@ -263,7 +276,7 @@ void cfgConfigFileClass::ReadHeader(char16_t* line, cfgLoadState& state) {
     utlDeleteObject(section);
     return;
   }
-  state.sectionNames.Add(name);
+  state.sectionNames.Add(name, hash);
   state.keyNames.Reset();
   state.section = section;
 }
@@ -283,14 +296,14 @@ void cfgConfigFileClass::ReadDirective(char16_t* line, cfgLoadState& state) {
   if (*name) state.includes.Push(name);
 }
 
-void cfgConfigFileClass::ReadKey(char16_t* line, cfgLoadState& state) {
+void cfgConfigFileClass::ReadKey(char16_t* line, char16_t* end, cfgLoadState& state) {
   if (line[0] == u';') return;
   char16_t* equals = line;
-  while (*equals && *equals != u'=') ++equals;
-  if (!*equals) return;
-  char16_t* value = utlCutAndSkip(equals);
-  const char16_t* name = utlTrim(line);
-  utlTrim(value);
+  while (equals < end && *equals != u'=') ++equals;
+  if (equals == end) return;
+  char16_t* nameEnd = equals;
+  const char16_t* name = TrimInPlace(line, &nameEnd);
+  const char16_t* value = TrimInPlace(equals + 1, &end);
 
   cfgKeyClass* key = utlNewObject<cfgKeyClass>();
   if (!key) return;
@@ -298,12 +311,13 @@ void cfgConfigFileClass::ReadKey(char16_t* line, cfgLoadState& state) {
   key->SetFromText(value);
 
   cfgSectionClass* section = state.section;
-  if (HoldsName(state.keyNames, section->keys, name) || !section->keys.Append(key)) {
+  const uint32_t hash = cfgNameSetClass::Hash(name);
+  if (HoldsName(state.keyNames, section->keys, name, hash) || !section->keys.Append(key)) {
     LogWarning(u"Deleting duplicate key %s from %s...", name, fileName);
     utlDeleteObject(key);
     return;
   }
-  state.keyNames.Add(name);
+  state.keyNames.Add(name, hash);
 }
 
 // ---- Look-up ----------------------------------------------------------------------------------

@@ -212,10 +212,10 @@ class cfgConfigFileClass {
  private:
   void Construct(const char16_t* name, int writeDefaults, int doNotLoad, unsigned int spareRoom);
   int LoadOneFile(const char16_t* name, cfgLoadState& state);
-  void ReadLine(char16_t* line, cfgLoadState& state);
-  void ReadHeader(char16_t* line, cfgLoadState& state);
+  void ReadLine(char16_t* line, char16_t* end, cfgLoadState& state);
+  void ReadHeader(char16_t* line, char16_t* end, cfgLoadState& state);
   void ReadDirective(char16_t* line, cfgLoadState& state);
-  void ReadKey(char16_t* line, cfgLoadState& state);
+  void ReadKey(char16_t* line, char16_t* end, cfgLoadState& state);
   const char16_t* AppendKeyName(const char16_t* key, const char16_t* message);
   int CountNumbered(utlPtrListClass& list, const char16_t* nameFormat);
 };

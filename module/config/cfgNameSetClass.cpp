@@ -5,10 +5,8 @@
 #include "utlModule.h"
 #include "utlString.h"
 
-namespace {
-
 // FNV-1a over the characters with A-Z folded to a-z, matching the comparison of names.
-uint32_t HashName(const char16_t* name) {
+uint32_t cfgNameSetClass::Hash(const char16_t* name) {
   uint32_t hash = 2166136261u;
   for (const char16_t* p = name; p && *p; ++p) {
     const char16_t c = (*p >= u'A' && *p <= u'Z') ? static_cast<char16_t>(*p + 32) : *p;
@@ -17,8 +15,6 @@ uint32_t HashName(const char16_t* name) {
   }
   return hash;
 }
-
-}  // namespace
 
 cfgNameSetClass::~cfgNameSetClass() { MemFree(slots); }
 
@@ -32,10 +28,9 @@ void cfgNameSetClass::Reset() {
   }
 }
 
-int cfgNameSetClass::Contains(const char16_t* name) const {
+int cfgNameSetClass::Contains(const char16_t* name, uint32_t hash) const {
   if (failed) return -1;
   if (!capacity) return 0;
-  const uint32_t hash = HashName(name);
   for (uint32_t i = hash & (capacity - 1);; i = (i + 1) & (capacity - 1)) {
     const Slot& slot = slots[i];
     if (slot.generation != generation) return 0;
@@ -43,14 +38,14 @@ int cfgNameSetClass::Contains(const char16_t* name) const {
   }
 }
 
-void cfgNameSetClass::Add(const char16_t* name) {
+void cfgNameSetClass::Add(const char16_t* name, uint32_t hash) {
   if (failed) return;
   // Kept at most half full, so that probes stay short and always end at a free slot.
   if ((count + 1) * 2 > capacity && !Grow()) {
     failed = true;
     return;
   }
-  Place(name, HashName(name));
+  Place(name, hash);
   ++count;
 }
 

@@ -15,9 +15,11 @@ class cfgNameSetClass {
 
   // 1 when an equal name is in the set, 0 when not; -1 when an earlier Add could not grow the
   // set, which then knows nothing until it is reset.
-  int Contains(const char16_t* name) const;
+  int Contains(const char16_t* name, uint32_t hash) const;
   // Adds a name that the set does not hold.
-  void Add(const char16_t* name);
+  void Add(const char16_t* name, uint32_t hash);
+  // The hash of a name that Contains and Add take, computed once per name.
+  static uint32_t Hash(const char16_t* name);
   // Empties the set in constant time; the storage stays.
   void Reset();
 

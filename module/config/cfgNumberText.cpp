@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "utlFormat.h"
 #include "utlString.h"
 
 namespace {
@@ -13,6 +12,9 @@ namespace {
 constexpr int maximumDigits = 400;
 // Decimal exponents beyond this are infinite or zero for any double.
 constexpr int64_t exponentLimit = 100000;
+
+constexpr double powersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -39,6 +41,22 @@ const char16_t* ReadExponent(const char16_t* p, int64_t* exponent) {
     if (value < exponentLimit) value = value * 10 + (*q - u'0');
   *exponent = negative ? -value : value;
   return q;
+}
+
+// Writes the decimal digits of value (with its sign); returns how many characters it wrote.
+int WriteInteger(char* out, int64_t value) {
+  char digits[24];
+  int count = 0;
+  const bool negative = value < 0;
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  int length = 0;
+  if (negative) out[length++] = '-';
+  while (count) out[length++] = digits[--count];
+  return length;
 }
 
 double Infinity() { return std::numeric_limits<double>::infinity(); }
@@ -72,13 +90,21 @@ const char16_t* ReadDecimal(const char16_t* p, bool negative, double* value) {
   order += exponent;
 
   double result = 0.0;
-  if (length > 2) {
+  const int digits = length - 2;
+  const int64_t scale = order - digits;  // the value is DIGITS * 10^scale
+  if (digits > 0 && digits <= 15 && scale >= -22 && scale <= 22) {
+    // Both the digits and the power of ten are exact doubles, so one multiplication or
+    // division rounds correctly: the common case, without the general conversion.
+    uint64_t mantissa = 0;
+    for (int i = 2; i < length; ++i) mantissa = mantissa * 10 + static_cast<uint64_t>(text[i] - '0');
+    result = scale >= 0 ? static_cast<double>(mantissa) * powersOfTen[scale]
+                        : static_cast<double>(mantissa) / powersOfTen[-scale];
+  } else if (digits > 0) {
     if (order > exponentLimit / 10) {
       result = Infinity();
     } else if (order >= -exponentLimit / 10) {
-      char16_t wide[32];
-      utlFormat(wide, 32, u"e%lld", static_cast<long long>(order));
-      for (const char16_t* w = wide; *w; ++w) text[length++] = static_cast<char>(*w);
+      text[length++] = 'e';
+      length += WriteInteger(text + length, order);
       const auto outcome = std::from_chars(text, text + length, result, std::chars_format::general);
       if (outcome.ec == std::errc::result_out_of_range) result = order > 0 ? Infinity() : 0.0;
     }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <random>
+#include <string>
 #include <limits>
 
 #include "cfgNumberText.h"
@@ -51,6 +54,21 @@ TEST(cfgNumberTextTest, Reals) {
   tiny.append(500, u'0');
   tiny += u"1e505";
   EXPECT_NEAR(cfgTextToReal(tiny.c_str()), 10000.0, 1e-9);
+}
+
+TEST(cfgNumberTextTest, RealsRoundAsTheStandardConversionDoes) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 19);
+    std::string text;
+    for (int d = 0; d < digits; ++d) text.push_back(static_cast<char>('0' + random() % 10));
+    if (random() % 2) text.insert(random() % text.size(), ".");
+    if (random() % 2) text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const std::u16string wide(text.begin(), text.end());
+    EXPECT_EQ(cfgTextToReal(wide.c_str()), expected) << text;
+  }
 }
 
 TEST(cfgNumberTextTest, RealsAsFloats) {
