@@ -1,0 +1,71 @@
+#include "terTheaterFiles.h"
+
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "utlPlatform.h"
+
+std::string terAnsiText(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (size_t i = 0; i < lines.size(); ++i) bytes += (i ? "\r\n" : "") + lines[i];
+  return bytes;
+}
+
+std::string terUtf16Text(const std::vector<std::string>& lines) {
+  const std::string joined = terAnsiText(lines);
+  std::u16string text(joined.size() + 1, u'\0');
+  utlUtf8ToUtf16(joined.c_str(), text.data(), static_cast<int>(text.size()));
+  text.resize(std::char_traits<char16_t>::length(text.c_str()));
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return bytes;
+}
+
+void terWriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream file(path, std::ios::binary);
+  file << bytes;
+}
+
+bool terWriteZip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!archive) return false;
+  for (const auto& [name, bytes] : entries) {
+    // libzip reads the buffer when the archive is closed; it copies nothing before.
+    void* copy = std::malloc(bytes.size() ? bytes.size() : 1);
+    if (!copy) {
+      zip_discard(archive);
+      return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), static_cast<char*>(copy));
+    zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
+    if (!source) std::free(copy);
+    // A source that was not added is still the caller's to free (and frees the copy).
+    if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+      if (source) zip_source_free(source);
+      zip_discard(archive);
+      return false;
+    }
+  }
+  return zip_close(archive) == 0;
+}
+
+std::filesystem::path terMakeTemporaryDirectory(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+  return ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+}
+
+std::u16string terModulePath(const std::filesystem::path& path) {
+  char16_t buffer[1024];
+  utlModulePath(path.c_str(), buffer, 1024);
+  return buffer;
+}

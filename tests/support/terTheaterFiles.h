@@ -1,0 +1,26 @@
+#pragma once
+// Builders of the files a theater is made of, for tests: settings files in the configuration
+// format (Windows-1252 or UTF-16LE text with CR LF line ends) and ZIP catalogue files.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Lines joined by CR LF, as Windows-1252 bytes (the text is taken byte for byte).
+std::string terAnsiText(const std::vector<std::string>& lines);
+// Lines joined by CR LF, as UTF-16LE with its byte-order mark; the text is UTF-8.
+std::string terUtf16Text(const std::vector<std::string>& lines);
+
+// Writes bytes to a file, creating its directories.
+void terWriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// Writes a ZIP archive with the entries (name inside the archive, bytes), compressed; false when
+// the archive could not be written.
+bool terWriteZip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& entries);
+
+// A new empty temporary directory; removed by the caller.
+std::filesystem::path terMakeTemporaryDirectory(const std::string& prefix);
+
+// A system path in the module's form ("C:\tmp\x").
+std::u16string terModulePath(const std::filesystem::path& path);

@@ -1,0 +1,62 @@
+#pragma once
+// Fixtures of the theater suite: the module libraries bound to the host's memory service and a
+// file manager that notes every registration (every test gives back every block and handle it
+// took and leaves nothing registered), a temporary directory with a theaters directory and a
+// catalogue directory, and builders of theaters in both forms.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fmgFileManagerClass.h"
+#include "memMemoryManagerClass.h"
+#include "terTheaterCatalogClass.h"
+
+// The host's file manager with its registration calls noted, in order: "+path" and "-path".
+class terNotingFileManager : public fmgFileManagerClass {
+ public:
+  std::vector<std::u16string> registrations;
+
+  int RegisterCatalogue(const char16_t* path) override {
+    registrations.push_back(u"+" + std::u16string(path ? path : u""));
+    return fmgFileManagerClass::RegisterCatalogue(path);
+  }
+  int UnregisterCatalogue(const char16_t* path) override {
+    registrations.push_back(u"-" + std::u16string(path ? path : u""));
+    return fmgFileManagerClass::UnregisterCatalogue(path);
+  }
+};
+
+class terTheaterTest : public ::testing::Test {
+ protected:
+  memMemoryManagerClass memory;
+  terNotingFileManager files;
+  std::filesystem::path root;       // the temporary directory, current during the test
+  std::filesystem::path theaters;   // root/theaters
+  std::filesystem::path catalogue;  // root/catalogue
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Module paths of the two directories and of anything below the root.
+  std::u16string Theaters() const;
+  std::u16string Catalogue() const;
+  std::u16string ModulePath(const std::filesystem::path& path) const;
+
+  // theaters/<name>/<name>.INI with the lines (ANSI text).
+  void MakeDiskTheater(const std::string& name, const std::vector<std::string>& lines) const;
+  // catalogue/<name>.CAT holding <name>.INI with the lines and the further entries.
+  void MakeCatalogueTheater(const std::string& name, const std::vector<std::string>& lines,
+                            const std::vector<std::pair<std::string, std::string>>& entries = {}) const;
+
+  size_t Blocks() const { return memory.BlocksOutstanding(u"TST"); }
+};
+
+// "[Terrain]" and "TerrainFullName=<fullName>", then the further lines.
+std::vector<std::string> terSettings(const std::string& fullName, const std::vector<std::string>& more = {});
+
+std::string terNarrow(const char16_t* text);
+std::u16string terWide(const std::string& text);
