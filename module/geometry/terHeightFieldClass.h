@@ -104,6 +104,9 @@ class terHeightFieldClass {
   // Storage index of (ix, iy) when its row lies in the valid interior, else -1.
   int InteriorIndex(int ix, int iy) const;
   void SetSample(int x, int y, double value);
+  // The two-triangle interpolation in a cell of the valid interior; step is 1, or 0 at the last
+  // column (whose neighbours along x are its own samples).
+  float Interpolate(int ix, int iy, float fx, float fy, int step) const;
 };
 
 // Beyond this many cells from the origin a coordinate is taken as unusable (it would overflow
@@ -127,10 +130,19 @@ inline int terHeightFieldClass::InteriorIndex(int ix, int iy) const {
 }
 
 inline float terHeightFieldClass::HeightAt(double x, double y) const {
-  int ix, iy;
-  double gx, gy;
-  if (!CellOf(x, y, &ix, &iy, &gx, &gy)) return 0.0f;
-  return HeightInCell(ix, iy, static_cast<float>(gx - ix), static_cast<float>(gy - iy));
+  const double gy = y * inverseCellSize;
+  // Rows 1 to depth - 2 only; this also turns away NaN and rows too far out for a cell index.
+  if (!samples || !(gy >= 1.0 && gy < depth - 1)) return 0.0f;
+  const int iy = static_cast<int>(gy);
+  const float fy = static_cast<float>(gy - iy);
+  double gx = x * inverseCellSize;
+  if (!(gx >= 0.0)) {
+    if (gx != gx) return 0.0f;
+    gx = 0.0;  // left of the grid: the first column
+  }
+  if (gx >= width - 1) return Interpolate(width - 1, iy, 0.0f, fy, 0);
+  const int ix = static_cast<int>(gx);
+  return Interpolate(ix, iy, static_cast<float>(gx - ix), fy, 1);
 }
 
 inline float terHeightFieldClass::HeightInCell(int ix, int iy, float fx, float fy) const {
@@ -139,16 +151,23 @@ inline float terHeightFieldClass::HeightInCell(int ix, int iy, float fx, float f
     ix = 0;
     fx = 0.0f;
   }
-  const bool lastColumn = ix >= width - 1;
-  if (lastColumn) ix = width - 1;
+  if (ix >= width - 1) return Interpolate(width - 1, iy, fx, fy, 0);
+  return Interpolate(ix, iy, fx, fy, 1);
+}
+
+inline float terHeightFieldClass::Interpolate(int ix, int iy, float fx, float fy, int step) const {
   const uint16_t* corner = samples + iy * width + ix;
   const int h00 = corner[0];
+  const int h10 = corner[step];
   const int h01 = corner[width];
-  // At the last column the neighbours along x are the column's own samples.
-  const int h10 = lastColumn ? h00 : corner[1];
-  const int h11 = lastColumn ? h01 : corner[width + 1];
-  if (lastColumn || fx < 1.0f - fy)
-    return static_cast<float>(h00) - (static_cast<float>(h00 - h10) * fx + static_cast<float>(h00 - h01) * fy);
-  return static_cast<float>(h11) -
-         (static_cast<float>(h01 - h11) * (fx - 1.0f) + static_cast<float>(h10 - h11) * (fy - 1.0f));
+  const int h11 = corner[width + step];
+  // The upper triangle is the lower one seen from the opposite corner: the same formula with
+  // the corners and fractions swapped (negating both factors of a product is exact).
+  const bool upper = step != 0 && !(fx < 1.0f - fy);
+  const int base = upper ? h11 : h00;
+  const int alongX = upper ? h01 : h10;
+  const int alongY = upper ? h10 : h01;
+  const float a = upper ? 1.0f - fx : fx;
+  const float b = upper ? 1.0f - fy : fy;
+  return static_cast<float>(base) - (static_cast<float>(base - alongX) * a + static_cast<float>(base - alongY) * b);
 }

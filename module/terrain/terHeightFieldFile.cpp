@@ -1,5 +1,6 @@
 #include "terHeightFieldFile.h"
 
+#include "cfgConfigFileClass.h"
 #include "terFieldFile.h"
 #include "terHeightFieldClass.h"
 #include "utlLog.h"
@@ -15,9 +16,8 @@ void ReadDetailKeys(terHeightFieldClass& field, cfgConfigFileClass* dataFile) {
   field.detailScale = 0.0f;
   field.detailFrequency = 0.0f;
   if (dataFile) {
-    // CONFIGURATION KEYS: "HeightField" / "DetailScale" into detailScale and "HeightField" /
-    // "DetailFrequency" into detailFrequency (reals, default 0.0 each) are read here once the
-    // configuration file class offers its getters.
+    field.detailScale = dataFile->GetReal(u"HeightField", u"DetailScale", 0.0f);
+    field.detailFrequency = dataFile->GetReal(u"HeightField", u"DetailFrequency", 0.0f);
   }
   terModuleDetailScale = field.detailScale;
 }

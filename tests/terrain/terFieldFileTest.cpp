@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cfgConfigFileClass.h"
 #include "fmgFileManagerClass.h"
 #include "hstSmallServices.h"
 #include "memMemoryManagerClass.h"
@@ -230,6 +231,30 @@ TEST_F(terFieldFileTest, WithoutADataFileTheDetailIsZero) {
   field.detailFrequency = 3.0f;
   terModuleDetailScale = 9.0f;
   ASSERT_EQ(terReadHeightField(field, Path("plain").c_str(), nullptr, nullptr), 1);
+  EXPECT_EQ(field.detailScale, 0.0f);
+  EXPECT_EQ(field.detailFrequency, 0.0f);
+  EXPECT_EQ(terModuleDetailScale, 0.0f);
+}
+
+TEST_F(terFieldFileTest, TheDetailKeysComeFromTheTerrainDataFile) {
+  WriteFile("detail.HFD", Header(2, 2, 5.0) + Samples({1, 2, 3, 4}));
+  WriteFile("detail.INI", "[TerrainMesh]\r\nLowDetailMeshThreshold=0.25\r\n[HeightField]\r\nDetailScale=20\r\n"
+                          "DetailFrequency=0.5\r\n");
+  WriteFile("other.INI", "[HeightOffset]\r\nBumpAmount=1\r\n");
+  terHeightFieldClass field;
+  {
+    cfgConfigFileClass data(Path("detail.INI").c_str());
+    ASSERT_TRUE(data.IsLoaded());
+    ASSERT_EQ(terReadHeightField(field, Path("detail").c_str(), nullptr, &data), 1);
+  }
+  EXPECT_EQ(field.detailScale, 20.0f);
+  EXPECT_EQ(field.detailFrequency, 0.5f);
+  EXPECT_EQ(terModuleDetailScale, 20.0f);
+  {
+    cfgConfigFileClass data(Path("other.INI").c_str());
+    ASSERT_TRUE(data.IsLoaded());
+    ASSERT_EQ(terReadHeightField(field, Path("detail").c_str(), nullptr, &data), 1);
+  }
   EXPECT_EQ(field.detailScale, 0.0f);
   EXPECT_EQ(field.detailFrequency, 0.0f);
   EXPECT_EQ(terModuleDetailScale, 0.0f);

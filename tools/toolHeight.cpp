@@ -1,0 +1,239 @@
+// terrain height: the ground at a point (base height, nearest sample, tile top, normal and
+// frame), or at every point of a file of "x,y" lines.
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolFields.h"
+#include "toolText.h"
+
+namespace {
+
+const char* const heightUsage =
+    "usage: terrain height X Y --fields BASE [--json] [--module PATH] [--verbose]\n"
+    "       terrain height --batch FILE --fields BASE [--module PATH] [--verbose]\n"
+    "\n"
+    "Loads the height field BASE.HFD and the tile field BASE.TFD and asks the engine about the\n"
+    "ground at world point (X, Y): the interpolated base height, the nearest stored sample, the\n"
+    "top of the tile under the point (0 until the tile ranges are built by a full load), the\n"
+    "surface normal and the tangent frame (rows X, Y, Z). Points outside the terrain answer 0,\n"
+    "the up vector and the identity frame.\n"
+    "\n"
+    "  --fields BASE   the field files to load (an extension of BASE is replaced)\n"
+    "  --json          prints the answer as one JSON object\n"
+    "  --batch FILE    reads one point \"x,y\" per line (FILE '-' is standard input; empty lines\n"
+    "                  and lines starting with '#' are skipped) and writes one line per point:\n"
+    "                  x,y,height,sample,top,nx,ny,nz\n" TOOL_SESSION_USAGE;
+
+struct toolGroundAnswer {
+  float height, sample, top;
+  float normal[3];
+  float frame[9];
+};
+
+toolGroundAnswer Ask(terITerrainEngineClass& engine, double x, double y, bool withFrame) {
+  toolGroundAnswer answer;
+  answer.height = engine.GetBaseHeight(x, y);
+  answer.sample = engine.GetSampleHeight(x, y);
+  answer.top = engine.GetTileTop(x, y);
+  engine.GetNormal(x, y, answer.normal);
+  if (withFrame) engine.GetFrame(x, y, answer.frame);
+  return answer;
+}
+
+std::string Floats(const float* values, int count, const char* separator) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += (i ? separator : "") + toolNumber(values[i]);
+  return out;
+}
+
+int RunPoint(const toolArguments& arguments, const toolFieldSource& source) {
+  const std::vector<std::string>& words = arguments.Positional();
+  if (words.size() != 2) return toolFail("height needs a point X Y, or --batch FILE (see 'terrain height --help')");
+  double x, y;
+  if (!toolParseNumber(words[0], &x) || !toolParseNumber(words[1], &y))
+    return toolFail("the point must be two numbers: " + words[0] + " " + words[1]);
+  toolSession session;
+  if (!session.Open(arguments)) return 1;
+  std::string problem;
+  if (!toolLoadFieldSource(session, source, &problem)) return toolFail(problem);
+  terITerrainEngineClass& engine = session.Engine();
+  const toolGroundAnswer a = Ask(engine, x, y, true);
+  const bool inside = x >= 0.0 && x < engine.GetTerrainWidth() && y >= 0.0 && y < engine.GetTerrainDepth();
+  if (arguments.Has("json")) {
+    std::printf(
+        "{\"x\": %s, \"y\": %s, \"inside\": %s, \"height\": %s, \"sample\": %s, \"tileTop\": %s, "
+        "\"normal\": [%s], \"frame\": [[%s], [%s], [%s]]}\n",
+        toolNumber(x).c_str(), toolNumber(y).c_str(), inside ? "true" : "false", toolNumber(a.height).c_str(),
+        toolNumber(a.sample).c_str(), toolNumber(a.top).c_str(), Floats(a.normal, 3, ", ").c_str(),
+        Floats(a.frame, 3, ", ").c_str(), Floats(a.frame + 3, 3, ", ").c_str(), Floats(a.frame + 6, 3, ", ").c_str());
+    return 0;
+  }
+  std::printf("Point:          %s, %s%s\n", toolNumber(x).c_str(), toolNumber(y).c_str(),
+              inside ? "" : " (outside the terrain)");
+  std::printf("Base height:    %s\n", toolNumber(a.height).c_str());
+  std::printf("Nearest sample: %s\n", toolNumber(a.sample).c_str());
+  std::printf("Tile top:       %s\n", toolNumber(a.top).c_str());
+  std::printf("Normal:         (%s)\n", Floats(a.normal, 3, ", ").c_str());
+  std::printf("Frame:          (%s)\n                (%s)\n                (%s)\n", Floats(a.frame, 3, ", ").c_str(),
+              Floats(a.frame + 3, 3, ", ").c_str(), Floats(a.frame + 6, 3, ", ").c_str());
+  return 0;
+}
+
+// Lines of a file through one large buffer: no allocation per line.
+class toolLineReader {
+ public:
+  explicit toolLineReader(std::FILE* file) : file_(file), buffer_(1 << 20) {}
+
+  // The next line without its line end; false at the end of the file. A line longer than the
+  // buffer sets TooLong().
+  bool Next(std::string_view* line) {
+    for (;;) {
+      const char* newline = static_cast<const char*>(std::memchr(buffer_.data() + begin_, '\n', end_ - begin_));
+      if (newline) {
+        *line = std::string_view(buffer_.data() + begin_, static_cast<size_t>(newline - (buffer_.data() + begin_)));
+        begin_ = static_cast<size_t>(newline - buffer_.data()) + 1;
+        return true;
+      }
+      if (atEnd_) {
+        if (begin_ == end_) return false;
+        *line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+        begin_ = end_;
+        return true;
+      }
+      if (begin_ == 0 && end_ == buffer_.size()) {
+        tooLong_ = true;
+        return false;
+      }
+      // Keep the unfinished line, then fill the rest of the buffer.
+      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
+      const size_t read = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+      end_ += read;
+      if (read == 0) atEnd_ = true;
+    }
+  }
+  bool TooLong() const { return tooLong_; }
+  bool Failed() const { return std::ferror(file_) != 0; }
+
+ private:
+  std::FILE* file_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0, end_ = 0;
+  bool atEnd_ = false;
+  bool tooLong_ = false;
+};
+
+// Output through one large buffer.
+class toolLineWriter {
+ public:
+  toolLineWriter() : buffer_(1 << 20) {}
+  ~toolLineWriter() { Flush(); }
+
+  void Append(std::string_view text) {
+    if (used_ + text.size() > buffer_.size()) Flush();
+    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+  void Append(float value) {
+    if (used_ + 32 > buffer_.size()) Flush();
+    used_ = static_cast<size_t>(std::to_chars(buffer_.data() + used_, buffer_.data() + buffer_.size(), value).ptr -
+                                buffer_.data());
+  }
+  void Flush() {
+    if (used_ && std::fwrite(buffer_.data(), 1, used_, stdout) != used_) failed_ = true;
+    used_ = 0;
+  }
+  bool Failed() const { return failed_; }
+
+ private:
+  std::vector<char> buffer_;
+  size_t used_ = 0;
+  bool failed_ = false;
+};
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+bool ParseCoordinate(std::string_view text, double* value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') ++first;
+  const auto [end, error] = std::from_chars(first, last, *value);
+  return first != last && error == std::errc() && end == last;
+}
+
+int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
+  if (!arguments.Positional().empty()) return toolFail("--batch takes its points from the file, not from the command line");
+  if (arguments.Has("json")) return toolFail("--json is not available with --batch");
+  const std::string path = arguments.Value("batch");
+  std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (!file) return toolFail("cannot open " + path);
+  struct Closer {
+    std::FILE* file;
+    ~Closer() {
+      if (file != stdin) std::fclose(file);
+    }
+  } closer{file};
+
+  toolSession session;
+  if (!session.Open(arguments)) return 1;
+  std::string problem;
+  if (!toolLoadFieldSource(session, source, &problem)) return toolFail(problem);
+  terITerrainEngineClass& engine = session.Engine();
+
+  toolLineReader reader(file);
+  toolLineWriter writer;
+  std::string_view line;
+  long lineNumber = 0;
+  while (reader.Next(&line)) {
+    ++lineNumber;
+    line = Trim(line);
+    if (line.empty() || line.front() == '#') continue;
+    const size_t comma = line.find(',');
+    const std::string_view xText = Trim(line.substr(0, comma));
+    const std::string_view yText = comma == std::string_view::npos ? std::string_view() : Trim(line.substr(comma + 1));
+    double x, y;
+    if (comma == std::string_view::npos || !ParseCoordinate(xText, &x) || !ParseCoordinate(yText, &y)) {
+      writer.Flush();
+      return toolFail(path + ":" + std::to_string(lineNumber) + ": expected a point \"x,y\", found \"" +
+                      std::string(line) + "\"");
+    }
+    const toolGroundAnswer a = Ask(engine, x, y, false);
+    writer.Append(xText);
+    writer.Append(",");
+    writer.Append(yText);
+    const float values[6] = {a.height, a.sample, a.top, a.normal[0], a.normal[1], a.normal[2]};
+    for (float value : values) {
+      writer.Append(",");
+      writer.Append(value);
+    }
+    writer.Append("\n");
+  }
+  writer.Flush();
+  if (reader.TooLong()) return toolFail(path + ":" + std::to_string(lineNumber + 1) + ": line too long");
+  if (reader.Failed()) return toolFail("cannot read " + path);
+  if (writer.Failed() || std::fflush(stdout) != 0) return toolFail("cannot write the answers");
+  return 0;
+}
+
+int RunHeight(const toolArguments& arguments) {
+  toolFieldSource source;
+  std::string problem;
+  if (!toolReadFieldSource(arguments, "", &source, &problem)) return toolFail(problem);
+  if (arguments.Has("batch")) return RunBatch(arguments, source);
+  return RunPoint(arguments, source);
+}
+
+}  // namespace
+
+TOOL_COMMAND("height", "base height, nearest sample, tile top, normal and frame at points", heightUsage,
+             {"json", "verbose"}, RunHeight);

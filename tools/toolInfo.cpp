@@ -1,0 +1,147 @@
+// terrain info: what a terrain's field files hold, as the engine loads them.
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "toolFields.h"
+#include "toolText.h"
+
+namespace {
+
+const char* const infoUsage =
+    "usage: terrain info BASE [--json] [--module PATH] [--verbose]\n"
+    "\n"
+    "Loads the height field BASE.HFD and the tile field BASE.TFD with the engine's bare load and\n"
+    "prints their sizes, spacings and extents, the height range, how many tiles use each\n"
+    "material and each detail mode, and warnings (such as fields that do not cover the same\n"
+    "ground). An extension of BASE is replaced.\n"
+    "\n"
+    "  --json          prints the same as one JSON object\n" TOOL_SESSION_USAGE;
+
+struct toolFieldsSummary {
+  int heightWidth = 0, heightDepth = 0;
+  double cellSize = 0.0;
+  int tileWidth = 0, tileDepth = 0;
+  double tileSize = 0.0;
+  float extentWidth = 0.0f, extentDepth = 0.0f;  // the terrain's, from the height field
+  float tileExtentWidth = 0.0f, tileExtentDepth = 0.0f;
+  int lowest = 0, highest = 0;
+  std::map<int, int> materials;    // material -> tiles
+  std::map<int, int> detailModes;  // mode -> tiles
+  std::vector<std::string> warnings;
+};
+
+const char* DetailModeName(int mode) {
+  if (mode == 0) return "none";
+  if (mode == 1) return "noise";
+  return "height map";
+}
+
+toolFieldsSummary Summarise(toolSession& session) {
+  terITerrainEngineClass& engine = session.Engine();
+  toolFieldsSummary s;
+  s.heightWidth = engine.GetHeightFieldWidth();
+  s.heightDepth = engine.GetHeightFieldDepth();
+  s.cellSize = engine.GetHeightFieldCellSize();
+  s.tileWidth = engine.GetTileFieldWidth();
+  s.tileDepth = engine.GetTileFieldDepth();
+  s.tileSize = engine.GetTileSize();
+  s.extentWidth = engine.GetTerrainWidth();
+  s.extentDepth = engine.GetTerrainDepth();
+  s.tileExtentWidth = static_cast<float>(s.tileWidth) * static_cast<float>(s.tileSize);
+  s.tileExtentDepth = static_cast<float>(s.tileDepth) * static_cast<float>(s.tileSize);
+
+  const uint16_t* samples = engine.GetHeightSamples();
+  const long count = static_cast<long>(s.heightWidth) * s.heightDepth;
+  if (samples && count > 0) {
+    s.lowest = s.highest = samples[0];
+    for (long k = 1; k < count; ++k) {
+      s.lowest = samples[k] < s.lowest ? samples[k] : s.lowest;
+      s.highest = samples[k] > s.highest ? samples[k] : s.highest;
+    }
+  }
+  const terTileRecord* tiles = engine.GetTileRecords();
+  const long tileCount = static_cast<long>(s.tileWidth) * s.tileDepth;
+  for (long k = 0; tiles && k < tileCount; ++k) {
+    ++s.materials[tiles[k].material];
+    ++s.detailModes[tiles[k].detailMode];
+  }
+
+  if (s.extentWidth != s.tileExtentWidth || s.extentDepth != s.tileExtentDepth) {
+    std::ostringstream text;
+    text << "height map (" << toolNumber(s.extentWidth) << " x " << toolNumber(s.extentDepth) << ") and tile map ("
+         << toolNumber(s.tileExtentWidth) << " x " << toolNumber(s.tileExtentDepth) << ") sizes do not match";
+    s.warnings.push_back(text.str());
+  }
+  for (const toolSession::Message& message : session.Messages())
+    if (message.severity == terLogWarning) s.warnings.push_back(message.text);
+  return s;
+}
+
+void PrintText(const std::string& base, const toolFieldsSummary& s) {
+  std::printf("Fields:        %s\n", base.c_str());
+  std::printf("Height field:  %d x %d samples, spacing %s (%s)\n", s.heightWidth, s.heightDepth,
+              toolNumber(s.cellSize).c_str(), toolFieldFileName(base, "HFD").c_str());
+  std::printf("Tile field:    %d x %d tiles, tile size %s (%s)\n", s.tileWidth, s.tileDepth,
+              toolNumber(s.tileSize).c_str(), toolFieldFileName(base, "TFD").c_str());
+  std::printf("Extent:        %s x %s (tile field: %s x %s)\n", toolNumber(s.extentWidth).c_str(),
+              toolNumber(s.extentDepth).c_str(), toolNumber(s.tileExtentWidth).c_str(),
+              toolNumber(s.tileExtentDepth).c_str());
+  std::printf("Heights:       %d to %d\n", s.lowest, s.highest);
+  std::printf("Materials:\n");
+  for (const auto& [material, tiles] : s.materials) std::printf("  %5d  %d tiles\n", material, tiles);
+  std::printf("Detail modes:\n");
+  for (const auto& [mode, tiles] : s.detailModes)
+    std::printf("  %5d  %d tiles (%s)\n", mode, tiles, DetailModeName(mode));
+  for (const std::string& warning : s.warnings) std::printf("Warning: %s\n", warning.c_str());
+}
+
+std::string JsonCounts(const std::map<int, int>& counts, const char* key) {
+  std::string out = "[";
+  for (const auto& [value, tiles] : counts) {
+    if (out.size() > 1) out += ", ";
+    out += std::string("{\"") + key + "\": " + std::to_string(value) + ", \"tiles\": " + std::to_string(tiles) + "}";
+  }
+  return out + "]";
+}
+
+void PrintJson(const std::string& base, const toolFieldsSummary& s) {
+  std::string warnings = "[";
+  for (const std::string& warning : s.warnings) warnings += (warnings.size() > 1 ? ", " : "") + toolJsonString(warning);
+  warnings += "]";
+  std::printf(
+      "{\"base\": %s, \"heightField\": {\"file\": %s, \"width\": %d, \"depth\": %d, \"cellSize\": %s}, "
+      "\"tileField\": {\"file\": %s, \"width\": %d, \"depth\": %d, \"tileSize\": %s}, "
+      "\"extent\": {\"width\": %s, \"depth\": %s}, \"tileExtent\": {\"width\": %s, \"depth\": %s}, "
+      "\"heightRange\": {\"lowest\": %d, \"highest\": %d}, \"materials\": %s, \"detailModes\": %s, "
+      "\"warnings\": %s}\n",
+      toolJsonString(base).c_str(), toolJsonString(toolFieldFileName(base, "HFD")).c_str(), s.heightWidth,
+      s.heightDepth, toolNumber(s.cellSize).c_str(), toolJsonString(toolFieldFileName(base, "TFD")).c_str(),
+      s.tileWidth, s.tileDepth, toolNumber(s.tileSize).c_str(), toolNumber(s.extentWidth).c_str(),
+      toolNumber(s.extentDepth).c_str(), toolNumber(s.tileExtentWidth).c_str(), toolNumber(s.tileExtentDepth).c_str(),
+      s.lowest, s.highest, JsonCounts(s.materials, "material").c_str(), JsonCounts(s.detailModes, "mode").c_str(),
+      warnings.c_str());
+}
+
+int RunInfo(const toolArguments& arguments) {
+  const std::vector<std::string>& words = arguments.Positional();
+  if (words.size() > 1) return toolFail("info takes one base path (see 'terrain info --help')");
+  toolFieldSource source;
+  std::string problem;
+  if (!toolReadFieldSource(arguments, words.empty() ? "" : words[0], &source, &problem)) return toolFail(problem);
+  toolSession session;
+  if (!session.Open(arguments)) return 1;
+  if (!toolLoadFieldSource(session, source, &problem)) return toolFail(problem);
+  const toolFieldsSummary summary = Summarise(session);
+  if (arguments.Has("json")) PrintJson(source.fieldsBase, summary);
+  else PrintText(source.fieldsBase, summary);
+  return 0;
+}
+
+}  // namespace
+
+TOOL_COMMAND("info", "sizes, extents, heights and tiles of a terrain's field files", infoUsage,
+             {"json", "verbose"}, RunInfo);
