@@ -34,7 +34,8 @@ void terWriteFile(const std::filesystem::path& path, const std::string& bytes) {
   file << bytes;
 }
 
-bool terWriteZip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+bool terWriteZip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& entries,
+                 bool stored) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -50,11 +51,13 @@ bool terWriteZip(const std::filesystem::path& path, const std::vector<std::pair<
     zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
     if (!source) std::free(copy);
     // A source that was not added is still the caller's to free (and frees the copy).
-    if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+    const zip_int64_t index = source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
+    if (index < 0) {
       if (source) zip_source_free(source);
       zip_discard(archive);
       return false;
     }
+    if (stored) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
   }
   return zip_close(archive) == 0;
 }

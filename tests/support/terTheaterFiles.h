@@ -15,9 +15,10 @@ std::string terUtf16Text(const std::vector<std::string>& lines);
 // Writes bytes to a file, creating its directories.
 void terWriteFile(const std::filesystem::path& path, const std::string& bytes);
 
-// Writes a ZIP archive with the entries (name inside the archive, bytes), compressed; false when
-// the archive could not be written.
-bool terWriteZip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& entries);
+// Writes a ZIP archive with the entries (name inside the archive, bytes), compressed unless
+// stored is set; false when the archive could not be written.
+bool terWriteZip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& entries,
+                 bool stored = false);
 
 // A new empty temporary directory; removed by the caller.
 std::filesystem::path terMakeTemporaryDirectory(const std::string& prefix);
