@@ -215,10 +215,11 @@ void terTerrainEngineClass::ReferenceToTerrain(double u, double v, double* x, do
 
 // --- Seasons (39) ------------------------------------------------------------------------------
 
-// The first season of the selected theater that holds the date's month and day.
+// The first season of the selected theater that holds the date's month and day. A month that
+// names none (outside 1 to 12) is in no season, also not in one that runs over the new year.
 const terSeasonInfo* terTerrainEngineClass::FindSeason(const terDate* date) {
   const terTheaterInfo* theater = catalogue ? catalogue->Current() : nullptr;
-  if (!date || !theater) return nullptr;
+  if (!date || !theater || date->month < 1 || date->month > 12) return nullptr;
   const int seasons = theater->seasonCount < terMaxSeasons ? theater->seasonCount : terMaxSeasons;
   for (int i = 0; i < seasons; ++i)
     if (terSeasonContains(theater->seasons[i], date->month, date->day)) return &theater->seasons[i];
