@@ -145,6 +145,7 @@ void BM_Inih_ParseAll(benchmark::State& state) {
   benchmark::DoNotOptimize(copy.keys);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bench.bytes));
   state.counters["keys"] = static_cast<double>(sectionCount) * keysPerSection;
+  state.counters["file_bytes"] = static_cast<double>(bench.bytes);
 }
 BENCHMARK(BM_Inih_ParseAll)->Unit(benchmark::kMillisecond);
 
