@@ -72,6 +72,9 @@ TEST_F(imgFactoryTest, AFileThatDoesNotLoadLeavesNothingBehind) {
   EXPECT_EQ(Errors(), std::vector<std::u16string>{u"...unable to open .TGA file missing.tga!"});
   memory.FailAllocation(1);
   EXPECT_EQ(CreateImageFile(u"missing.tga"), nullptr);
+  memory.FailAllocation(0);
+  EXPECT_EQ(CreateImageFile(nullptr), nullptr);
+  EXPECT_EQ(CreateImageFile(u""), nullptr);
 }
 
 TEST_F(imgFactoryTest, GetFileNameCutsToTheCapacity) {
