@@ -19,7 +19,7 @@
 //   const int width = file.GetInteger(u"Map", u"Width", 0); // 0 when the key is missing
 //   char16_t name[260];
 //   file.GetString(u"Map", u"Name", u"none", name, 260);
-//   for (int n = 1; n <= file.CountNumberedSections(u"Season%03d"); ++n) ...
+//   const int seasons = file.CountNumberedSections(u"Season%03d");  // Season001, Season002, ...
 //
 // Enumeration:
 //
