@@ -25,8 +25,8 @@
 //
 //   for (int more = file.FirstSection() == 0; more; more = file.NextSection() != nullptr) {
 //     cfgSectionClass* section = file.CurrentSection();     // section->name, section->keys
-//     ...
-//   }
+//     ...   // section->FindKey(u"Width"), or look-ups by this section's name: a look-up of
+//   }       // another section moves the cursor that the loop walks on
 //
 // Every heap block comes from the module's memory service. Getters never fail: a missing
 // section or key, an empty name or a file that did not load give the caller's default. Look-ups

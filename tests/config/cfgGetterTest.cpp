@@ -175,6 +175,11 @@ TEST_F(cfgGetterTest, WriteDefaultsStoreWhatTheGettersReturn) {
   EXPECT_EQ(file.FindKey(u"Map", u"Zoom")->kind, cfgValueInteger);
   EXPECT_EQ(file.FindKey(u"Map", u"Scale")->kind, cfgValueReal);
   EXPECT_EQ(file.FindKey(u"A", u"one")->kind, cfgValueText);
+  ASSERT_EQ(file.Save(u"saved.ini"), 1);
+  cfgConfigFileClass saved(u"saved.ini");
+  char16_t zoom[260];
+  saved.GetString(u"Map", u"Zoom", u"", zoom, 260);
+  EXPECT_EQ(cfgNarrow(zoom), "3");
   EXPECT_EQ(file.SetWriteDefaults(0), 1);
   EXPECT_EQ(file.GetInteger(u"Map", u"Other", 1), 1);
   EXPECT_FALSE(file.HasKey(u"Map", u"Other"));
