@@ -1,0 +1,123 @@
+// terrain theaters and terrain theater, run as a user runs them on theaters made here.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "terTheaterFiles.h"
+#include "terToolRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TheaterCommandsTest : public ::testing::Test {
+ protected:
+  fs::path root;
+  std::string directories;  // the two options of every command
+
+  void SetUp() override {
+    root = terMakeTemporaryDirectory("TheaterCommandsTest");
+    ASSERT_FALSE(root.empty());
+    terWriteFile(root / "theaters" / "Coast" / "Coast.INI",
+                 terUtf16Text({"[Terrain]", "TerrainFullName=Côte \"Sauvage\"", "DataFile=coast.ini",
+                               "Longitude=-3.5", "Latitude=47.25", "[Map]", "FilenameFormat=coast%02d.tga",
+                               "Width=1024", "Height=512", "NumZoomLevels=3", "GridType=NONE", "[Season001]",
+                               "StartDate=12/1", "EndDate=2", "Directory=winter", "[Season002]", "StartDate=3",
+                               "EndDate=11", "Directory=summer", "EnvironmentFile=summer.ini"}));
+    ASSERT_TRUE(terWriteZip(root / "catalogue" / "Hills.CAT",
+                            {{"Hills.INI", terAnsiText({"[Terrain]", "TerrainFullName=Rolling Hills",
+                                                        "LimitedNations=TRUE", "[AllowedDates]"})}}));
+    directories = " --catalogue " + (root / "catalogue").string() + " --theaters " + (root / "theaters").string();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+};
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(TheaterCommandsTest, TheatersListsDiskTheatersThenCatalogueFiles) {
+  const terToolResult result = terRunTool("theaters" + directories);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const size_t coast = result.out.find("COAST  Côte \"Sauvage\"");
+  const size_t hills = result.out.find("HILLS  Rolling Hills");
+  ASSERT_NE(coast, std::string::npos) << result.out;
+  ASSERT_NE(hills, std::string::npos) << result.out;
+  EXPECT_LT(coast, hills);
+  EXPECT_NE(result.out.find("directory       " + (root / "theaters" / "Coast").string() + "\n"), std::string::npos);
+  EXPECT_NE(result.out.find("catalogue file  " + (root / "catalogue" / "Hills.CAT").string() + "\n"),
+            std::string::npos);
+  EXPECT_NE(result.out.find("catalogue file  " + (root / "catalogue" / "Coast.CAT").string() + " (not present)"),
+            std::string::npos);
+  EXPECT_NE(result.out.find("map             coast%02d.tga, 1024 x 512, 3 zoom levels; grid NONE, scale 10000"),
+            std::string::npos);
+  EXPECT_NE(result.out.find("position        longitude -3.5, latitude 47.25"), std::string::npos);
+  EXPECT_NE(result.out.find("seasons         12/01-02/28 winter, 03/01-11/30 summer"), std::string::npos);
+
+  const terToolResult json = terRunTool("theaters --json" + directories);
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.out.rfind("{\"catalogueDirectory\": ", 0), 0u) << json.out;
+  EXPECT_EQ(Count(json.out, "\"shortName\": "), 2u);
+  EXPECT_NE(json.out.find("\"fullName\": \"Côte \\\"Sauvage\\\"\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"gridType\": \"NONE\""), std::string::npos);
+  EXPECT_NE(json.out.find("{\"start\": \"03/01\", \"end\": \"11/30\", \"directory\": \"summer\", "
+                          "\"environmentFile\": \"summer.ini\""),
+            std::string::npos);
+}
+
+TEST_F(TheaterCommandsTest, TheaterShowsOneRecordInFull) {
+  const terToolResult result = terRunTool("theater hills" + directories);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("Theater:            HILLS\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Data file:          (none)\n"), std::string::npos);
+  EXPECT_NE(result.out.find("Weather chances:    scattered 20%, broken 20%, overcast 12%, inclement 8%\n"),
+            std::string::npos);
+  EXPECT_NE(result.out.find("Flags:              limited nations, allowed dates\n"), std::string::npos);
+  EXPECT_NE(result.out.find("Seasons:            0\n"), std::string::npos);
+
+  const terToolResult json = terRunTool("theater COAST --json" + directories);
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.out.rfind("{\"shortName\": \"COAST\"", 0), 0u) << json.out;
+  EXPECT_NE(json.out.find("\"dataFile\": \"coast.ini\""), std::string::npos);
+  EXPECT_NE(json.out.find("\"targetFile\": null"), std::string::npos);
+  EXPECT_NE(json.out.find("\"flags\": {\"value\": 0,"), std::string::npos);
+  EXPECT_EQ(Count(json.out, "\"start\": "), 2u);
+}
+
+TEST_F(TheaterCommandsTest, FailuresPrintOneLine) {
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"theater Nowhere" + directories, "terrain: no theater named 'Nowhere' in "},
+      {"theater" + directories, "terrain: theater takes one theater name"},
+      {"theaters --theaters " + (root / "missing").string(), "terrain: no such directory: "},
+      {"theaters extra" + directories, "terrain: theaters takes no names"},
+  };
+  for (const auto& c : cases) {
+    const terToolResult result = terRunTool(c.arguments);
+    EXPECT_EQ(result.exitCode, 1) << c.arguments;
+    EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << c.arguments << ": " << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.arguments;
+  }
+  EXPECT_NE(terRunTool("theaters --help").out.find("--catalogue DIR"), std::string::npos);
+}
+
+TEST_F(TheaterCommandsTest, NoTheatersIsNoFailure) {
+  fs::create_directories(root / "empty");
+  const std::string empty = (root / "empty").string();
+  const terToolResult result = terRunTool("theaters --catalogue " + empty + " --theaters " + empty);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out.rfind("No theaters in ", 0), 0u) << result.out;
+  const std::string json = terRunTool("theaters --json --catalogue " + empty + " --theaters " + empty).out;
+  EXPECT_TRUE(json.ends_with(", \"theaters\": []}\n")) << json;
+}
+
+}  // namespace
