@@ -106,7 +106,7 @@ class terHeightFieldClass {
   void SetSample(int x, int y, double value);
   // The two-triangle interpolation in a cell of the valid interior; step is 1, or 0 at the last
   // column (whose neighbours along x are its own samples).
-  float Interpolate(int ix, int iy, float fx, float fy, int step) const;
+  static float Interpolate(const uint16_t* samples, int width, int ix, int iy, float fx, float fy, int step);
 };
 
 // Beyond this many cells from the origin a coordinate is taken as unusable (it would overflow
@@ -130,19 +130,20 @@ inline int terHeightFieldClass::InteriorIndex(int ix, int iy) const {
 }
 
 inline float terHeightFieldClass::HeightAt(double x, double y) const {
+  // The members are read before any test, so that a loop of queries reads them once.
+  const uint16_t* const block = samples;
+  const int w = width;
+  const int d = depth;
+  const double gx = x * inverseCellSize;
   const double gy = y * inverseCellSize;
   // Rows 1 to depth - 2 only; this also turns away NaN and rows too far out for a cell index.
-  if (!samples || !(gy >= 1.0 && gy < depth - 1)) return 0.0f;
+  if (!block || !(gy >= 1.0 && gy < d - 1)) return 0.0f;
   const int iy = static_cast<int>(gy);
   const float fy = static_cast<float>(gy - iy);
-  double gx = x * inverseCellSize;
-  if (!(gx >= 0.0)) {
-    if (gx != gx) return 0.0f;
-    gx = 0.0;  // left of the grid: the first column
-  }
-  if (gx >= width - 1) return Interpolate(width - 1, iy, 0.0f, fy, 0);
+  if (gx >= w - 1) return Interpolate(block, w, w - 1, iy, 0.0f, fy, 0);
+  if (!(gx >= 0.0)) return gx != gx ? 0.0f : Interpolate(block, w, 0, iy, 0.0f, fy, w > 1 ? 1 : 0);
   const int ix = static_cast<int>(gx);
-  return Interpolate(ix, iy, static_cast<float>(gx - ix), fy, 1);
+  return Interpolate(block, w, ix, iy, static_cast<float>(gx - ix), fy, 1);
 }
 
 inline float terHeightFieldClass::HeightInCell(int ix, int iy, float fx, float fy) const {
@@ -151,18 +152,20 @@ inline float terHeightFieldClass::HeightInCell(int ix, int iy, float fx, float f
     ix = 0;
     fx = 0.0f;
   }
-  if (ix >= width - 1) return Interpolate(width - 1, iy, fx, fy, 0);
-  return Interpolate(ix, iy, fx, fy, 1);
+  if (ix >= width - 1) return Interpolate(samples, width, width - 1, iy, fx, fy, 0);
+  return Interpolate(samples, width, ix, iy, fx, fy, 1);
 }
 
-inline float terHeightFieldClass::Interpolate(int ix, int iy, float fx, float fy, int step) const {
+inline float terHeightFieldClass::Interpolate(const uint16_t* samples, int width, int ix, int iy, float fx, float fy,
+                                              int step) {
   const uint16_t* corner = samples + iy * width + ix;
   const int h00 = corner[0];
   const int h10 = corner[step];
   const int h01 = corner[width];
   const int h11 = corner[width + step];
   // The upper triangle is the lower one seen from the opposite corner: the same formula with
-  // the corners and fractions swapped (negating both factors of a product is exact).
+  // the corners and fractions swapped (negating both factors of a product is exact). Choosing
+  // values instead of formulas keeps an unpredictable branch out of the query.
   const bool upper = step != 0 && !(fx < 1.0f - fy);
   const int base = upper ? h11 : h00;
   const int alongX = upper ? h01 : h10;
