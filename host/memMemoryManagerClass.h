@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "appServices.h"
@@ -57,12 +58,17 @@ class memMemoryManagerClass : public memIMemoryManagerClass {
 
  private:
   struct BlockInfo {
-    std::u16string owner;
+    std::size_t owner;  // index into owners_
     std::size_t size;
   };
+  struct Owner {
+    std::u16string name;
+    OwnerAccount account;
+  };
   std::unordered_map<void*, BlockInfo> blocks_;
-  std::unordered_map<void*, bool> freed_;  // addresses freed and not handed out again
-  std::unordered_map<std::u16string, OwnerAccount> accounts_;
+  std::unordered_set<void*> freed_;  // addresses freed and not handed out again
+  std::vector<Owner> owners_;
+  std::size_t lastOwner_ = 0;  // the owner of the last request: most requests repeat it
   std::size_t doubleFrees_ = 0;
   std::size_t foreignFrees_ = 0;
   std::size_t failCountdown_ = 0;
@@ -72,4 +78,6 @@ class memMemoryManagerClass : public memIMemoryManagerClass {
   hstCallJournalClass* journal_ = nullptr;
 
   void Release(void* block, const BlockInfo& info);
+  std::size_t OwnerIndex(const char16_t* owner);
+  const Owner* FindOwner(const std::u16string& name) const;
 };
