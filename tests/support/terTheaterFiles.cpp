@@ -41,16 +41,15 @@ bool terWriteZip(const std::filesystem::path& path, const std::vector<std::pair<
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) return false;
   for (const auto& [name, bytes] : entries) {
-    // libzip reads the buffer when the archive is closed; it copies nothing before.
-    void* copy = std::malloc(bytes.size() ? bytes.size() : 1);
-    if (!copy) {
+    // libzip reads the buffer when the archive is closed and then frees it; it keeps no empty one.
+    void* copy = bytes.empty() ? nullptr : std::malloc(bytes.size());
+    if (!bytes.empty() && !copy) {
       zip_discard(archive);
       return false;
     }
-    std::copy(bytes.begin(), bytes.end(), static_cast<char*>(copy));
-    zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
+    if (copy) std::copy(bytes.begin(), bytes.end(), static_cast<char*>(copy));
+    zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), copy ? 1 : 0);
     if (!source) std::free(copy);
-    // A source that was not added is still the caller's to free (and frees the copy).
     const zip_int64_t index = source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
     if (index < 0) {
       if (source) zip_source_free(source);
