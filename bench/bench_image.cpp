@@ -30,22 +30,22 @@ struct benchFile {
 };
 
 imgBytes Targa(int width, int depth, int descriptor) {
-  imgTargaSpec spec;
-  spec.width = width;
-  spec.height = side;
-  spec.depth = depth;
-  spec.descriptor = descriptor;
-  spec.pixels = imgRandomBytes(static_cast<size_t>(width) * side * depth / 8, 1);
-  return imgMakeTarga(spec);
+  imgTargaLayout layout;
+  layout.width = width;
+  layout.height = side;
+  layout.depth = depth;
+  layout.descriptor = descriptor;
+  layout.pixels = imgRandomBytes(static_cast<size_t>(width) * side * depth / 8, 1);
+  return imgMakeTarga(layout);
 }
 
 imgBytes Bitmap(int width, int bitCount) {
-  imgBitmapSpec spec;
-  spec.width = width;
-  spec.height = side;
-  spec.bitCount = bitCount;
-  spec.rows = imgRandomBytes(static_cast<size_t>(imgTestRowSize(width, bitCount)) * side, 2);
-  return imgMakeBitmap(spec);
+  imgBitmapLayout layout;
+  layout.width = width;
+  layout.height = side;
+  layout.bitCount = bitCount;
+  layout.rows = imgRandomBytes(static_cast<size_t>(imgTestRowSize(width, bitCount)) * side, 2);
+  return imgMakeBitmap(layout);
 }
 
 // A memory service on the C heap, the allocator stb_image uses: the host's own service clears

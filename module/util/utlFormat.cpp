@@ -29,7 +29,7 @@ class utlFormatSink {
   int length_ = 0;
 };
 
-struct utlFormatSpec {
+struct utlFormatDirective {
   bool leftAlign = false;
   bool plus = false;
   bool space = false;
@@ -41,60 +41,60 @@ struct utlFormatSpec {
   char16_t conversion = 0;
 };
 
-// Pads a converted field (sign or prefix, then digits) to the spec's width.
-void PutField(utlFormatSink& sink, const utlFormatSpec& spec, const char* prefix, const char* body, int bodyLength,
+// Pads a converted field (sign or prefix, then digits) to the directive's width.
+void PutField(utlFormatSink& sink, const utlFormatDirective& directive, const char* prefix, const char* body, int bodyLength,
               int zeroes = 0) {
   int prefixLength = 0;
   while (prefix[prefixLength]) ++prefixLength;
   const int total = prefixLength + zeroes + bodyLength;
-  const int padding = spec.width > total ? spec.width - total : 0;
-  if (!spec.leftAlign && !spec.zeroPad) sink.Repeat(u' ', padding);
+  const int padding = directive.width > total ? directive.width - total : 0;
+  if (!directive.leftAlign && !directive.zeroPad) sink.Repeat(u' ', padding);
   for (int i = 0; i < prefixLength; ++i) sink.Put(static_cast<unsigned char>(prefix[i]));
-  if (!spec.leftAlign && spec.zeroPad) sink.Repeat(u'0', padding);
+  if (!directive.leftAlign && directive.zeroPad) sink.Repeat(u'0', padding);
   sink.Repeat(u'0', zeroes);
   for (int i = 0; i < bodyLength; ++i) sink.Put(static_cast<unsigned char>(body[i]));
-  if (spec.leftAlign) sink.Repeat(u' ', padding);
+  if (directive.leftAlign) sink.Repeat(u' ', padding);
 }
 
-void PutInteger(utlFormatSink& sink, utlFormatSpec spec, unsigned long long magnitude, bool negative) {
+void PutInteger(utlFormatSink& sink, utlFormatDirective directive, unsigned long long magnitude, bool negative) {
   char digits[32];
   int base = 10;
-  if (spec.conversion == u'x' || spec.conversion == u'X') base = 16;
-  if (spec.conversion == u'o') base = 8;
+  if (directive.conversion == u'x' || directive.conversion == u'X') base = 16;
+  if (directive.conversion == u'o') base = 8;
   int length = 0;
-  if (!(magnitude == 0 && spec.precision == 0)) {
+  if (!(magnitude == 0 && directive.precision == 0)) {
     length = static_cast<int>(std::to_chars(digits, digits + sizeof(digits), magnitude, base).ptr - digits);
   }
-  if (spec.conversion == u'X') {
+  if (directive.conversion == u'X') {
     for (int i = 0; i < length; ++i)
       if (digits[i] >= 'a' && digits[i] <= 'f') digits[i] = static_cast<char>(digits[i] - 'a' + 'A');
   }
   const char* prefix = "";
   if (negative) prefix = "-";
-  else if (spec.plus && (spec.conversion == u'd' || spec.conversion == u'i')) prefix = "+";
-  else if (spec.space && (spec.conversion == u'd' || spec.conversion == u'i')) prefix = " ";
-  else if (spec.alternate && magnitude != 0 && base == 16) prefix = spec.conversion == u'X' ? "0X" : "0x";
-  int zeroes = spec.precision > length ? spec.precision - length : 0;
-  if (spec.alternate && base == 8 && zeroes == 0 && (length == 0 || digits[0] != '0')) zeroes = 1;
-  if (spec.precision >= 0) spec.zeroPad = false;
-  PutField(sink, spec, prefix, digits, length, zeroes);
+  else if (directive.plus && (directive.conversion == u'd' || directive.conversion == u'i')) prefix = "+";
+  else if (directive.space && (directive.conversion == u'd' || directive.conversion == u'i')) prefix = " ";
+  else if (directive.alternate && magnitude != 0 && base == 16) prefix = directive.conversion == u'X' ? "0X" : "0x";
+  int zeroes = directive.precision > length ? directive.precision - length : 0;
+  if (directive.alternate && base == 8 && zeroes == 0 && (length == 0 || digits[0] != '0')) zeroes = 1;
+  if (directive.precision >= 0) directive.zeroPad = false;
+  PutField(sink, directive, prefix, digits, length, zeroes);
 }
 
-void PutReal(utlFormatSink& sink, utlFormatSpec spec, double value) {
-  const bool upper = spec.conversion == u'F' || spec.conversion == u'E' || spec.conversion == u'G';
-  const char* prefix = std::signbit(value) ? "-" : spec.plus ? "+" : spec.space ? " " : "";
+void PutReal(utlFormatSink& sink, utlFormatDirective directive, double value) {
+  const bool upper = directive.conversion == u'F' || directive.conversion == u'E' || directive.conversion == u'G';
+  const char* prefix = std::signbit(value) ? "-" : directive.plus ? "+" : directive.space ? " " : "";
   const double magnitude = std::signbit(value) ? -value : value;
   char body[400];
   int length = 0;
   if (std::isnan(magnitude) || std::isinf(magnitude)) {
     const char* text = std::isnan(magnitude) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
     while (text[length]) body[length] = text[length], ++length;
-    spec.zeroPad = false;
+    directive.zeroPad = false;
   } else {
-    const int precision = spec.precision < 0 ? 6 : spec.precision;
+    const int precision = directive.precision < 0 ? 6 : directive.precision;
     std::chars_format format = std::chars_format::fixed;
-    if (spec.conversion == u'e' || spec.conversion == u'E') format = std::chars_format::scientific;
-    if (spec.conversion == u'g' || spec.conversion == u'G') format = std::chars_format::general;
+    if (directive.conversion == u'e' || directive.conversion == u'E') format = std::chars_format::scientific;
+    if (directive.conversion == u'g' || directive.conversion == u'G') format = std::chars_format::general;
     const int digits = (format == std::chars_format::general && precision == 0) ? 1 : precision;
     auto result = std::to_chars(body, body + sizeof(body), magnitude, format, digits > 300 ? 300 : digits);
     length = result.ec == std::errc() ? static_cast<int>(result.ptr - body) : 0;
@@ -102,66 +102,66 @@ void PutReal(utlFormatSink& sink, utlFormatSpec spec, double value) {
       for (int i = 0; i < length; ++i)
         if (body[i] == 'e') body[i] = 'E';
     }
-    if (spec.alternate && precision == 0 && format == std::chars_format::fixed) body[length++] = '.';
+    if (directive.alternate && precision == 0 && format == std::chars_format::fixed) body[length++] = '.';
   }
-  PutField(sink, spec, prefix, body, length);
+  PutField(sink, directive, prefix, body, length);
 }
 
-void PutText(utlFormatSink& sink, const utlFormatSpec& spec, const char16_t* text) {
+void PutText(utlFormatSink& sink, const utlFormatDirective& directive, const char16_t* text) {
   static const char16_t nullText[] = u"(null)";
   if (!text) text = nullText;
   int length = 0;
-  while (text[length] && (spec.precision < 0 || length < spec.precision)) ++length;
-  const int padding = spec.width > length ? spec.width - length : 0;
-  if (!spec.leftAlign) sink.Repeat(u' ', padding);
+  while (text[length] && (directive.precision < 0 || length < directive.precision)) ++length;
+  const int padding = directive.width > length ? directive.width - length : 0;
+  if (!directive.leftAlign) sink.Repeat(u' ', padding);
   for (int i = 0; i < length; ++i) sink.Put(text[i]);
-  if (spec.leftAlign) sink.Repeat(u' ', padding);
+  if (directive.leftAlign) sink.Repeat(u' ', padding);
 }
 
 // Reads the flags, width, precision and length of one conversion; returns the character after it.
-const char16_t* ParseSpec(const char16_t* p, utlFormatSpec& spec, va_list& arguments) {
+const char16_t* ParseDirective(const char16_t* p, utlFormatDirective& directive, va_list& arguments) {
   for (;; ++p) {
-    if (*p == u'-') spec.leftAlign = true;
-    else if (*p == u'+') spec.plus = true;
-    else if (*p == u' ') spec.space = true;
-    else if (*p == u'0') spec.zeroPad = true;
-    else if (*p == u'#') spec.alternate = true;
+    if (*p == u'-') directive.leftAlign = true;
+    else if (*p == u'+') directive.plus = true;
+    else if (*p == u' ') directive.space = true;
+    else if (*p == u'0') directive.zeroPad = true;
+    else if (*p == u'#') directive.alternate = true;
     else break;
   }
   if (*p == u'*') {
-    spec.width = va_arg(arguments, int);
-    if (spec.width < 0) spec.leftAlign = true, spec.width = -spec.width;
+    directive.width = va_arg(arguments, int);
+    if (directive.width < 0) directive.leftAlign = true, directive.width = -directive.width;
     ++p;
   } else {
-    while (*p >= u'0' && *p <= u'9') spec.width = spec.width * 10 + (*p++ - u'0');
+    while (*p >= u'0' && *p <= u'9') directive.width = directive.width * 10 + (*p++ - u'0');
   }
   if (*p == u'.') {
     ++p;
-    spec.precision = 0;
+    directive.precision = 0;
     if (*p == u'*') {
-      spec.precision = va_arg(arguments, int);
+      directive.precision = va_arg(arguments, int);
       ++p;
     } else {
-      while (*p >= u'0' && *p <= u'9') spec.precision = spec.precision * 10 + (*p++ - u'0');
+      while (*p >= u'0' && *p <= u'9') directive.precision = directive.precision * 10 + (*p++ - u'0');
     }
   }
   if (*p == u'h') {
     ++p;
     if (*p == u'h') ++p;
   } else if (*p == u'l') {
-    spec.length = 1;
-    if (*++p == u'l') spec.length = 2, ++p;
+    directive.length = 1;
+    if (*++p == u'l') directive.length = 2, ++p;
   } else if (*p == u'z') {
-    spec.length = 3;
+    directive.length = 3;
     ++p;
   }
-  if (spec.leftAlign) spec.zeroPad = false;
-  spec.conversion = *p;
+  if (directive.leftAlign) directive.zeroPad = false;
+  directive.conversion = *p;
   return *p ? p + 1 : p;
 }
 
-long long SignedArgument(const utlFormatSpec& spec, va_list& arguments) {
-  switch (spec.length) {
+long long SignedArgument(const utlFormatDirective& directive, va_list& arguments) {
+  switch (directive.length) {
     case 1: return va_arg(arguments, long);
     case 2: return va_arg(arguments, long long);
     case 3: return static_cast<long long>(va_arg(arguments, size_t));
@@ -169,8 +169,8 @@ long long SignedArgument(const utlFormatSpec& spec, va_list& arguments) {
   }
 }
 
-unsigned long long UnsignedArgument(const utlFormatSpec& spec, va_list& arguments) {
-  switch (spec.length) {
+unsigned long long UnsignedArgument(const utlFormatDirective& directive, va_list& arguments) {
+  switch (directive.length) {
     case 1: return va_arg(arguments, unsigned long);
     case 2: return va_arg(arguments, unsigned long long);
     case 3: return va_arg(arguments, size_t);
@@ -189,30 +189,30 @@ int utlFormatList(char16_t* buffer, int size, const char16_t* format, va_list ar
       sink.Put(*p++);
       continue;
     }
-    utlFormatSpec spec;
-    p = ParseSpec(p + 1, spec, list);
-    switch (spec.conversion) {
+    utlFormatDirective directive;
+    p = ParseDirective(p + 1, directive, list);
+    switch (directive.conversion) {
       case u'd':
       case u'i': {
-        const long long value = SignedArgument(spec, list);
+        const long long value = SignedArgument(directive, list);
         const unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value) : value;
-        PutInteger(sink, spec, magnitude, value < 0);
+        PutInteger(sink, directive, magnitude, value < 0);
         break;
       }
       case u'u':
       case u'x':
       case u'X':
-      case u'o': PutInteger(sink, spec, UnsignedArgument(spec, list), false); break;
+      case u'o': PutInteger(sink, directive, UnsignedArgument(directive, list), false); break;
       case u'f':
       case u'F':
       case u'e':
       case u'E':
       case u'g':
-      case u'G': PutReal(sink, spec, va_arg(list, double)); break;
-      case u's': PutText(sink, spec, va_arg(list, const char16_t*)); break;
+      case u'G': PutReal(sink, directive, va_arg(list, double)); break;
+      case u's': PutText(sink, directive, va_arg(list, const char16_t*)); break;
       case u'c': {
         const char16_t text[2] = {static_cast<char16_t>(va_arg(list, int)), 0};
-        utlFormatSpec whole = spec;
+        utlFormatDirective whole = directive;
         whole.precision = -1;
         PutText(sink, whole, text);
         break;
@@ -221,7 +221,7 @@ int utlFormatList(char16_t* buffer, int size, const char16_t* format, va_list ar
       case 0: break;
       default:  // an unknown conversion is copied as it stands
         sink.Put(u'%');
-        sink.Put(spec.conversion);
+        sink.Put(directive.conversion);
         break;
     }
   }

@@ -35,12 +35,12 @@ TEST_F(imgBitmapTest, RowsArePaddedAndThePaddingComesBackOnSaving) {
   } cases[] = {{5, 24, 16, 54, 9}, {7, 24, 24, 54, 9}, {4, 24, 12, 54, 9}, {5, 8, 8, 1078, 1}, {4, 8, 4, 1078, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width * 100 + c.bitCount);
-    imgBitmapSpec spec;
-    spec.width = c.width;
-    spec.height = 3;
-    spec.bitCount = c.bitCount;
-    spec.rows = PaddedRows(c.width, 3, c.bitCount, 9);
-    const imgBytes file = imgMakeBitmap(spec);
+    imgBitmapLayout layout;
+    layout.width = c.width;
+    layout.height = 3;
+    layout.bitCount = c.bitCount;
+    layout.rows = PaddedRows(c.width, 3, c.bitCount, 9);
+    const imgBytes file = imgMakeBitmap(layout);
     Write("padded.bmp", file);
     auto image = imgMake<imgBMPImageClass>(u"padded.bmp");
     ASSERT_TRUE(image->IsLoaded());
@@ -50,7 +50,7 @@ TEST_F(imgBitmapTest, RowsArePaddedAndThePaddingComesBackOnSaving) {
     EXPECT_EQ(image->GetBitsPerPixel(), c.bitCount);
     EXPECT_EQ(image->GetPaletteSize(), 256);
     EXPECT_EQ(image->GetPalette() != nullptr, c.bitCount == 8);
-    EXPECT_EQ(Buffer(image.get()), Flipped(spec.rows, c.rowSize));
+    EXPECT_EQ(Buffer(image.get()), Flipped(layout.rows, c.rowSize));
 
     ASSERT_EQ(image->Save(u"saved.bmp"), 1);
     const imgBytes saved = Read("saved.bmp");
@@ -68,20 +68,20 @@ TEST_F(imgBitmapTest, HonoursThePixelDataOffsetAndRewritesItOnSaving) {
   } cases[] = {{24, 10, 0, 0}, {8, 100, 0, 256}, {8, 0, 16, 16}, {8, 3, 2, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bitCount * 1000 + c.gap + c.coloursUsed);
-    imgBitmapSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.bitCount = c.bitCount;
-    spec.gap = c.gap;
-    spec.coloursUsed = c.coloursUsed;
-    spec.paletteEntries = c.paletteEntries;
-    spec.rows = PaddedRows(3, 2, c.bitCount, 4);
-    const imgBytes file = imgMakeBitmap(spec);
+    imgBitmapLayout layout;
+    layout.width = 3;
+    layout.height = 2;
+    layout.bitCount = c.bitCount;
+    layout.gap = c.gap;
+    layout.coloursUsed = c.coloursUsed;
+    layout.paletteEntries = c.paletteEntries;
+    layout.rows = PaddedRows(3, 2, c.bitCount, 4);
+    const imgBytes file = imgMakeBitmap(layout);
     Write("gap.bmp", file);
     auto image = imgMake<imgBMPImageClass>(u"gap.bmp");
     ASSERT_TRUE(image->IsLoaded());
     const int rowSize = image->GetRowSize();
-    EXPECT_EQ(Buffer(image.get()), Flipped(spec.rows, rowSize));
+    EXPECT_EQ(Buffer(image.get()), Flipped(layout.rows, rowSize));
     if (c.bitCount == 8) {
       // The palette entries the file holds, the rest zero.
       imgBytes palette(1024, 0);
@@ -92,7 +92,7 @@ TEST_F(imgBitmapTest, HonoursThePixelDataOffsetAndRewritesItOnSaving) {
     ASSERT_EQ(image->Save(u"saved.bmp"), 1);
     const imgBytes saved = Read("saved.bmp");
     const uint32_t offset = c.bitCount == 8 ? 1078 : 54;
-    ASSERT_EQ(saved.size(), offset + spec.rows.size());
+    ASSERT_EQ(saved.size(), offset + layout.rows.size());
     EXPECT_EQ(saved[10] | saved[11] << 8, static_cast<int>(offset));
     EXPECT_EQ(saved[2] | saved[3] << 8 | saved[4] << 16, static_cast<int>(saved.size()));
     auto again = imgMake<imgBMPImageClass>(u"saved.bmp");
@@ -105,7 +105,7 @@ TEST_F(imgBitmapTest, HonoursThePixelDataOffsetAndRewritesItOnSaving) {
 }
 
 TEST_F(imgBitmapTest, TruncatedAndHostileFilesFailCleanly) {
-  imgBitmapSpec good;
+  imgBitmapLayout good;
   good.width = 3;
   good.height = 2;
   good.bitCount = 8;
@@ -113,9 +113,9 @@ TEST_F(imgBitmapTest, TruncatedAndHostileFilesFailCleanly) {
   const imgBytes file = imgMakeBitmap(good);
 
   const auto variant = [&](auto change) {
-    imgBitmapSpec spec = good;
-    change(spec);
-    return imgMakeBitmap(spec);
+    imgBitmapLayout layout = good;
+    change(layout);
+    return imgMakeBitmap(layout);
   };
   const struct {
     const char* name;
@@ -126,14 +126,14 @@ TEST_F(imgBitmapTest, TruncatedAndHostileFilesFailCleanly) {
       {"short info header", imgBytes(file.begin(), file.begin() + 53), u"...error reading .BMP file info for hostile.bmp!"},
       {"short palette", imgBytes(file.begin(), file.begin() + 1000), u"...error reading .BMP file palette!"},
       {"one byte short", imgBytes(file.begin(), file.end() - 1), u"...error reading .BMP file!"},
-      {"32 bits", variant([](imgBitmapSpec& s) { s.bitCount = 32; }), u"...color depth of 32 bit is not supported!!"},
-      {"compressed", variant([](imgBitmapSpec& s) { s.compression = 1; }), u"...error reading .BMP file info for hostile.bmp!"},
-      {"zero width", variant([](imgBitmapSpec& s) { s.width = 0; }), u"...unable to allocate enough memory for .BMP file (size 0)!"},
-      {"zero height", variant([](imgBitmapSpec& s) { s.height = 0; }), u"...unable to allocate enough memory for .BMP file (size 0)!"},
-      {"negative height", variant([](imgBitmapSpec& s) { s.height = -2; }), u"...unable to allocate enough memory for .BMP file (size -8)!"},
-      {"huge size", variant([](imgBitmapSpec& s) { s.width = s.height = 0x7FFFFFFF; }), u"...error reading .BMP file!"},
-      {"wide rows", variant([](imgBitmapSpec& s) { s.width = 0x40000000; s.height = 4; s.bitCount = 24; }), u"...error reading .BMP file!"},
-      {"offset past the end", variant([](imgBitmapSpec& s) { s.pixelOffset = 0x7FFFFFF0; }), u"...error reading .BMP file!"},
+      {"32 bits", variant([](imgBitmapLayout& s) { s.bitCount = 32; }), u"...color depth of 32 bit is not supported!!"},
+      {"compressed", variant([](imgBitmapLayout& s) { s.compression = 1; }), u"...error reading .BMP file info for hostile.bmp!"},
+      {"zero width", variant([](imgBitmapLayout& s) { s.width = 0; }), u"...unable to allocate enough memory for .BMP file (size 0)!"},
+      {"zero height", variant([](imgBitmapLayout& s) { s.height = 0; }), u"...unable to allocate enough memory for .BMP file (size 0)!"},
+      {"negative height", variant([](imgBitmapLayout& s) { s.height = -2; }), u"...unable to allocate enough memory for .BMP file (size -8)!"},
+      {"huge size", variant([](imgBitmapLayout& s) { s.width = s.height = 0x7FFFFFFF; }), u"...error reading .BMP file!"},
+      {"wide rows", variant([](imgBitmapLayout& s) { s.width = 0x40000000; s.height = 4; s.bitCount = 24; }), u"...error reading .BMP file!"},
+      {"offset past the end", variant([](imgBitmapLayout& s) { s.pixelOffset = 0x7FFFFFF0; }), u"...error reading .BMP file!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,14 +263,14 @@ imgBytes ShortIcon(int type, int count, const imgBytes& bitmap) {
 }
 
 TEST_F(imgBitmapTest, IconsReadBothForms) {
-  imgBitmapSpec spec;
-  spec.width = 3;
-  spec.height = 2;
-  spec.bitCount = 24;
-  spec.rows = PaddedRows(3, 2, 24, 11);
-  const imgBytes expected = Flipped(spec.rows, 12);
+  imgBitmapLayout layout;
+  layout.width = 3;
+  layout.height = 2;
+  layout.bitCount = 24;
+  layout.rows = PaddedRows(3, 2, 24, 11);
+  const imgBytes expected = Flipped(layout.rows, 12);
 
-  Write("short.ico", ShortIcon(1, 1, imgMakeBitmap(spec)));
+  Write("short.ico", ShortIcon(1, 1, imgMakeBitmap(layout)));
   auto shortForm = imgMake<imgIconImageClass>(u"short.ico");
   ASSERT_TRUE(shortForm->IsLoaded());
   EXPECT_EQ(Buffer(shortForm.get()), expected);
@@ -306,8 +306,8 @@ TEST_F(imgBitmapTest, IconsReadBothForms) {
     imgBytes bytes;
     std::u16string message;
   } failures[] = {
-      {"type 2", ShortIcon(2, 1, imgMakeBitmap(spec)), u"...error reading .ICO file!"},
-      {"no images", ShortIcon(1, 0, imgMakeBitmap(spec)), u"...error reading .ICO file!"},
+      {"type 2", ShortIcon(2, 1, imgMakeBitmap(layout)), u"...error reading .ICO file!"},
+      {"no images", ShortIcon(1, 0, imgMakeBitmap(layout)), u"...error reading .ICO file!"},
       {"short directory", {0, 0, 1}, u"...error reading .ICO file!"},
       {"compressed image", png, u"...error reading .ICO file!"},
       {"32 bits", imgMakeIcon(3, 2, 32, {}, PaddedRows(3, 2, 32, 1)), u"...color depth of 32 bit is not supported!!"},
@@ -323,12 +323,12 @@ TEST_F(imgBitmapTest, IconsReadBothForms) {
 }
 
 TEST_F(imgBitmapTest, OutOfMemoryAtEveryStepOfALoadFailsCleanly) {
-  imgBitmapSpec spec;
-  spec.width = 5;
-  spec.height = 3;
-  spec.bitCount = 8;
-  spec.rows = PaddedRows(5, 3, 8, 2);
-  Write("sweep.bmp", imgMakeBitmap(spec));
+  imgBitmapLayout layout;
+  layout.width = 5;
+  layout.height = 3;
+  layout.bitCount = 8;
+  layout.rows = PaddedRows(5, 3, 8, 2);
+  Write("sweep.bmp", imgMakeBitmap(layout));
   bool loaded = false;
   for (size_t n = 1; !loaded && n < 20; ++n) {
     SCOPED_TRACE(n);

@@ -14,9 +14,9 @@ using imgFactoryTest = imgImageTest;
 
 // The smallest valid file of each kind, under every name the table uses.
 void WriteSamples(const std::vector<std::string>& names) {
-  imgTargaSpec targa;
+  imgTargaLayout targa;
   targa.pixels = imgBytes(12, 1);
-  imgBitmapSpec bitmap;
+  imgBitmapLayout bitmap;
   bitmap.rows = imgBytes(16, 2);
   imgBytes icon;
   imgPut16(icon, 0);

@@ -59,14 +59,14 @@ TEST_F(imgReferenceTest, TargaInEveryOrderAndDepth) {
   for (int depth : {16, 24, 32}) {
     for (int descriptor : {0x00, 0x10, 0x20, 0x30}) {
       SCOPED_TRACE(depth * 1000 + descriptor);
-      imgTargaSpec spec;
-      spec.width = 37;
-      spec.height = 23;
-      spec.depth = depth;
-      spec.descriptor = descriptor | (depth == 32 ? 8 : 0);
-      spec.id = imgBytes(static_cast<size_t>(descriptor / 8), 'i');  // some with an image ID
-      spec.pixels = imgRandomBytes(static_cast<size_t>(37 * 23 * depth / 8), depth + descriptor);
-      Write("reference.tga", imgMakeTarga(spec));
+      imgTargaLayout layout;
+      layout.width = 37;
+      layout.height = 23;
+      layout.depth = depth;
+      layout.descriptor = descriptor | (depth == 32 ? 8 : 0);
+      layout.id = imgBytes(static_cast<size_t>(descriptor / 8), 'i');  // some with an image ID
+      layout.pixels = imgRandomBytes(static_cast<size_t>(37 * 23 * depth / 8), depth + descriptor);
+      Write("reference.tga", imgMakeTarga(layout));
       auto image = imgMake<imgTargaImageClass>(u"reference.tga");
       ASSERT_TRUE(image->IsLoaded());
       ExpectSamePixels(image.get(), stbImage((root / "reference.tga").string()), descriptor & 0x10);
@@ -82,25 +82,25 @@ TEST_F(imgReferenceTest, LargeImagesAcrossBlocks) {
   } targas[] = {{300, 250, 24, 0x00}, {301, 200, 32, 0x38}, {11000, 3, 24, 0x10}, {257, 129, 16, 0x30}};
   for (const auto& c : targas) {
     SCOPED_TRACE(c.width * 100 + c.descriptor);
-    imgTargaSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.depth = c.depth;
-    spec.descriptor = c.descriptor;
-    spec.pixels = imgRandomBytes(static_cast<size_t>(c.width) * c.height * c.depth / 8, static_cast<uint32_t>(c.width));
-    Write("large.tga", imgMakeTarga(spec));
+    imgTargaLayout layout;
+    layout.width = c.width;
+    layout.height = c.height;
+    layout.depth = c.depth;
+    layout.descriptor = c.descriptor;
+    layout.pixels = imgRandomBytes(static_cast<size_t>(c.width) * c.height * c.depth / 8, static_cast<uint32_t>(c.width));
+    Write("large.tga", imgMakeTarga(layout));
     auto image = imgMake<imgTargaImageClass>(u"large.tga");
     ASSERT_TRUE(image->IsLoaded());
     ExpectSamePixels(image.get(), stbImage((root / "large.tga").string()), c.descriptor & 0x10);
   }
   for (int bitCount : {24, 8}) {
     SCOPED_TRACE(bitCount);
-    imgBitmapSpec spec;
-    spec.width = 301;
-    spec.height = 250;
-    spec.bitCount = bitCount;
-    spec.rows = imgRandomBytes(static_cast<size_t>(imgTestRowSize(301, bitCount)) * 250, 8);
-    Write("large.bmp", imgMakeBitmap(spec));
+    imgBitmapLayout layout;
+    layout.width = 301;
+    layout.height = 250;
+    layout.bitCount = bitCount;
+    layout.rows = imgRandomBytes(static_cast<size_t>(imgTestRowSize(301, bitCount)) * 250, 8);
+    Write("large.bmp", imgMakeBitmap(layout));
     auto image = imgMake<imgBMPImageClass>(u"large.bmp");
     ASSERT_TRUE(image->IsLoaded());
     ExpectSamePixels(image.get(), stbImage((root / "large.bmp").string()), false);
@@ -121,16 +121,16 @@ TEST_F(imgReferenceTest, BitmapsWithPaddingAndPalettes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width * 1000 + c.bitCount);
-    imgBitmapSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.bitCount = c.bitCount;
-    spec.coloursUsed = c.coloursUsed;
-    spec.paletteEntries = c.paletteEntries;
-    spec.rows = imgRandomBytes(static_cast<size_t>(imgTestRowSize(c.width, c.bitCount)) * c.height, c.width);
+    imgBitmapLayout layout;
+    layout.width = c.width;
+    layout.height = c.height;
+    layout.bitCount = c.bitCount;
+    layout.coloursUsed = c.coloursUsed;
+    layout.paletteEntries = c.paletteEntries;
+    layout.rows = imgRandomBytes(static_cast<size_t>(imgTestRowSize(c.width, c.bitCount)) * c.height, c.width);
     if (c.bitCount == 8)  // indices within the palette the file holds
-      for (uint8_t& index : spec.rows) index = static_cast<uint8_t>(index % c.paletteEntries);
-    Write("reference.bmp", imgMakeBitmap(spec));
+      for (uint8_t& index : layout.rows) index = static_cast<uint8_t>(index % c.paletteEntries);
+    Write("reference.bmp", imgMakeBitmap(layout));
     auto image = imgMake<imgBMPImageClass>(u"reference.bmp");
     ASSERT_TRUE(image->IsLoaded());
     ExpectSamePixels(image.get(), stbImage((root / "reference.bmp").string()), false);
@@ -139,13 +139,13 @@ TEST_F(imgReferenceTest, BitmapsWithPaddingAndPalettes) {
 
 TEST_F(imgReferenceTest, SavedFilesReadBackAlike) {
   // What the library writes, the reference decoder reads with the same pixels.
-  imgTargaSpec spec;
-  spec.width = 19;
-  spec.height = 11;
-  spec.depth = 32;
-  spec.descriptor = 0x18;
-  spec.pixels = imgRandomBytes(19 * 11 * 4, 99);
-  Write("source.tga", imgMakeTarga(spec));
+  imgTargaLayout layout;
+  layout.width = 19;
+  layout.height = 11;
+  layout.depth = 32;
+  layout.descriptor = 0x18;
+  layout.pixels = imgRandomBytes(19 * 11 * 4, 99);
+  Write("source.tga", imgMakeTarga(layout));
   auto targa = imgMake<imgTargaImageClass>(u"source.tga");
   ASSERT_EQ(targa->Save(u"saved.tga"), 1);
   auto bitmap = imgMake<imgBMPImageClass>(19, 11, 24);

@@ -30,10 +30,10 @@ TEST_F(imgTargaTest, PixelOrdersGiveTopRowFirstLeftToRightAndSurviveARoundTrip) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.descriptor);
-    imgTargaSpec spec;
-    spec.descriptor = c.descriptor | 0x08;  // the other descriptor bits are kept
-    spec.pixels = filePixels;
-    const imgBytes file = imgMakeTarga(spec);
+    imgTargaLayout layout;
+    layout.descriptor = c.descriptor | 0x08;  // the other descriptor bits are kept
+    layout.pixels = filePixels;
+    const imgBytes file = imgMakeTarga(layout);
     Write("order.tga", file);
     auto image = imgMake<imgTargaImageClass>(u"order.tga");
     ASSERT_TRUE(image->IsLoaded());
@@ -53,19 +53,19 @@ TEST_F(imgTargaTest, RightToLeftRowsOfEveryShortWidth) {
     for (int width = 1; width <= 9; ++width) {
       SCOPED_TRACE(depth * 100 + width);
       const int bytes = depth / 8;
-      imgTargaSpec spec;
-      spec.width = width;
-      spec.height = 1;
-      spec.depth = depth;
-      spec.descriptor = 0x30;
-      spec.pixels = imgRandomBytes(static_cast<size_t>(width * bytes), static_cast<uint32_t>(width));
-      const imgBytes file = imgMakeTarga(spec);
+      imgTargaLayout layout;
+      layout.width = width;
+      layout.height = 1;
+      layout.depth = depth;
+      layout.descriptor = 0x30;
+      layout.pixels = imgRandomBytes(static_cast<size_t>(width * bytes), static_cast<uint32_t>(width));
+      const imgBytes file = imgMakeTarga(layout);
       Write("reversed.tga", file);
       auto image = imgMake<imgTargaImageClass>(u"reversed.tga");
       ASSERT_TRUE(image->IsLoaded());
       imgBytes expected;
       for (int x = width - 1; x >= 0; --x)
-        expected.insert(expected.end(), spec.pixels.begin() + x * bytes, spec.pixels.begin() + (x + 1) * bytes);
+        expected.insert(expected.end(), layout.pixels.begin() + x * bytes, layout.pixels.begin() + (x + 1) * bytes);
       EXPECT_EQ(Buffer(image.get()), expected);
       ASSERT_EQ(image->Save(u"saved.tga"), 1);
       EXPECT_EQ(Read("saved.tga"), file);
@@ -79,11 +79,11 @@ TEST_F(imgTargaTest, ReportsSizesAndFormatsByDepth) {
   } cases[] = {{3, 16, 6, 6}, {3, 24, 9, 9}, {3, 32, 12, 10}, {5, 24, 15, 9}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.depth);
-    imgTargaSpec spec;
-    spec.width = c.width;
-    spec.depth = c.depth;
-    spec.pixels = imgRandomBytes(static_cast<size_t>(c.rowSize) * 2, 5);
-    Write("size.tga", imgMakeTarga(spec));
+    imgTargaLayout layout;
+    layout.width = c.width;
+    layout.depth = c.depth;
+    layout.pixels = imgRandomBytes(static_cast<size_t>(c.rowSize) * 2, 5);
+    Write("size.tga", imgMakeTarga(layout));
     auto image = imgMake<imgTargaImageClass>(u"size.tga");
     ASSERT_TRUE(image->IsLoaded());
     EXPECT_EQ(image->GetWidth(), c.width);
@@ -111,11 +111,11 @@ TEST_F(imgTargaTest, RejectsDepthBeforeTypeAndAllocatesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.depth * 100 + c.type);
-    imgTargaSpec spec;
-    spec.depth = c.depth;
-    spec.imageType = c.type;
-    spec.pixels = imgBytes(16, 1);
-    Write("bad.tga", imgMakeTarga(spec));
+    imgTargaLayout layout;
+    layout.depth = c.depth;
+    layout.imageType = c.type;
+    layout.pixels = imgBytes(16, 1);
+    Write("bad.tga", imgMakeTarga(layout));
     ClearLog();
     memory.ResetAllocationRequests();
     auto image = imgMake<imgTargaImageClass>(u"bad.tga");
@@ -126,23 +126,23 @@ TEST_F(imgTargaTest, RejectsDepthBeforeTypeAndAllocatesNothing) {
 }
 
 TEST_F(imgTargaTest, TruncatedAndHostileFilesFailCleanly) {
-  imgTargaSpec good;
+  imgTargaLayout good;
   good.width = 3;
   good.height = 2;
   good.pixels = imgBytes(18, 7);
   const imgBytes file = imgMakeTarga(good);
 
-  imgTargaSpec zeroWidth = good;
+  imgTargaLayout zeroWidth = good;
   zeroWidth.width = 0;
-  imgTargaSpec zeroHeight = good;
+  imgTargaLayout zeroHeight = good;
   zeroHeight.height = 0;
-  imgTargaSpec huge = good;
+  imgTargaLayout huge = good;
   huge.width = huge.height = 65535;
   huge.depth = 32;
-  imgTargaSpec longId = good;
+  imgTargaLayout longId = good;
   longId.id = imgBytes(200, 'x');
   longId.pixels.resize(10);
-  imgTargaSpec bigMap = good;
+  imgTargaLayout bigMap = good;
   bigMap.colourMapType = 1;
   bigMap.colourMapLength = 65535;
   bigMap.colourMapEntryBits = 32;
@@ -183,20 +183,20 @@ TEST_F(imgTargaTest, SkipsImageIdAndColourMapAndSavesWithoutThem) {
   } cases[] = {{5, 0, 0}, {0, 3, 24}, {7, 2, 15}, {255, 4, 32}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.idLength * 1000 + c.mapLength * 100 + c.mapBits);
-    imgTargaSpec spec;
-    spec.descriptor = 0x20;
-    spec.id = imgBytes(static_cast<size_t>(c.idLength), 'i');
-    spec.colourMapType = c.mapLength ? 1 : 0;
-    spec.colourMapLength = c.mapLength;
-    spec.colourMapEntryBits = c.mapBits;
-    spec.pixels = filePixels;
-    Write("id.tga", imgMakeTarga(spec));
+    imgTargaLayout layout;
+    layout.descriptor = 0x20;
+    layout.id = imgBytes(static_cast<size_t>(c.idLength), 'i');
+    layout.colourMapType = c.mapLength ? 1 : 0;
+    layout.colourMapLength = c.mapLength;
+    layout.colourMapEntryBits = c.mapBits;
+    layout.pixels = filePixels;
+    Write("id.tga", imgMakeTarga(layout));
     auto image = imgMake<imgTargaImageClass>(u"id.tga");
     ASSERT_TRUE(image->IsLoaded());
     EXPECT_EQ(Buffer(image.get()), filePixels);
 
     ASSERT_EQ(image->Save(u"plain.tga"), 1);
-    imgTargaSpec plain = spec;
+    imgTargaLayout plain = layout;
     plain.id.clear();
     plain.colourMapType = plain.colourMapLength = plain.colourMapEntryBits = 0;
     EXPECT_EQ(Read("plain.tga"), imgMakeTarga(plain));
@@ -360,12 +360,12 @@ TEST_F(imgTargaTest, SaveFailuresAndEmptyImages) {
 }
 
 TEST_F(imgTargaTest, OutOfMemoryAtEveryStepOfALoadFailsCleanly) {
-  imgTargaSpec spec;
-  spec.width = 5;
-  spec.height = 3;
-  spec.descriptor = 0x10;
-  spec.pixels = imgRandomBytes(45, 3);
-  Write("sweep.tga", imgMakeTarga(spec));
+  imgTargaLayout layout;
+  layout.width = 5;
+  layout.height = 3;
+  layout.descriptor = 0x10;
+  layout.pixels = imgRandomBytes(45, 3);
+  Write("sweep.tga", imgMakeTarga(layout));
   bool loaded = false;
   for (size_t n = 1; !loaded && n < 20; ++n) {
     SCOPED_TRACE(n);

@@ -30,7 +30,7 @@ inline imgBytes imgRandomBytes(size_t count, uint32_t seed) {
   return bytes;
 }
 
-struct imgTargaSpec {
+struct imgTargaLayout {
   int width = 2;
   int height = 2;
   int depth = 24;
@@ -44,28 +44,28 @@ struct imgTargaSpec {
 };
 
 // Header, ID, colour map data (filled with 0xCC), then the pixels.
-inline imgBytes imgMakeTarga(const imgTargaSpec& spec) {
+inline imgBytes imgMakeTarga(const imgTargaLayout& layout) {
   imgBytes out;
-  out.push_back(static_cast<uint8_t>(spec.id.size()));
-  out.push_back(static_cast<uint8_t>(spec.colourMapType));
-  out.push_back(static_cast<uint8_t>(spec.imageType));
+  out.push_back(static_cast<uint8_t>(layout.id.size()));
+  out.push_back(static_cast<uint8_t>(layout.colourMapType));
+  out.push_back(static_cast<uint8_t>(layout.imageType));
   imgPut16(out, 0);
-  imgPut16(out, static_cast<uint32_t>(spec.colourMapLength));
-  out.push_back(static_cast<uint8_t>(spec.colourMapEntryBits));
+  imgPut16(out, static_cast<uint32_t>(layout.colourMapLength));
+  out.push_back(static_cast<uint8_t>(layout.colourMapEntryBits));
   imgPut16(out, 0);  // x origin
   imgPut16(out, 0);  // y origin
-  imgPut16(out, static_cast<uint32_t>(spec.width));
-  imgPut16(out, static_cast<uint32_t>(spec.height));
-  out.push_back(static_cast<uint8_t>(spec.depth));
-  out.push_back(static_cast<uint8_t>(spec.descriptor));
-  imgAppend(out, spec.id);
-  if (spec.colourMapType == 1)
-    out.insert(out.end(), static_cast<size_t>(spec.colourMapLength) * ((spec.colourMapEntryBits + 7) / 8), 0xCC);
-  imgAppend(out, spec.pixels);
+  imgPut16(out, static_cast<uint32_t>(layout.width));
+  imgPut16(out, static_cast<uint32_t>(layout.height));
+  out.push_back(static_cast<uint8_t>(layout.depth));
+  out.push_back(static_cast<uint8_t>(layout.descriptor));
+  imgAppend(out, layout.id);
+  if (layout.colourMapType == 1)
+    out.insert(out.end(), static_cast<size_t>(layout.colourMapLength) * ((layout.colourMapEntryBits + 7) / 8), 0xCC);
+  imgAppend(out, layout.pixels);
   return out;
 }
 
-struct imgBitmapSpec {
+struct imgBitmapLayout {
   int width = 2;
   int height = 2;
   int bitCount = 24;
@@ -98,28 +98,28 @@ inline imgBytes imgMakeInfoHeader(int width, int height, int bitCount, uint32_t 
   return out;
 }
 
-inline imgBytes imgMakePalette(const imgBitmapSpec& spec) {
-  if (spec.bitCount != 8) return {};
-  if (!spec.palette.empty()) return spec.palette;
-  imgBytes palette = imgRandomBytes(static_cast<size_t>(spec.paletteEntries) * 4, 77);
+inline imgBytes imgMakePalette(const imgBitmapLayout& layout) {
+  if (layout.bitCount != 8) return {};
+  if (!layout.palette.empty()) return layout.palette;
+  imgBytes palette = imgRandomBytes(static_cast<size_t>(layout.paletteEntries) * 4, 77);
   for (size_t i = 3; i < palette.size(); i += 4) palette[i] = 0;
   return palette;
 }
 
-inline imgBytes imgMakeBitmap(const imgBitmapSpec& spec) {
-  const imgBytes palette = imgMakePalette(spec);
-  const uint32_t start = static_cast<uint32_t>(54 + palette.size() + spec.gap);
-  const uint32_t offset = spec.pixelOffset >= 0 ? static_cast<uint32_t>(spec.pixelOffset) : start;
+inline imgBytes imgMakeBitmap(const imgBitmapLayout& layout) {
+  const imgBytes palette = imgMakePalette(layout);
+  const uint32_t start = static_cast<uint32_t>(54 + palette.size() + layout.gap);
+  const uint32_t offset = layout.pixelOffset >= 0 ? static_cast<uint32_t>(layout.pixelOffset) : start;
   imgBytes out;
   imgPut16(out, 0x4D42);
-  imgPut32(out, static_cast<uint32_t>(start + spec.rows.size()));
+  imgPut32(out, static_cast<uint32_t>(start + layout.rows.size()));
   imgPut32(out, 0);
   imgPut32(out, offset);
-  imgAppend(out, imgMakeInfoHeader(spec.width, spec.height, spec.bitCount, spec.compression,
-                                   static_cast<uint32_t>(spec.rows.size()), spec.coloursUsed));
+  imgAppend(out, imgMakeInfoHeader(layout.width, layout.height, layout.bitCount, layout.compression,
+                                   static_cast<uint32_t>(layout.rows.size()), layout.coloursUsed));
   imgAppend(out, palette);
-  out.insert(out.end(), spec.gap, 0xEE);
-  imgAppend(out, spec.rows);
+  out.insert(out.end(), layout.gap, 0xEE);
+  imgAppend(out, layout.rows);
   return out;
 }
 

@@ -51,16 +51,16 @@ class terHotSpotImageTest : public ::testing::Test {
   }
 
   // An 8-bit image whose stored row r (bottom first) holds 16 × r + column, padding 0xAB.
-  static imgBitmapSpec Numbered(int width, int height) {
-    imgBitmapSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = 8;
+  static imgBitmapLayout Numbered(int width, int height) {
+    imgBitmapLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitCount = 8;
     const int row = imgTestRowSize(width, 8);
-    spec.rows.assign(static_cast<size_t>(row) * height, 0xAB);
+    layout.rows.assign(static_cast<size_t>(row) * height, 0xAB);
     for (int r = 0; r < height; ++r)
-      for (int x = 0; x < width; ++x) spec.rows[static_cast<size_t>(r) * row + x] = static_cast<uint8_t>(16 * r + x);
-    return spec;
+      for (int x = 0; x < width; ++x) layout.rows[static_cast<size_t>(r) * row + x] = static_cast<uint8_t>(16 * r + x);
+    return layout;
   }
   void Write(const imgBytes& bytes) const { imgWriteFile((root / "detail.bmp").string(), bytes); }
 };
@@ -107,18 +107,18 @@ TEST_F(terHotSpotImageTest, SamplesRoundToTheNearestPixel) {
 }
 
 TEST_F(terHotSpotImageTest, HonoursThePixelDataOffset) {
-  imgBitmapSpec spec = Numbered(3, 2);
-  spec.gap = 33;
-  Write(imgMakeBitmap(spec));
+  imgBitmapLayout layout = Numbered(3, 2);
+  layout.gap = 33;
+  Write(imgMakeBitmap(layout));
   terHotSpotImageClass image;
   ASSERT_EQ(image.Load(u"detail.bmp"), 1);
   EXPECT_EQ(image.PixelAt(0, 0), 0x10);
   EXPECT_EQ(image.PixelAt(2, 1), 0x02);
 
-  spec = Numbered(3, 2);
-  spec.coloursUsed = 2;
-  spec.paletteEntries = 2;
-  Write(imgMakeBitmap(spec));
+  layout = Numbered(3, 2);
+  layout.coloursUsed = 2;
+  layout.paletteEntries = 2;
+  Write(imgMakeBitmap(layout));
   ASSERT_EQ(image.Load(u"detail.bmp"), 1);
   EXPECT_EQ(image.PixelAt(1, 0), 0x11);
 }
@@ -126,9 +126,9 @@ TEST_F(terHotSpotImageTest, HonoursThePixelDataOffset) {
 TEST_F(terHotSpotImageTest, FailuresLeaveNoPixels) {
   const imgBytes good = imgMakeBitmap(Numbered(3, 2));
   const auto variant = [](auto change) {
-    imgBitmapSpec spec = Numbered(3, 2);
-    change(spec);
-    return imgMakeBitmap(spec);
+    imgBitmapLayout layout = Numbered(3, 2);
+    change(layout);
+    return imgMakeBitmap(layout);
   };
   const struct {
     const char* name;
@@ -137,16 +137,16 @@ TEST_F(terHotSpotImageTest, FailuresLeaveNoPixels) {
   } cases[] = {
       {"short file header", imgBytes(good.begin(), good.begin() + 10), u"...error reading HotSpot Image file header!"},
       {"short info", imgBytes(good.begin(), good.begin() + 50), u"...error reading HotSpot Image file info!"},
-      {"24 bits", variant([](imgBitmapSpec& s) { s.bitCount = 24; s.rows.resize(24); }),
+      {"24 bits", variant([](imgBitmapLayout& s) { s.bitCount = 24; s.rows.resize(24); }),
        u"...HotSpot Image is 24-bit, it must be 8-bit!"},
-      {"compressed", variant([](imgBitmapSpec& s) { s.compression = 1; }), u"...error reading HotSpot Image file info!"},
+      {"compressed", variant([](imgBitmapLayout& s) { s.compression = 1; }), u"...error reading HotSpot Image file info!"},
       {"short palette", imgBytes(good.begin(), good.begin() + 600), u"...error reading HotSpot Image file palette!"},
-      {"zero width", variant([](imgBitmapSpec& s) { s.width = 0; }),
+      {"zero width", variant([](imgBitmapLayout& s) { s.width = 0; }),
        u"...unable to allocate memory for HotSpot Image file detail.bmp, size = 0!"},
-      {"negative height", variant([](imgBitmapSpec& s) { s.height = -2; }),
+      {"negative height", variant([](imgBitmapLayout& s) { s.height = -2; }),
        u"...unable to allocate memory for HotSpot Image file detail.bmp, size = -8!"},
       {"short pixels", imgBytes(good.begin(), good.end() - 1), u"...error reading HotSpot Image file!"},
-      {"huge", variant([](imgBitmapSpec& s) { s.width = s.height = 40000; }), u"...error reading HotSpot Image file!"},
+      {"huge", variant([](imgBitmapLayout& s) { s.width = s.height = 40000; }), u"...error reading HotSpot Image file!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -28,11 +28,11 @@ class ImageCommandsTest : public ::testing::Test {
 
   // A 3 × 2 image in file order p0 p1 p2 / p3 p4 p5, bottom row first, pixel i = (i, i, i).
   void WriteTarga(const std::string& name, int depth) const {
-    imgTargaSpec spec;
-    spec.width = 3;
-    spec.depth = depth;
-    for (int i = 0; i < 6; ++i) spec.pixels.insert(spec.pixels.end(), static_cast<size_t>(depth / 8), static_cast<uint8_t>(i));
-    imgWriteFile(Path(name), imgMakeTarga(spec));
+    imgTargaLayout layout;
+    layout.width = 3;
+    layout.depth = depth;
+    for (int i = 0; i < 6; ++i) layout.pixels.insert(layout.pixels.end(), static_cast<size_t>(depth / 8), static_cast<uint8_t>(i));
+    imgWriteFile(Path(name), imgMakeTarga(layout));
   }
 };
 
