@@ -217,6 +217,10 @@ class cfgConfigFileClass {
   void ReadDirective(char16_t* line, cfgLoadState& state);
   void ReadKey(char16_t* line, char16_t* end, cfgLoadState& state);
   const char16_t* AppendKeyName(const char16_t* key, const char16_t* message);
+  // Finds the key or adds a new one, and has fill set its value (fill(record, isNew)).
+  int SetTextKey(const char16_t* section, const char16_t* key, const char16_t* stored);
+  template <class Fill>
+  int SetKey(const char16_t* section, const char16_t* key, const char16_t* nameMessage, Fill fill);
   int CountNumbered(utlPtrListClass& list, const char16_t* nameFormat);
 };
 

@@ -89,48 +89,53 @@ const char16_t* cfgConfigFileClass::AppendKeyName(const char16_t* key, const cha
   return utlTrim(textPool.Current());
 }
 
-int cfgConfigFileClass::SetInteger(const char16_t* section, const char16_t* key, int value) {
-  if (utlIsEmpty(section) || utlIsEmpty(key)) return 0;
+template <class Fill>
+int cfgConfigFileClass::SetKey(const char16_t* section, const char16_t* key, const char16_t* nameMessage, Fill fill) {
   cfgKeyClass* record = FindKey(section, key);
   if (!record) {
-    const char16_t* name = AppendKeyName(key, appendStringMessage);
+    const char16_t* name = AppendKeyName(key, nameMessage);
     if (!name) return 0;
     record = FindKey(section, name);  // a name given with blanks may exist trimmed
     if (!record) {
       cfgKeyClass* created = utlNewObject<cfgKeyClass>();
       if (!created) return 0;
       created->name = name;
-      created->kind = cfgValueInteger;
-      created->integer = value;
-      created->real = static_cast<float>(value);
+      fill(*created, true);
       return AddKey(section, created);
     }
   }
-  record->kind = cfgValueInteger;
-  record->integer = value;
+  fill(*record, false);
   return 1;
+}
+
+int cfgConfigFileClass::SetInteger(const char16_t* section, const char16_t* key, int value) {
+  if (utlIsEmpty(section) || utlIsEmpty(key)) return 0;
+  return SetKey(section, key, appendStringMessage, [value](cfgKeyClass& record, bool isNew) {
+    record.kind = cfgValueInteger;
+    record.integer = value;
+    if (isNew) record.real = static_cast<float>(value);
+  });
 }
 
 int cfgConfigFileClass::SetReal(const char16_t* section, const char16_t* key, float value) {
   if (utlIsEmpty(section) || utlIsEmpty(key)) return 0;
-  cfgKeyClass* record = FindKey(section, key);
-  if (!record) {
-    const char16_t* name = AppendKeyName(key, appendStringMessage);
-    if (!name) return 0;
-    record = FindKey(section, name);  // a name given with blanks may exist trimmed
-    if (!record) {
-      cfgKeyClass* created = utlNewObject<cfgKeyClass>();
-      if (!created) return 0;
-      created->name = name;
-      created->kind = cfgValueReal;
-      created->real = value;
-      created->integer = TruncateToInteger(value);
-      return AddKey(section, created);
+  return SetKey(section, key, appendStringMessage, [value](cfgKeyClass& record, bool isNew) {
+    record.kind = cfgValueReal;
+    record.real = value;
+    if (isNew) record.integer = TruncateToInteger(value);
+  });
+}
+
+// A text key: a new record also takes the numbers the text reads as; an existing one only the text.
+int cfgConfigFileClass::SetTextKey(const char16_t* section, const char16_t* key, const char16_t* stored) {
+  return SetKey(section, key, appendKeyNameMessage, [stored](cfgKeyClass& record, bool isNew) {
+    if (isNew) {
+      record.SetFromText(stored);
+    } else {
+      record.kind = cfgValueText;
+      record.text = stored;
     }
-  }
-  record->kind = cfgValueReal;
-  record->real = value;
-  return 1;
+  });
 }
 
 int cfgConfigFileClass::SetString(const char16_t* section, const char16_t* key, const char16_t* value) {
@@ -143,44 +148,17 @@ int cfgConfigFileClass::SetString(const char16_t* section, const char16_t* key, 
     }
     stored = textPool.Current();
   }
-  cfgKeyClass* record = FindKey(section, key);
-  if (!record) {
-    const char16_t* name = AppendKeyName(key, appendKeyNameMessage);
-    if (!name) return 0;
-    record = FindKey(section, name);  // a name given with blanks may exist trimmed
-    if (!record) {
-      cfgKeyClass* created = utlNewObject<cfgKeyClass>();
-      if (!created) return 0;
-      created->name = name;
-      created->SetFromText(stored);
-      return AddKey(section, created);
-    }
-  }
-  record->kind = cfgValueText;
-  record->text = stored;
-  return 1;
+  return SetTextKey(section, key, stored);
 }
 
 int cfgConfigFileClass::SetBoolean(const char16_t* section, const char16_t* key, int value) {
   if (utlIsEmpty(section) || utlIsEmpty(key)) return 0;
   const char16_t* stored = value ? trueText : falseText;
   if (!stored) return 0;  // the file's own strings could not be had
-  cfgKeyClass* record = FindKey(section, key);
-  if (!record) {
-    const char16_t* name = AppendKeyName(key, appendKeyNameMessage);
-    if (!name) return 0;
-    record = FindKey(section, name);  // a name given with blanks may exist trimmed
-    if (!record) {
-      cfgKeyClass* created = utlNewObject<cfgKeyClass>();
-      if (!created) return 0;
-      created->name = name;
-      created->text = stored;
-      return AddKey(section, created);
-    }
-  }
-  record->kind = cfgValueText;
-  record->text = stored;
-  return 1;
+  return SetKey(section, key, appendKeyNameMessage, [stored](cfgKeyClass& record, bool) {
+    record.kind = cfgValueText;
+    record.text = stored;
+  });
 }
 
 int cfgConfigFileClass::SetHexadecimal(const char16_t* section, const char16_t* key, uint32_t value) {
@@ -191,23 +169,7 @@ int cfgConfigFileClass::SetHexadecimal(const char16_t* section, const char16_t* 
     LogError(appendStringMessage, text);
     return 0;
   }
-  const char16_t* stored = textPool.Current();
-  cfgKeyClass* record = FindKey(section, key);
-  if (!record) {
-    const char16_t* name = AppendKeyName(key, appendKeyNameMessage);
-    if (!name) return 0;
-    record = FindKey(section, name);  // a name given with blanks may exist trimmed
-    if (!record) {
-      cfgKeyClass* created = utlNewObject<cfgKeyClass>();
-      if (!created) return 0;
-      created->name = name;
-      created->SetFromText(stored);
-      return AddKey(section, created);
-    }
-  }
-  record->kind = cfgValueText;
-  record->text = stored;
-  return 1;
+  return SetTextKey(section, key, textPool.Current());
 }
 
 // ---- Structure --------------------------------------------------------------------------------
