@@ -126,3 +126,17 @@ void terFieldFileWriterClass::Discard() {
   handle_ = -1;
   utlDeleteFile(temporary_);
 }
+
+int terWriteFieldFile(const char16_t* basePath, const char16_t* extension, int columns, int rows, double spacing,
+                      const void* elements, uint64_t bytes) {
+  char16_t path[terFieldPathSize];
+  if (!terFieldFilePath(path, basePath, extension)) {
+    LogError(u"Unable to create file %s!", path);
+    return 0;
+  }
+  terFieldFileWriterClass writer;
+  if (!writer.Open(path)) return 0;
+  writer.WriteHeader(columns, rows, spacing);
+  writer.Write(elements, bytes);
+  return writer.Commit();
+}

@@ -54,3 +54,8 @@ class terFieldFileWriterClass {
 
   void Discard();
 };
+
+// Writes the field file of the base path: the header, then the elements' bytes. 1 when the file
+// holds the new field; 0 after logging why (the previous file left as it was).
+int terWriteFieldFile(const char16_t* basePath, const char16_t* extension, int columns, int rows, double spacing,
+                      const void* elements, uint64_t bytes);

@@ -62,14 +62,6 @@ int terReadHeightField(terHeightFieldClass& field, const char16_t* basePath, con
 
 int terWriteHeightField(const terHeightFieldClass& field, const char16_t* basePath) {
   if (!field.samples) return 1;
-  char16_t path[terFieldPathSize];
-  if (!terFieldFilePath(path, basePath, extension)) {
-    LogError(u"Unable to create file %s!", path);
-    return 0;
-  }
-  terFieldFileWriterClass writer;
-  if (!writer.Open(path)) return 0;
-  writer.WriteHeader(field.width, field.depth, field.cellSize);
-  writer.Write(field.samples, static_cast<uint64_t>(field.width * field.depth) * 2u);
-  return writer.Commit();
+  return terWriteFieldFile(basePath, extension, field.width, field.depth, field.cellSize, field.samples,
+                           static_cast<uint64_t>(field.width * field.depth) * 2u);
 }

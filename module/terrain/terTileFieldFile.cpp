@@ -48,16 +48,8 @@ int terReadTileField(terTileFieldClass& field, const char16_t* basePath, const c
 
 int terWriteTileField(const terTileFieldClass& field, const char16_t* basePath) {
   if (!field.records) return 1;
-  char16_t path[terFieldPathSize];
-  if (!terFieldFilePath(path, basePath, extension)) {
-    LogError(u"Unable to create file %s!", path);
-    return 0;
-  }
-  terFieldFileWriterClass writer;
-  if (!writer.Open(path)) return 0;
-  writer.WriteHeader(field.width, field.depth, field.tileSize);
-  writer.Write(field.records, static_cast<uint64_t>(field.width * field.depth) * sizeof(terTileRecord));
-  return writer.Commit();
+  return terWriteFieldFile(basePath, extension, field.width, field.depth, field.tileSize, field.records,
+                           static_cast<uint64_t>(field.width * field.depth) * sizeof(terTileRecord));
 }
 
 void terValidateTileMaterials(terTileFieldClass& field, terTileMaterialSourceClass& materials) {
