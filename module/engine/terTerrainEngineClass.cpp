@@ -3,7 +3,9 @@
 #include <cmath>
 
 
+#include "cfgConfigFileClass.h"
 #include "terTerrainFields.h"
+#include "terTerrainLoad.h"
 #include "terTheaterCatalogClass.h"
 #include "terTheaterSettings.h"
 #include "utlLog.h"
@@ -11,6 +13,7 @@
 
 terTerrainEngineClass* terCurrentEngine = nullptr;
 void* terGraphicsService = nullptr;
+gfxICameraClass* terGraphicsCamera = nullptr;
 
 namespace {
 
@@ -94,8 +97,11 @@ int terTerrainEngineClass::GetCurrentTheater(terTheaterInfo** theater) {
 
 // --- Terrain load and close (12, 13) -----------------------------------------------------------
 
+// The steps that the patch ring, the texture and material set-up, the detail grids and the
+// render meshes add are marked where they belong.
 int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const terDate*) {
   if (utlModule.shell) utlModule.shell->AcquireService(u"GFX", &terGraphicsService);
+  // The previous patch ring is released here.
   if (settings) loadSettings = *settings;
   if (!catalogue) {
     LogError(u"Unable to load terrain: there is no theater catalogue!");
@@ -105,7 +111,55 @@ int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const te
     LogError(u"Unable to load terrain: no theater is selected!");
     return 0;
   }
-  return 0;
+  if (!terLoadTerrain(*this, catalogue->SelectedShortName(), 1)) return 0;
+  objectRadius = loadSettings.objectRadius;
+  gfxIGraphicsClass* graphics = terGraphics();
+  terGraphicsCamera = graphics ? graphics->GetCamera() : nullptr;
+  // The patch ring is built here.
+
+  // The full texture and material set-up (with the date's season) takes the place of the next
+  // step: it reads these keys of the used sets itself, loads their textures, water images,
+  // height-map images and tile objects, and closes the terrain data file.
+  textureList.ReadTileMaterialKeys(*dataFile, heightField.detailScale);
+  utlDeleteObject(dataFile);
+  if (!textureList.hasObjects) {
+    solidObjectVertexBudget = solidObjectIndexBudget = 0;
+    alphaObjectVertexBudget = alphaObjectIndexBudget = 0;
+    loadSettings.detailLevel = 0;
+  }
+  currentTile = lastCentreColumn = lastCentreRow = currentSampleIndex = -1;
+
+  const int levels = DetailLevels(loadSettings.meshLevel);
+  // The detail grids of the height field are built here, with the same L.
+  if (!tileField.Build(levels, heightField.detailScale, heightField, textureList)) {
+    // Build has logged why.
+    UnloadTerrain();
+    return 0;
+  }
+  ScaleObjectBudgets(loadSettings.detailLevel);
+  // The render mesh batches are built here: one pair per texture set, with the render mesh
+  // budgets (never scaled).
+  return 1;
+}
+
+int terTerrainEngineClass::DetailLevels(int meshLevel) {
+  if (meshLevel <= -2) return 1;
+  const int exponent = meshLevel > 28 ? 30 : meshLevel + 2;
+  // By repeated squaring, in single precision.
+  float levels = 1.0f;
+  float power = 2.0f;
+  for (int e = exponent; e > 0; e >>= 1) {
+    if (e & 1) levels *= power;
+    power *= power;
+  }
+  return static_cast<int>(levels);
+}
+
+void terTerrainEngineClass::ScaleObjectBudgets(int detailLevel) {
+  if (detailLevel == 3) return;
+  int* budgets[] = {&solidObjectVertexBudget, &solidObjectIndexBudget, &alphaObjectVertexBudget,
+                    &alphaObjectIndexBudget};
+  for (int* budget : budgets) *budget = detailLevel == 2 ? *budget * 3 / 4 : *budget / 2;
 }
 
 void terTerrainEngineClass::CloseTerrain() {
@@ -228,14 +282,14 @@ const terSeasonInfo* terTerrainEngineClass::FindSeason(const terDate* date) {
 
 // --- Fields (40 to 45, 47) ---------------------------------------------------------------------
 
-int terTerrainEngineClass::LoadTerrainFields(const char16_t* path) { return terLoadBareFields(*this, path); }
+int terTerrainEngineClass::LoadTerrainFields(const char16_t* path) { return terLoadTerrain(*this, path, 0); }
 
-// The texture list and the patch ring are released here as well, by their own release
-// operations, as soon as those are part of the module.
 void terTerrainEngineClass::UnloadTerrain() {
   if (!loaded) return;
   heightField.Reset();
   tileField.Reset();
+  textureList.Release();
+  // The patch ring and its buffers are released here.
   // Without a terrain every point is outside.
   terrainWidth = 0.0f;
   terrainDepth = 0.0f;

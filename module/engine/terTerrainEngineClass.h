@@ -27,6 +27,12 @@ class terTerrainEngineClass : public terITerrainEngineClass {
   void Shutdown();
   // 1 when 0 <= x < terrainWidth and 0 <= y < terrainDepth (a NaN coordinate is outside).
   int Inside(double x, double y) const { return x >= 0.0 && x < terrainWidth && y >= 0.0 && y < terrainDepth; }
+  // L, the detail cells along a tile side for a mesh level q: 2^(q + 2), or 1 when q + 2 <= 0
+  // (at most 2^30, the largest power of two a signed 32-bit count holds).
+  static int DetailLevels(int meshLevel);
+  // Scales the four object budgets by a detail level: 3 keeps them, 2 takes three quarters,
+  // any other level half (each rounded toward zero).
+  void ScaleObjectBudgets(int detailLevel);
 
   void LoadCatalogue() override;
   void ClearCatalogue() override;
@@ -144,3 +150,6 @@ extern terTerrainEngineClass* terCurrentEngine;
 // The graphics service, held from the start of a terrain load until the terrain is closed.
 extern void* terGraphicsService;
 inline gfxIGraphicsClass* terGraphics() { return static_cast<gfxIGraphicsClass*>(terGraphicsService); }
+
+// The graphics service's camera, fetched at every terrain load; not owned.
+extern gfxICameraClass* terGraphicsCamera;

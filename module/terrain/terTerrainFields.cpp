@@ -3,7 +3,6 @@
 #include "terHeightFieldFile.h"
 #include "terTerrainEngineClass.h"
 #include "terTileFieldFile.h"
-#include "utlFiles.h"
 
 terFieldExtents terComputeFieldExtents(const terHeightFieldClass& heights, const terTileFieldClass& tiles) {
   const float cellSize = static_cast<float>(heights.cellSize);
@@ -25,18 +24,6 @@ void terSetTerrainExtents(terTerrainEngineClass& engine) {
   const terFieldExtents extents = terComputeFieldExtents(engine.heightField, engine.tileField);
   engine.terrainWidth = extents.heightWidth;
   engine.terrainDepth = extents.heightDepth;
-}
-
-int terLoadBareFields(terTerrainEngineClass& engine, const char16_t* basePath) {
-  utlSaveCurrentDirectory();
-  engine.UnloadTerrain();
-  if (terReadHeightField(engine.heightField, basePath, nullptr, nullptr) &&
-      terReadTileField(engine.tileField, basePath, nullptr)) {
-    engine.loaded = 1;
-    terSetTerrainExtents(engine);
-  }
-  utlRestoreCurrentDirectory();
-  return engine.loaded;
 }
 
 int terSaveFields(const terTerrainEngineClass& engine, const char16_t* basePath) {

@@ -1,6 +1,6 @@
 #pragma once
-// The engine's work on its two fields alone: the bare load from a base path, the save of both
-// fields, and the terrain extents derived from them.
+// The engine's work on its two fields alone: the save of both fields, and the terrain extents
+// derived from them. (Loading them is the load sequence's, terTerrainLoad.h.)
 
 class terHeightFieldClass;
 class terTileFieldClass;
@@ -19,11 +19,6 @@ terFieldExtents terComputeFieldExtents(const terHeightFieldClass& heights, const
 
 // Sets the engine's terrain extents from its height field: zero when it holds no samples.
 void terSetTerrainExtents(terTerrainEngineClass& engine);
-
-// Unloads, then reads the height field and, only when that succeeded, the tile field from the
-// base path, with no fallback and no data file. When both were read the engine is loaded with its
-// extents set. Returns the loaded flag.
-int terLoadBareFields(terTerrainEngineClass& engine, const char16_t* basePath);
 
 // Writes the height field file, then the tile field file, of the base path. 1 when both were
 // written (a field without data counts as written).

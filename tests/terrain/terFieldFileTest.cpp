@@ -23,6 +23,7 @@
 #include "terHeightFieldFile.h"
 #include "terTerrainEngineClass.h"
 #include "terTerrainFields.h"
+#include "terTerrainLoad.h"
 #include "terTileFieldClass.h"
 #include "terTileFieldFile.h"
 #include "terTileMaterialSource.h"
@@ -449,7 +450,7 @@ class terBareLoadTest : public terFieldFileTest {
 TEST_F(terBareLoadTest, BothFieldsLoadAndSetTheExtents) {
   WriteFile("land.HFD", Header(512, 2, 100.0) + std::string(512 * 2 * 2, '\1'));
   WriteFile("land.TFD", Header(256, 1, 200.0) + std::string(256 * 12, '\0'));
-  ASSERT_EQ(terLoadBareFields(engine, Path("land").c_str()), 1);
+  ASSERT_EQ(terLoadTerrain(engine, Path("land").c_str(), 0), 1);
   EXPECT_EQ(engine.loaded, 1);
   EXPECT_EQ(engine.terrainWidth, 51200.0f);
   EXPECT_EQ(engine.terrainDepth, 200.0f);
@@ -461,9 +462,9 @@ TEST_F(terBareLoadTest, AMissingTileFieldLeavesTheHeightsButNotTheLoadedFlag) {
   WriteFile("half.HFD", Header(2, 2, 10.0) + Samples({1, 2, 3, 4}));
   WriteFile("full.HFD", Header(2, 2, 10.0) + Samples({1, 2, 3, 4}));
   WriteFile("full.TFD", Header(1, 1, 20.0) + Records({{0, 0, 0, 0, 0}}));
-  ASSERT_EQ(terLoadBareFields(engine, Path("full").c_str()), 1);
+  ASSERT_EQ(terLoadTerrain(engine, Path("full").c_str(), 0), 1);
 
-  EXPECT_EQ(terLoadBareFields(engine, Path("half").c_str()), 0);
+  EXPECT_EQ(terLoadTerrain(engine, Path("half").c_str(), 0), 0);
   EXPECT_EQ(engine.loaded, 0);
   EXPECT_NE(engine.heightField.samples, nullptr);
   EXPECT_EQ(engine.tileField.records, nullptr);
@@ -472,7 +473,7 @@ TEST_F(terBareLoadTest, AMissingTileFieldLeavesTheHeightsButNotTheLoadedFlag) {
 
   // The height field failing stops the load before the tile field is read.
   Messages().clear();
-  EXPECT_EQ(terLoadBareFields(engine, Path("nothing").c_str()), 0);
+  EXPECT_EQ(terLoadTerrain(engine, Path("nothing").c_str(), 0), 0);
   EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to open file " + Path("nothing.HFD") + u"!"});
 }
 
