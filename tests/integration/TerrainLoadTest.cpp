@@ -1,0 +1,153 @@
+// The terrain load through the real module, as a host runs it: a theater that exists only as a
+// catalogue file is scanned, selected and loaded with operation 12, answers queries, and is
+// closed again with every block given back, also when memory runs out anywhere in the load.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "terFieldFiles.h"
+#include "terModuleFixture.h"
+#include "terSlotCall.h"
+#include "terTheaterFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int columns = 8, rows = 8;
+
+class TerrainLoadTest : public terModuleFixture {
+ protected:
+  fs::path root;
+  std::vector<uint16_t> samples;
+  const terLoadSettings settings = {6000.0f, 1, 3, 1, 0, 1, 2, 0};
+  const terDate date = {2026, 6, 21};
+
+  void SetUp() override {
+    terModuleFixture::SetUp();
+    root = terMakeTemporaryDirectory("TerrainLoadTest");
+    ASSERT_FALSE(root.empty());
+    fs::create_directories(root / "theaters");
+    for (int j = 0; j < rows; ++j)
+      for (int i = 0; i < columns; ++i) samples.push_back(static_cast<uint16_t>(100 + 10 * i + j));
+    // Materials 0, 1, 2 and 5; the last names no texture set.
+    const std::vector<terTileRecord> tiles = {{0, 0, 1, 0, 11}, {1, 1, 0, 0, 12}, {2, 2, 2, 0, 13}, {5, 3, 1, 0, 14}};
+    ASSERT_TRUE(terWriteZip(
+        root / "catalogue" / "Hills.CAT",
+        {{"Hills/Hills.INI", terAnsiText({"[Terrain]", "TerrainFullName=Rolling Hills", "DataFile=HillsData.ini"})},
+         {"Hills/HillsData.ini",
+          terUtf16Text({"[TerrainMesh]", "RenderMeshVertexCount=4000", "SolidObjectVertexCount=900", "[HeightField]",
+                        "DetailScale=4", "DetailFrequency=0.5", "[Texture001]", "Filename=low.tga", "[Texture002]",
+                        "Filename=rock.tga", "HeightMap=rock.bmp", "HeightMapScale=6", "[Texture003]",
+                        "Filename=water.tga", "HasWater=2"})},
+         {"Hills/Hills.HFD", terHeightFieldBytes(columns, rows, 25.0, samples)},
+         {"Hills/Hills.TFD", terTileFieldBytes(2, 2, 100.0, tiles)}}));
+  }
+  void TearDown() override {
+    terModuleFixture::TearDown();
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  template <class Result, class... Arguments>
+  Result Call(int slot, Arguments... arguments) {
+    return terCallSlot<Result>(module.Engine(), slot, arguments...);
+  }
+  void ScanAndSelect() {
+    const std::u16string catalogue = terModulePath(root / "catalogue");
+    const std::u16string theaters = terModulePath(root / "theaters");
+    Call<void>(2, catalogue.c_str(), theaters.c_str());
+    Call<void>(0);
+    ASSERT_EQ(Call<int>(9, u"hills"), 1);
+  }
+  int Load() { return Call<int>(12, &settings, &date); }
+  size_t Blocks() const { return host.memory.BlocksOutstanding(u"TER"); }
+};
+
+TEST_F(TerrainLoadTest, ATheaterInsideItsCatalogueFileLoadsAndAnswers) {
+  ScanAndSelect();
+  const size_t blocksBefore = Blocks();
+  const fs::path directoryBefore = fs::current_path();
+  terLogCapture::Clear();
+  ASSERT_EQ(Load(), 1);
+  EXPECT_EQ(fs::current_path(), directoryBefore);
+  EXPECT_TRUE(terLogCapture::Errors().empty());
+
+  EXPECT_EQ(Call<float>(25), 200.0f);
+  EXPECT_EQ(Call<float>(26), 200.0f);
+  EXPECT_EQ(Call<int>(27), columns);
+  EXPECT_EQ(Call<double>(32), 100.0);
+  EXPECT_EQ(Call<int>(49), 3);
+  EXPECT_EQ(Call<float>(16, 50.0, 75.0), 100.0f + 10 * 2 + 3);
+  EXPECT_EQ(Call<float>(15, 50.0, 75.0), 123.0f);
+  EXPECT_EQ(Call<float>(36, 60.0, 80.0), Call<float>(15, 60.0, 80.0));
+  // The tile field was built: material 5 became 0, the rock tile has height-map detail with its
+  // set's first (and only) height map, the water set's tile without a height map none, and the
+  // tile tops stand above the highest sample by the detail each tile carries.
+  const terTileRecord* tiles = Call<terTileRecord*>(48);
+  ASSERT_NE(tiles, nullptr);
+  EXPECT_EQ(tiles[3].material, 0);
+  EXPECT_EQ(tiles[1].detailMode, 2);
+  EXPECT_EQ(tiles[2].detailMode, 0);
+  EXPECT_EQ(tiles[3].detailMode, 1);
+  EXPECT_EQ(tiles[2].spare, 13u);
+  EXPECT_EQ(Call<float>(18, 10.0, 10.0), 100.0f + 10 * 4 + 4 + 4);   // noise detail of scale 4
+  EXPECT_EQ(Call<float>(18, 110.0, 10.0), 100.0f + 10 * 7 + 4 + 6);  // the rock set's height map of scale 6
+  EXPECT_EQ(Call<float>(18, 10.0, 110.0), 100.0f + 10 * 4 + 7);
+  EXPECT_EQ(Call<float>(18, 110.0, 110.0), 100.0f + 10 * 7 + 7 + 4);
+
+  const std::vector<terLogEntry>& log = terLogCapture::Entries();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front().text, u"terrain path HILLS not found!");
+  // The camera was fetched once the terrain had loaded; the graphics service is held.
+  EXPECT_EQ(host.graphics.CallsTo("GFX", 26).size(), 1u);
+  EXPECT_EQ(host.shell.HoldCount(u"GFX"), 1);
+
+  // Loading again over the loaded terrain acquires the service a second time.
+  ASSERT_EQ(Load(), 1);
+  EXPECT_EQ(host.shell.HoldCount(u"GFX"), 2);
+  Call<void>(13);
+  EXPECT_EQ(host.shell.HoldCount(u"GFX"), 1);
+  EXPECT_EQ(Call<float>(25), 0.0f);
+  EXPECT_EQ(Call<int>(49), 0);
+  EXPECT_EQ(Call<uint16_t*>(46), nullptr);
+  EXPECT_EQ(Blocks(), blocksBefore);
+  Call<void>(13);
+  EXPECT_EQ(host.shell.HoldCount(u"GFX"), 0);
+}
+
+TEST_F(TerrainLoadTest, RunningOutOfMemoryAnywhereInTheLoadLeavesNoBlockBehind) {
+  ScanAndSelect();
+  const size_t baseline = Blocks();
+  host.memory.ResetAllocationRequests();
+  ASSERT_EQ(Load(), 1);
+  const size_t requests = host.memory.AllocationRequests();
+  Call<void>(13);
+  ASSERT_EQ(Blocks(), baseline);
+  ASSERT_GT(requests, 5u);
+
+  int failed = 0;
+  for (size_t n = 1; n <= requests; ++n) {
+    host.memory.FailAllocation(n);
+    const int loaded = Load();
+    host.memory.FailAllocation(0);
+    if (!loaded) {
+      ++failed;
+      EXPECT_EQ(Call<float>(25), 0.0f) << n;
+      // The next load after a failed one behaves like the first.
+      Call<void>(13);
+      ASSERT_EQ(Load(), 1) << n;
+      EXPECT_EQ(Call<float>(15, 50.0, 75.0), 123.0f) << n;
+    }
+    Call<void>(13);
+    EXPECT_EQ(Blocks(), baseline) << n;
+    EXPECT_EQ(host.files.OpenHandles(), 0) << n;
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(host.shell.HoldCount(u"GFX"), 0);
+}
+
+}  // namespace
