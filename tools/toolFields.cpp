@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "toolText.h"
@@ -12,14 +13,67 @@
 bool toolReadFieldSource(const toolArguments& arguments, const std::string& positionalBase, toolFieldSource* source,
                          std::string* problem) {
   source->fieldsBase = arguments.Value("fields", positionalBase);
+  if (arguments.Has("theater")) {
+    if (!source->fieldsBase.empty()) {
+      *problem = "give either field files or --theater NAME, not both";
+      return false;
+    }
+    source->theater = arguments.Value("theater");
+    if (source->theater.empty()) {
+      *problem = "--theater needs a theater name";
+      return false;
+    }
+    return toolReadCatalogueDirectories(arguments, &source->directories, problem);
+  }
   if (source->fieldsBase.empty()) {
-    *problem = "no field files given (--fields BASE)";
+    *problem = "no terrain given (--fields BASE or --theater NAME)";
     return false;
   }
   return true;
 }
 
+terLoadSettings toolLoadSettings() {
+  terLoadSettings settings = {};
+  settings.viewDistance = 20000.0f;
+  settings.meshLevel = 2;
+  settings.objectRadius = 3;
+  settings.waterEffectLevel = 2;
+  settings.bumpMapping = 1;
+  settings.detailLevel = 3;
+  return settings;
+}
+
+namespace {
+
+// Today's date: it picks the theater's season.
+terDate Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local = {};
+  localtime_r(&now, &local);
+  return terDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+// Engine operations 2, 0, 9 and 12.
+bool LoadTheater(toolSession& session, const toolFieldSource& source, std::string* problem) {
+  terITerrainEngineClass& engine = session.Engine();
+  toolScanCatalogue(session, source.directories);
+  if (!engine.SelectTheaterByName(toolUtf16(source.theater).c_str())) {
+    *problem = "no theater named '" + source.theater + "' in " + source.directories.theaters + " (catalogue files in " +
+               source.directories.catalogue + ")";
+    return false;
+  }
+  const terLoadSettings settings = toolLoadSettings();
+  const terDate date = Today();
+  if (engine.LoadTerrain(&settings, &date)) return true;
+  const std::string reason = session.LastError();
+  *problem = "cannot load the theater " + source.theater + (reason.empty() ? "" : ": " + reason);
+  return false;
+}
+
+}  // namespace
+
 bool toolLoadFieldSource(toolSession& session, const toolFieldSource& source, std::string* problem) {
+  if (!source.theater.empty()) return LoadTheater(session, source, problem);
   const std::u16string base = toolModulePath(source.fieldsBase);
   if (session.Engine().LoadTerrainFields(base.c_str())) return true;
   const std::string reason = session.LastError();

@@ -14,20 +14,21 @@
 namespace {
 
 const char* const heightUsage =
-    "usage: terrain height X Y --fields BASE [--json] [--module PATH] [--verbose]\n"
-    "       terrain height --batch FILE --fields BASE [--module PATH] [--verbose]\n"
+    "usage: terrain height X Y (--fields BASE | --theater NAME [--catalogue DIR] [--theaters DIR])\n"
+    "                      [--json] [--module PATH] [--verbose]\n"
+    "       terrain height --batch FILE (--fields BASE | --theater NAME ...) [--module PATH] [--verbose]\n"
     "\n"
-    "Loads the height field BASE.HFD and the tile field BASE.TFD and asks the engine about the\n"
-    "ground at world point (X, Y): the interpolated base height, the nearest stored sample, the\n"
-    "top of the tile under the point (0 until the tile ranges are built by a full load), the\n"
-    "surface normal and the tangent frame (rows X, Y, Z). Points outside the terrain answer 0,\n"
-    "the up vector and the identity frame.\n"
-    "\n"
-    "  --fields BASE   the field files to load (an extension of BASE is replaced)\n"
-    "  --json          prints the answer as one JSON object\n"
-    "  --batch FILE    reads one point \"x,y\" per line (FILE '-' is standard input; empty lines\n"
-    "                  and lines starting with '#' are skipped) and writes one line per point:\n"
-    "                  x,y,height,sample,top,nx,ny,nz\n" TOOL_SESSION_USAGE;
+    "Loads the height field BASE.HFD and the tile field BASE.TFD, or the installed theater NAME\n"
+    "with its terrain settings, and asks the engine about the ground at world point (X, Y): the\n"
+    "interpolated base height, the nearest stored sample, the top of the tile under the point\n"
+    "(its highest sample plus its detail; 0 for field files, whose tile ranges only a theater's\n"
+    "load builds), the surface normal and the tangent frame (rows X, Y, Z). Points outside the\n"
+    "terrain answer 0, the up vector and the identity frame.\n"
+    "\n" TOOL_FIELD_SOURCE_USAGE
+    "  --json           prints the answer as one JSON object\n"
+    "  --batch FILE     reads one point \"x,y\" per line (FILE '-' is standard input; empty lines\n"
+    "                   and lines starting with '#' are skipped) and writes one line per point:\n"
+    "                   x,y,height,sample,top,nx,ny,nz\n" TOOL_SESSION_USAGE;
 
 struct toolGroundAnswer {
   float height, sample, top;

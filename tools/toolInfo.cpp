@@ -13,13 +13,17 @@ namespace {
 
 const char* const infoUsage =
     "usage: terrain info BASE [--json] [--module PATH] [--verbose]\n"
+    "       terrain info --theater NAME [--catalogue DIR] [--theaters DIR] [--json] [--module PATH]\n"
+    "                    [--verbose]\n"
     "\n"
-    "Loads the height field BASE.HFD and the tile field BASE.TFD with the engine's bare load and\n"
-    "prints their sizes, spacings and extents, the height range, how many tiles use each\n"
-    "material and each detail mode, and warnings (such as fields that do not cover the same\n"
-    "ground). An extension of BASE is replaced.\n"
-    "\n"
-    "  --json          prints the same as one JSON object\n" TOOL_SESSION_USAGE;
+    "Loads the height field BASE.HFD and the tile field BASE.TFD with the engine's bare load, or\n"
+    "the installed theater NAME with the engine's terrain load (its terrain settings, texture\n"
+    "sets and the build of the tile field's detail modes and height ranges), and prints the\n"
+    "sizes, spacings and extents, the height range, how many tiles use each material and each\n"
+    "detail mode, and warnings (such as fields that do not cover the same ground). An extension\n"
+    "of BASE is replaced.\n"
+    "\n" TOOL_FIELD_SOURCE_USAGE
+    "  --json           prints the same as one JSON object\n" TOOL_SESSION_USAGE;
 
 struct toolFieldsSummary {
   int heightWidth = 0, heightDepth = 0;
@@ -31,6 +35,7 @@ struct toolFieldsSummary {
   int lowest = 0, highest = 0;
   std::map<int, int> materials;    // material -> tiles
   std::map<int, int> detailModes;  // mode -> tiles
+  int textureSets = 0;
   std::vector<std::string> warnings;
 };
 
@@ -40,7 +45,7 @@ const char* DetailModeName(int mode) {
   return "height map";
 }
 
-toolFieldsSummary Summarise(toolSession& session) {
+toolFieldsSummary Summarise(toolSession& session, const toolFieldSource& source) {
   terITerrainEngineClass& engine = session.Engine();
   toolFieldsSummary s;
   s.heightWidth = engine.GetHeightFieldWidth();
@@ -53,6 +58,7 @@ toolFieldsSummary Summarise(toolSession& session) {
   s.extentDepth = engine.GetTerrainDepth();
   s.tileExtentWidth = static_cast<float>(s.tileWidth) * static_cast<float>(s.tileSize);
   s.tileExtentDepth = static_cast<float>(s.tileDepth) * static_cast<float>(s.tileSize);
+  s.textureSets = engine.GetTextureCount();
 
   const uint16_t* samples = engine.GetHeightSamples();
   const long count = static_cast<long>(s.heightWidth) * s.heightDepth;
@@ -70,7 +76,9 @@ toolFieldsSummary Summarise(toolSession& session) {
     ++s.detailModes[tiles[k].detailMode];
   }
 
-  if (s.extentWidth != s.tileExtentWidth || s.extentDepth != s.tileExtentDepth) {
+  // The theater load reports fields that cover other ground itself; the bare load does not.
+  const bool bare = source.theater.empty();
+  if (bare && (s.extentWidth != s.tileExtentWidth || s.extentDepth != s.tileExtentDepth)) {
     std::ostringstream text;
     text << "height map (" << toolNumber(s.extentWidth) << " x " << toolNumber(s.extentDepth) << ") and tile map ("
          << toolNumber(s.tileExtentWidth) << " x " << toolNumber(s.tileExtentDepth) << ") sizes do not match";
@@ -81,12 +89,31 @@ toolFieldsSummary Summarise(toolSession& session) {
   return s;
 }
 
-void PrintText(const std::string& base, const toolFieldsSummary& s) {
-  std::printf("Fields:        %s\n", base.c_str());
-  std::printf("Height field:  %d x %d samples, spacing %s (%s)\n", s.heightWidth, s.heightDepth,
-              toolNumber(s.cellSize).c_str(), toolFieldFileName(base, "HFD").c_str());
-  std::printf("Tile field:    %d x %d tiles, tile size %s (%s)\n", s.tileWidth, s.tileDepth,
-              toolNumber(s.tileSize).c_str(), toolFieldFileName(base, "TFD").c_str());
+// The file a field came from, for field files; nothing for a theater.
+std::string FileNote(const toolFieldSource& source, const char* extension) {
+  return source.theater.empty() ? " (" + toolFieldFileName(source.fieldsBase, extension) + ")" : "";
+}
+
+// The selected theater's record (engine operation 11); null for field files.
+const terTheaterInfo* Theater(toolSession& session, const toolFieldSource& source) {
+  terTheaterInfo* theater = nullptr;
+  if (source.theater.empty() || !session.Engine().GetCurrentTheater(&theater)) return nullptr;
+  return theater;
+}
+
+std::string Text(const char16_t* text) { return text ? toolUtf8(text) : ""; }
+
+void PrintText(const toolFieldSource& source, const terTheaterInfo* theater, const toolFieldsSummary& s) {
+  if (theater) {
+    std::printf("Theater:       %s  %s\n", Text(theater->shortName).c_str(), Text(theater->fullName).c_str());
+    std::printf("Texture sets:  %d\n", s.textureSets);
+  } else {
+    std::printf("Fields:        %s\n", source.fieldsBase.c_str());
+  }
+  std::printf("Height field:  %d x %d samples, spacing %s%s\n", s.heightWidth, s.heightDepth,
+              toolNumber(s.cellSize).c_str(), FileNote(source, "HFD").c_str());
+  std::printf("Tile field:    %d x %d tiles, tile size %s%s\n", s.tileWidth, s.tileDepth,
+              toolNumber(s.tileSize).c_str(), FileNote(source, "TFD").c_str());
   std::printf("Extent:        %s x %s (tile field: %s x %s)\n", toolNumber(s.extentWidth).c_str(),
               toolNumber(s.extentDepth).c_str(), toolNumber(s.tileExtentWidth).c_str(),
               toolNumber(s.tileExtentDepth).c_str());
@@ -108,18 +135,30 @@ std::string JsonCounts(const std::map<int, int>& counts, const char* key) {
   return out + "]";
 }
 
-void PrintJson(const std::string& base, const toolFieldsSummary& s) {
+// The first member of the JSON object: the field files' base, or the theater with its texture sets.
+std::string JsonSource(const toolFieldSource& source, const terTheaterInfo* theater, const toolFieldsSummary& s) {
+  if (!theater) return "\"base\": " + toolJsonString(source.fieldsBase);
+  return "\"theater\": {\"shortName\": " + toolJsonString(Text(theater->shortName)) +
+         ", \"fullName\": " + toolJsonString(Text(theater->fullName)) + "}, \"textureSets\": " +
+         std::to_string(s.textureSets);
+}
+
+std::string JsonFile(const toolFieldSource& source, const char* extension) {
+  return source.theater.empty() ? toolJsonString(toolFieldFileName(source.fieldsBase, extension)) : "null";
+}
+
+void PrintJson(const toolFieldSource& source, const terTheaterInfo* theater, const toolFieldsSummary& s) {
   std::string warnings = "[";
   for (const std::string& warning : s.warnings) warnings += (warnings.size() > 1 ? ", " : "") + toolJsonString(warning);
   warnings += "]";
   std::printf(
-      "{\"base\": %s, \"heightField\": {\"file\": %s, \"width\": %d, \"depth\": %d, \"cellSize\": %s}, "
+      "{%s, \"heightField\": {\"file\": %s, \"width\": %d, \"depth\": %d, \"cellSize\": %s}, "
       "\"tileField\": {\"file\": %s, \"width\": %d, \"depth\": %d, \"tileSize\": %s}, "
       "\"extent\": {\"width\": %s, \"depth\": %s}, \"tileExtent\": {\"width\": %s, \"depth\": %s}, "
       "\"heightRange\": {\"lowest\": %d, \"highest\": %d}, \"materials\": %s, \"detailModes\": %s, "
       "\"warnings\": %s}\n",
-      toolJsonString(base).c_str(), toolJsonString(toolFieldFileName(base, "HFD")).c_str(), s.heightWidth,
-      s.heightDepth, toolNumber(s.cellSize).c_str(), toolJsonString(toolFieldFileName(base, "TFD")).c_str(),
+      JsonSource(source, theater, s).c_str(), JsonFile(source, "HFD").c_str(), s.heightWidth, s.heightDepth,
+      toolNumber(s.cellSize).c_str(), JsonFile(source, "TFD").c_str(),
       s.tileWidth, s.tileDepth, toolNumber(s.tileSize).c_str(), toolNumber(s.extentWidth).c_str(),
       toolNumber(s.extentDepth).c_str(), toolNumber(s.tileExtentWidth).c_str(), toolNumber(s.tileExtentDepth).c_str(),
       s.lowest, s.highest, JsonCounts(s.materials, "material").c_str(), JsonCounts(s.detailModes, "mode").c_str(),
@@ -135,13 +174,14 @@ int RunInfo(const toolArguments& arguments) {
   toolSession session;
   if (!session.Open(arguments)) return 1;
   if (!toolLoadFieldSource(session, source, &problem)) return toolFail(problem);
-  const toolFieldsSummary summary = Summarise(session);
-  if (arguments.Has("json")) PrintJson(source.fieldsBase, summary);
-  else PrintText(source.fieldsBase, summary);
+  const toolFieldsSummary summary = Summarise(session, source);
+  const terTheaterInfo* theater = Theater(session, source);
+  if (arguments.Has("json")) PrintJson(source, theater, summary);
+  else PrintText(source, theater, summary);
   return 0;
 }
 
 }  // namespace
 
-TOOL_COMMAND("info", "sizes, extents, heights and tiles of a terrain's field files", infoUsage,
+TOOL_COMMAND("info", "sizes, extents, heights and tiles of a theater's terrain or of field files", infoUsage,
              {"json", "verbose"}, RunInfo);

@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "toolCatalogue.h"
 #include "toolFields.h"
 #include "toolText.h"
 #include "utlPlatform.h"
 
 namespace {
 
-#define TOOL_THEATER_DIRECTORIES                                                                  \
-  "  --catalogue DIR  the directory of the catalogue files (*.CAT; default: the current one)\n"   \
-  "  --theaters DIR   the directory of the theaters' subdirectories (default: the current one)\n" \
-  "  --json           prints the same as one JSON object\n"
+#define TOOL_THEATER_DIRECTORIES \
+  TOOL_CATALOGUE_USAGE "  --json           prints the same as one JSON object\n"
 
 const char* const theatersUsage =
     "usage: terrain theaters [--catalogue DIR] [--theaters DIR] [--json] [--module PATH] [--verbose]\n"
@@ -35,40 +34,6 @@ const char* const theaterUsage =
     "(compared without regard to case) in full: its files, map, grid, position, weather, flags\n"
     "and every season.\n"
     "\n" TOOL_THEATER_DIRECTORIES TOOL_SESSION_USAGE;
-
-// The two directories of the catalogue, as the user gave them and in the module's form.
-struct toolCatalogueDirectories {
-  std::string catalogue, theaters;
-  std::u16string catalogueModule, theatersModule;
-};
-
-bool ReadDirectory(const toolArguments& arguments, const char* option, std::string* path, std::u16string* module,
-                   std::string* problem) {
-  std::error_code error;
-  *path = arguments.Value(option, std::filesystem::current_path(error).string());
-  if (!std::filesystem::is_directory(*path, error)) {
-    *problem = std::string("no such directory: ") + *path + " (--" + option + ")";
-    return false;
-  }
-  // Full paths, since the scan changes the current directory on its way.
-  *module = toolModulePath(std::filesystem::absolute(*path, error).lexically_normal().string());
-  if (module->empty()) {
-    *problem = std::string("the path is too long: ") + *path;
-    return false;
-  }
-  return true;
-}
-
-bool ReadDirectories(const toolArguments& arguments, toolCatalogueDirectories* directories, std::string* problem) {
-  return ReadDirectory(arguments, "catalogue", &directories->catalogue, &directories->catalogueModule, problem) &&
-         ReadDirectory(arguments, "theaters", &directories->theaters, &directories->theatersModule, problem);
-}
-
-// Engine operations 2 and 0: the directories, then the scan.
-void ScanCatalogue(toolSession& session, const toolCatalogueDirectories& directories) {
-  session.Engine().SetCatalogueDirectories(directories.catalogueModule.c_str(), directories.theatersModule.c_str());
-  session.Engine().LoadCatalogue();
-}
 
 // The record of a theater, by selecting it (engine operations 8 and 11).
 const terTheaterInfo* TheaterRecord(toolSession& session, int index) {
@@ -240,10 +205,10 @@ int RunTheaters(const toolArguments& arguments) {
   if (!arguments.Positional().empty()) return toolFail("theaters takes no names (see 'terrain theaters --help')");
   toolCatalogueDirectories directories;
   std::string problem;
-  if (!ReadDirectories(arguments, &directories, &problem)) return toolFail(problem);
+  if (!toolReadCatalogueDirectories(arguments, &directories, &problem)) return toolFail(problem);
   toolSession session;
   if (!session.Open(arguments)) return 1;
-  ScanCatalogue(session, directories);
+  toolScanCatalogue(session, directories);
 
   const int count = session.Engine().GetTheaterCount();
   const bool json = arguments.Has("json");
@@ -270,10 +235,10 @@ int RunTheater(const toolArguments& arguments) {
   if (words.size() != 1) return toolFail("theater takes one theater name (see 'terrain theater --help')");
   toolCatalogueDirectories directories;
   std::string problem;
-  if (!ReadDirectories(arguments, &directories, &problem)) return toolFail(problem);
+  if (!toolReadCatalogueDirectories(arguments, &directories, &problem)) return toolFail(problem);
   toolSession session;
   if (!session.Open(arguments)) return 1;
-  ScanCatalogue(session, directories);
+  toolScanCatalogue(session, directories);
 
   const std::u16string name = toolUtf16(words[0]);
   const int index = session.Engine().FindTheater(name.c_str());

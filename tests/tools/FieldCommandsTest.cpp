@@ -135,7 +135,7 @@ TEST_F(FieldCommandsTest, FailuresPrintOneLine) {
     std::string message;
   } cases[] = {
       {"info " + Base("missing"), "terrain: cannot load the fields at " + Base("missing") + ": Unable to open file"},
-      {"height 1 2", "terrain: no field files given (--fields BASE)"},
+      {"height 1 2", "terrain: no terrain given (--fields BASE or --theater NAME)"},
       {"height 1 --fields " + Base("demo"), "terrain: height needs a point X Y"},
       {"height one 2 --fields " + Base("demo"), "terrain: the point must be two numbers: one 2"},
       {"height --batch " + (root / "bad.csv").string() + " --fields " + Base("demo"),

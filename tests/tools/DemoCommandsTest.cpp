@@ -1,0 +1,185 @@
+// terrain make-demo and the commands that load a theater by name (info --theater, height
+// --theater), run as a user runs them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "terFieldFiles.h"
+#include "terTheaterFiles.h"
+#include "terToolRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DemoCommandsTest : public ::testing::Test {
+ protected:
+  fs::path root;
+
+  void SetUp() override {
+    root = terMakeTemporaryDirectory("DemoCommandsTest");
+    ASSERT_FALSE(root.empty());
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  // The catalogue and theaters options of an installation in root / name.
+  std::string Directories(const std::string& name) const {
+    return " --catalogue " + (root / name / "catalogue").string() + " --theaters " + (root / name / "theaters").string();
+  }
+  void MakeDemo(const std::string& name) const {
+    const terToolResult result = terRunTool("make-demo " + (root / name).string());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+  }
+  static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST_F(DemoCommandsTest, MakeDemoWritesATheaterThatIsListedLoadsAndAnswers) {
+  const terToolResult made = terRunTool("make-demo " + (root / "demo").string());
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_TRUE(Has(made.out, "height field         256 x 256 samples, spacing 40")) << made.out;
+  EXPECT_TRUE(Has(made.out, "tile field           64 x 64 tiles of 160: water ")) << made.out;
+  const fs::path theater = root / "demo" / "theaters" / "Demo";
+  EXPECT_EQ(fs::file_size(theater / "Demo.HFD"), 16u + 2u * 256u * 256u);
+  EXPECT_EQ(fs::file_size(theater / "Demo.TFD"), 16u + 12u * 64u * 64u);
+  for (const char* file : {"Demo.INI", "DemoData.ini", "water.tga", "lowland.tga", "rock.tga", "snow.tga",
+                           "rockdetail.bmp", "map1.tga", "map2.tga", "winter/lowland.tga"})
+    EXPECT_TRUE(fs::is_regular_file(theater / file)) << file;
+  EXPECT_TRUE(fs::is_directory(root / "demo" / "catalogue"));
+  // The settings files are UTF-16 with CR LF line ends.
+  std::ifstream settings(theater / "Demo.INI", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE[\0", 4));
+  EXPECT_TRUE(Has(bytes, std::string("\r\0\n\0", 4)));
+
+  const terToolResult listed = terRunTool("theaters" + Directories("demo"));
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(listed.out.rfind("DEMO  Demo Island\n", 0), 0u) << listed.out;
+  EXPECT_TRUE(Has(listed.out, "03/01-05/31 spring, 06/01-08/31 summer, 09/01-11/30 autumn, 12/01-02/28 winter"))
+      << listed.out;
+
+  const terToolResult info = terRunTool("info --theater demo" + Directories("demo"));
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_TRUE(Has(info.out, "Theater:       DEMO  Demo Island\nTexture sets:  4\n")) << info.out;
+  EXPECT_TRUE(Has(info.out, "Extent:        10240 x 10240 (tile field: 10240 x 10240)")) << info.out;
+  EXPECT_TRUE(Has(info.out, "(height map)")) << info.out;
+  EXPECT_FALSE(Has(info.out, "Warning")) << info.out;
+
+  const terToolResult json = terRunTool("info --theater Demo --json" + Directories("demo"));
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.out.rfind("{\"theater\": {\"shortName\": \"DEMO\", \"fullName\": \"Demo Island\"}, \"textureSets\": 4, "
+                           "\"heightField\": {\"file\": null, \"width\": 256",
+                           0),
+            0u)
+      << json.out;
+
+  // Heights of the theater equal those of its field files loaded bare, and the tile tops stand
+  // on the tile ranges that only the theater's load builds.
+  std::ofstream(root / "points.csv") << "5000,5000\n123.5,9876.25\n-1,5\n";
+  const terToolResult theaterHeights =
+      terRunTool("height --batch " + (root / "points.csv").string() + " --theater Demo" + Directories("demo"));
+  ASSERT_EQ(theaterHeights.exitCode, 0) << theaterHeights.err;
+  const terToolResult bareHeights =
+      terRunTool("height --batch " + (root / "points.csv").string() + " --fields " + (theater / "Demo").string());
+  ASSERT_EQ(bareHeights.exitCode, 0) << bareHeights.err;
+  const std::vector<std::string> full = Lines(theaterHeights.out), bare = Lines(bareHeights.out);
+  ASSERT_EQ(full.size(), 3u);
+  ASSERT_EQ(bare.size(), 3u);
+  for (size_t i = 0; i < 2; ++i) {
+    const auto fields = [](const std::string& line) {
+      std::vector<std::string> parts;
+      std::stringstream in(line);
+      for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
+      return parts;
+    };
+    const std::vector<std::string> f = fields(full[i]), b = fields(bare[i]);
+    ASSERT_EQ(f.size(), 8u);
+    EXPECT_EQ(f[2], b[2]) << full[i];  // height
+    EXPECT_EQ(f[3], b[3]) << full[i];  // sample
+    EXPECT_EQ(b[4], "0") << bare[i];   // no tile ranges in a bare load
+    EXPECT_GE(std::stod(f[4]), std::stod(f[3])) << full[i];
+  }
+  EXPECT_EQ(full[2], "-1,5,0,0,0,0,0,1");
+
+  const terToolResult point = terRunTool("height 5000 5000 --json --theater Demo" + Directories("demo"));
+  ASSERT_EQ(point.exitCode, 0) << point.err;
+  EXPECT_EQ(point.out.rfind("{\"x\": 5000, \"y\": 5000, \"inside\": true, ", 0), 0u) << point.out;
+}
+
+TEST_F(DemoCommandsTest, MakeDemoWritesTheSameTerrainEveryTimeAndOnlyIntoAnEmptyDirectory) {
+  MakeDemo("one");
+  MakeDemo("two");
+  for (const char* file : {"Demo.HFD", "Demo.TFD", "DemoData.ini", "rock.tga"}) {
+    std::ifstream a(root / "one" / "theaters" / "Demo" / file, std::ios::binary);
+    std::ifstream b(root / "two" / "theaters" / "Demo" / file, std::ios::binary);
+    const std::string bytesA((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string bytesB((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(bytesA.empty()) << file;
+    EXPECT_EQ(bytesA, bytesB) << file;
+  }
+
+  const terToolResult refused = terRunTool("make-demo " + (root / "one").string());
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "terrain: " + (root / "one").string() + " is not empty (--force writes into it)\n");
+  std::ofstream(root / "one" / "keep.txt") << "mine";
+  const terToolResult forced = terRunTool("make-demo " + (root / "one").string() + " --force --json");
+  ASSERT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(forced.out.front(), '{');
+  EXPECT_TRUE(Has(forced.out, "\"textureSets\": 4}")) << forced.out;
+  EXPECT_TRUE(fs::is_regular_file(root / "one" / "keep.txt"));
+
+  std::ofstream(root / "file") << "x";
+  const terToolResult notDirectory = terRunTool("make-demo " + (root / "file").string());
+  EXPECT_EQ(notDirectory.exitCode, 1);
+  EXPECT_EQ(notDirectory.err, "terrain: " + (root / "file").string() + " is not a directory\n");
+}
+
+TEST_F(DemoCommandsTest, LoadingATheaterByNameFailsWithOneLine) {
+  MakeDemo("demo");
+  const fs::path theater = root / "demo" / "theaters" / "Demo";
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"info --theater Nowhere" + Directories("demo"),
+       "terrain: no theater named 'Nowhere' in " + (root / "demo" / "theaters").string()},
+      {"info --theater Demo --theaters " + (root / "none").string(),
+       "terrain: no such directory: " + (root / "none").string() + " (--theaters)"},
+      {"info " + (theater / "Demo").string() + " --theater Demo", "terrain: give either field files or --theater NAME"},
+      {"height 1 2 --theater", "terrain: "},
+      {"make-demo", "terrain: make-demo takes one directory"},
+  };
+  for (const auto& c : cases) {
+    const terToolResult result = terRunTool(c.arguments);
+    EXPECT_EQ(result.exitCode, 1) << c.arguments;
+    EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << c.arguments << ": " << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.arguments << ": " << result.err;
+  }
+
+  // A theater whose tile field is missing names the module's reason.
+  fs::remove(theater / "Demo.TFD");
+  const terToolResult broken = terRunTool("height 1 2 --theater Demo" + Directories("demo"));
+  EXPECT_EQ(broken.exitCode, 1);
+  EXPECT_EQ(broken.err, "terrain: cannot load the theater Demo: ...unable to load Terrain Tile Field DEMO!\n");
+}
+
+TEST_F(DemoCommandsTest, MakeDemoHasHelp) {
+  const terToolResult result = terRunTool("make-demo --help");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out.rfind("usage: terrain make-demo DIR", 0), 0u);
+}
+
+}  // namespace

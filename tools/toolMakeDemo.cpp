@@ -1,0 +1,547 @@
+// terrain make-demo: a small complete installation made here, with one theater whose terrain the
+// engine generates: the catalogue and theaters directories, the theater's settings with its
+// seasons, the terrain data file with mesh settings, materials and texture sections, textures,
+// a height-map image, map images, and the height field and tile field files.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cfgConfigFileClass.h"
+#include "hstHostClass.h"
+#include "imgBMPImageClass.h"
+#include "imgImageUtilities.h"
+#include "imgTargaImageClass.h"
+#include "toolFields.h"
+#include "toolProgress.h"
+#include "toolText.h"
+#include "utlLog.h"
+#include "utlModule.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const makeDemoUsage =
+    "usage: terrain make-demo DIR [--force] [--json] [--module PATH] [--verbose]\n"
+    "\n"
+    "Writes a small demo installation into DIR and loads it back with the engine to check it:\n"
+    "\n"
+    "  DIR/catalogue/                 the catalogue directory (no catalogue files)\n"
+    "  DIR/theaters/Demo/Demo.INI     the theater's settings (map, grid, position, weather and four\n"
+    "                                 seasons), which is also its terrain entry file\n"
+    "  DIR/theaters/Demo/DemoData.ini the terrain data file: mesh budgets, height offsets, detail,\n"
+    "                                 the five terrain materials and four texture sets (water,\n"
+    "                                 lowland, rock, snow)\n"
+    "  DIR/theaters/Demo/*.tga, *.bmp the textures (water with its water mask in the alpha\n"
+    "                                 channel), the rock's height-map image and two map images\n"
+    "  DIR/theaters/Demo/<season>/    a seasonal lowland texture for each season\n"
+    "  DIR/theaters/Demo/Demo.HFD     the height field, made by the engine's generator\n"
+    "  DIR/theaters/Demo/Demo.TFD     the tile field: materials by height band, varied orientations\n"
+    "\n"
+    "Settings files are written by the module's configuration library: UTF-16 text with a\n"
+    "byte-order mark and CR LF line ends. The same module always writes the same terrain.\n"
+    "\n"
+    "  --force          writes into DIR even when it is not empty (files of the same names are\n"
+    "                   replaced, others are left alone)\n"
+    "  --json           prints the summary as one JSON object\n" TOOL_SESSION_USAGE;
+
+// The terrain: 10240 x 10240 world units, a sample every 40, tiles of 4 x 4 cells.
+constexpr float demoExtent = 10240.0f;
+constexpr float demoCellSize = 40.0f;
+constexpr float demoHeightScale = 0.5f;
+constexpr float demoFrequency = 0.2f;
+constexpr int cellsPerTile = 4;
+constexpr int textureSize = 64;
+
+// The four texture sets, from the lowest tiles to the highest.
+struct toolDemoMaterial {
+  const char16_t* name;   // texture file <name>.tga
+  double upperShare;      // the share of tiles at or below this band's top
+  uint16_t detailMode;    // 0 none, 1 noise, 2 height map
+  const char16_t* color;  // the plain material's colour
+  int hasWater;
+  uint8_t rgb[3];         // the texture's base colour
+};
+const toolDemoMaterial demoMaterials[] = {
+    {u"water", 0.20, 0, u"0.10,0.25,0.45", 1, {30, 70, 120}},
+    {u"lowland", 0.60, 1, u"0.35,0.50,0.20", 0, {90, 130, 50}},
+    {u"rock", 0.88, 2, u"0.45,0.40,0.35", 0, {115, 100, 90}},
+    {u"snow", 1.00, 0, u"0.95,0.95,0.97", 0, {240, 242, 248}},
+};
+constexpr int demoMaterialCount = 4;
+
+struct toolDemoSeason {
+  const char16_t* directory;
+  const char16_t* start;
+  const char16_t* end;
+  uint8_t rgb[3];  // the season's lowland colour
+};
+const toolDemoSeason demoSeasons[] = {
+    {u"spring", u"03/01", u"05/31", {110, 160, 60}},
+    {u"summer", u"06/01", u"08/31", {90, 130, 50}},
+    {u"autumn", u"09/01", u"11/30", {150, 110, 50}},
+    {u"winter", u"12/01", u"2", {225, 230, 235}},  // to the last day of February
+};
+
+// The module's configuration and image libraries, bound to a host of the tool's own for the
+// command's duration, with the last error they logged.
+class toolDemoLibraries {
+ public:
+  toolDemoLibraries() {
+    utlBindServices(u"HST", &host_.memory, &host_.files, &host_.random);
+    LastErrorText().clear();
+    utlSetLogHandler(&toolDemoLibraries::Receive);
+  }
+  ~toolDemoLibraries() {
+    utlSetLogHandler(nullptr);
+    utlUnbindServices();
+  }
+  toolDemoLibraries(const toolDemoLibraries&) = delete;
+  toolDemoLibraries& operator=(const toolDemoLibraries&) = delete;
+
+  static std::string LastError() { return LastErrorText(); }
+
+ private:
+  hstHostClass host_;
+
+  static std::string& LastErrorText() {
+    static std::string text;
+    return text;
+  }
+  static void Receive(int severity, const char16_t* message) {
+    if (severity == terLogError) LastErrorText() = toolUtf8(message);
+  }
+};
+
+// Why a step failed: the library's message, else the step.
+std::string Problem(const std::string& what) {
+  const std::string reason = toolDemoLibraries::LastError();
+  return "cannot write " + what + (reason.empty() ? "" : ": " + reason);
+}
+
+// --- Settings files ----------------------------------------------------------------------------
+
+// A settings file built key by key, section after section, and saved by the configuration library.
+class toolSettingsFile {
+ public:
+  void Section(const char16_t* name) { section_ = name; }
+  void Text(const char16_t* key, const char16_t* value) { Check(file_.SetString(section_.c_str(), key, value)); }
+  void Integer(const char16_t* key, int value) { Check(file_.SetInteger(section_.c_str(), key, value)); }
+  void Real(const char16_t* key, float value) { Check(file_.SetReal(section_.c_str(), key, value)); }
+  void Boolean(const char16_t* key, int value) { Check(file_.SetBoolean(section_.c_str(), key, value)); }
+  bool Save(const fs::path& path) { return !failed_ && file_.Save(toolModulePath(path.string()).c_str()); }
+
+ private:
+  cfgConfigFileClass file_;
+  std::u16string section_;
+  bool failed_ = false;
+
+  void Check(int result) { failed_ = failed_ || !result; }
+};
+
+bool WriteTheaterSettings(const fs::path& path) {
+  toolSettingsFile f;
+  f.Section(u"Terrain");
+  f.Text(u"TerrainFullName", u"Demo Island");
+  f.Text(u"DataFile", u"DemoData.ini");
+  f.Boolean(u"DogfightOnly", 0);
+  f.Real(u"Longitude", 8.25f);
+  f.Real(u"Latitude", 46.75f);
+  f.Section(u"Map");
+  f.Text(u"FilenameFormat", u"map%d.tga");
+  f.Real(u"Width", demoExtent);
+  f.Real(u"Height", demoExtent);
+  f.Integer(u"NumZoomLevels", 2);
+  f.Text(u"GridType", u"MGRS");
+  f.Real(u"GridScale", 1000.0f);
+  f.Section(u"WeatherChance");
+  f.Integer(u"ScatteredChance", 35);
+  f.Integer(u"BrokenChance", 25);
+  f.Integer(u"OvercastChance", 15);
+  f.Integer(u"InclementChance", 5);
+  f.Section(u"WeatherData");
+  f.Real(u"AverageHumidity", 0.6f);
+  f.Real(u"InversionFogHeight", 400.0f);
+  f.Real(u"InversionFogAmount", 0.3f);
+  for (size_t i = 0; i < std::size(demoSeasons); ++i) {
+    char16_t section[16] = u"Season00";
+    section[8] = static_cast<char16_t>(u'1' + i);
+    f.Section(section);
+    f.Text(u"Directory", demoSeasons[i].directory);
+    f.Text(u"StartDate", demoSeasons[i].start);
+    f.Text(u"EndDate", demoSeasons[i].end);
+  }
+  return f.Save(path);
+}
+
+// The keys of a material section that the materials here share.
+struct toolMaterialKeys {
+  const char16_t* effect;
+  int light, specular, fog, depthCheck, depthWrite, priority;
+  const char16_t* ambient;
+  const char16_t* diffuse;
+  const char16_t* specularColor;
+  float specularPower, reflectivity, transparency, bumpAmount;
+  const char16_t* cull;
+  const char16_t* blend;
+  const char16_t* colorOp;
+  const char16_t* alphaOp;
+  int tile, mipMap;
+};
+
+void WriteMaterial(toolSettingsFile& f, const char16_t* section, const toolMaterialKeys& k) {
+  f.Section(section);
+  f.Text(u"EffectShaderName", k.effect);
+  f.Boolean(u"DepthBufferCheck", k.depthCheck);
+  f.Boolean(u"DepthBufferWrite", k.depthWrite);
+  f.Boolean(u"LightEnabled", k.light);
+  f.Boolean(u"UseLightLevel", k.light);
+  f.Boolean(u"SpecularEnabled", k.specular);
+  f.Boolean(u"FogEnabled", k.fog);
+  f.Integer(u"PriorityLevel", k.priority);
+  f.Text(u"AmbientColor", k.ambient);
+  f.Text(u"DiffuseColor", k.diffuse);
+  f.Text(u"SpecularColor", k.specularColor);
+  f.Real(u"SpecularLevel", 1.0f);
+  f.Real(u"SpecularPower", k.specularPower);
+  f.Real(u"Transparency", k.transparency);
+  f.Real(u"Reflectivity", k.reflectivity);
+  f.Real(u"ZBufferOffset", 0.0f);
+  f.Text(u"CullMode", k.cull);
+  f.Text(u"BlendOp", k.blend);
+  f.Real(u"BumpAmount", k.bumpAmount);
+  f.Integer(u"NumTextureStages", 1);
+  f.Boolean(u"TextureStage[01].FilterEnabled", 1);
+  f.Boolean(u"TextureStage[01].MipMap", k.mipMap);
+  f.Boolean(u"TextureStage[01].TileU", k.tile);
+  f.Boolean(u"TextureStage[01].TileV", k.tile);
+  f.Text(u"TextureStage[01].StageColorOp", k.colorOp);
+  f.Text(u"TextureStage[01].StageAlphaOp", k.alphaOp);
+}
+
+bool WriteTerrainData(const fs::path& path) {
+  toolSettingsFile f;
+  f.Section(u"TerrainMesh");
+  f.Real(u"LowDetailMeshThreshold", 0.5f);
+  f.Integer(u"TileToHeightGridRatio", cellsPerTile);
+  f.Integer(u"RenderMeshVertexCount", 16384);
+  f.Integer(u"RenderMeshIndexCount", 49152);
+  f.Integer(u"SolidObjectVertexCount", 4096);
+  f.Integer(u"SolidObjectIndexCount", 12288);
+  f.Integer(u"AlphaObjectVertexCount", 2048);
+  f.Integer(u"AlphaObjectIndexCount", 6144);
+  f.Section(u"HeightOffset");
+  f.Real(u"LowDetailMesh", -2.0f);
+  f.Real(u"BumpAmount", 0.35f);
+  f.Section(u"HeightField");
+  f.Real(u"DetailScale", 3.0f);
+  f.Real(u"DetailFrequency", 0.05f);
+
+  const toolMaterialKeys normal = {u"terTerrain.fx", 1, 0, 1, 1, 1, 1, u"0.6,0.6,0.6", u"1.0,1.0,1.0", u"0,0,0",
+                                   0.0f, 0.0f, 0.0f, 0.0f, u"COUNTERCLOCKWISE", u"ONE", u"TEXTURE_MODULATE_DIFFUSE",
+                                   u"TEXTURE", 1, 1};
+  toolMaterialKeys water = normal;
+  water.effect = u"terWaterEffect.fx";
+  water.specular = 1;
+  water.specularColor = u"0.8,0.8,0.9";
+  water.specularPower = 40.0f;
+  water.reflectivity = 0.6f;
+  water.transparency = 0.2f;
+  water.bumpAmount = 0.3f;
+  water.blend = u"BLEND_SRC_ALPHA";
+  toolMaterialKeys solid = normal;
+  solid.effect = u"terObject.fx";
+  solid.cull = u"NO_CULL";
+  solid.tile = 0;
+  toolMaterialKeys alpha = solid;
+  alpha.depthWrite = 0;
+  alpha.priority = 2;
+  alpha.blend = u"BLEND_SRC_ALPHA";
+  toolMaterialKeys background = normal;
+  background.effect = u"terBackground.fx";
+  background.light = 0;
+  background.priority = 0;
+  WriteMaterial(f, u"NormalTextureMaterial", normal);
+  WriteMaterial(f, u"WaterTextureMaterial", water);
+  WriteMaterial(f, u"SolidObjectTextureMaterial", solid);
+  WriteMaterial(f, u"AlphaObjectTextureMaterial", alpha);
+  WriteMaterial(f, u"BackgroundMaterial", background);
+
+  for (int i = 0; i < demoMaterialCount; ++i) {
+    const toolDemoMaterial& m = demoMaterials[i];
+    char16_t section[16] = u"Texture00";
+    section[9] = static_cast<char16_t>(u'1' + i);
+    f.Section(section);
+    f.Text(u"Filename", (std::u16string(m.name) + u".tga").c_str());
+    f.Integer(u"MipMapLevels", 4);
+    f.Integer(u"HasWater", m.hasWater);
+    f.Text(u"Color", m.color);
+    if (m.detailMode == 2) {
+      f.Text(u"HeightMap", u"rockdetail.bmp");
+      f.Real(u"HeightMapScale", 12.0f);
+    }
+  }
+  return f.Save(path);
+}
+
+// --- Images ------------------------------------------------------------------------------------
+
+// A value from 0 to 1 that varies smoothly over a texture and wraps at its edges.
+double Pattern(int x, int y, double frequency) {
+  const double u = 2.0 * M_PI * x / textureSize, v = 2.0 * M_PI * y / textureSize;
+  return 0.5 + 0.25 * std::sin(frequency * u + std::cos(v)) + 0.25 * std::sin(frequency * v + 2.0 * std::sin(u));
+}
+
+// Saves a Targa image of width x height whose pixels (blue, green, red, alpha) come from paint.
+bool SaveTarga(const fs::path& path, int width, int height, int depth,
+               const std::function<void(int x, int y, uint8_t* pixel)>& paint) {
+  imgTargaImageClass* image = imgCreateTargaImage(width, height, depth);
+  if (!image) return false;
+  const int bytes = depth / 8;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t pixel[4] = {0, 0, 0, 255};
+      paint(x, y, pixel);
+      std::copy(pixel, pixel + bytes, image->buffer + y * image->rowSize + x * bytes);
+    }
+  const int saved = image->Save(toolModulePath(path.string()).c_str());
+  image->Release();
+  return saved != 0;
+}
+
+// A texture in a base colour with a soft pattern; the water texture carries its water mask in
+// the alpha channel (255 water, 0 a dry shoal).
+bool SaveTexture(const fs::path& path, const uint8_t* rgb, bool water) {
+  return SaveTarga(path, textureSize, textureSize, water ? 32 : 24, [&](int x, int y, uint8_t* pixel) {
+    const double shade = 0.8 + 0.4 * Pattern(x, y, water ? 3.0 : 5.0);
+    for (int c = 0; c < 3; ++c) pixel[2 - c] = static_cast<uint8_t>(std::min(255.0, rgb[c] * shade));
+    if (water) pixel[3] = Pattern(x, y, 1.0) > 0.85 ? 0 : 255;
+  });
+}
+
+// The rock's height-map detail: an 8-bit bitmap of grey ridges.
+bool SaveHeightMap(const fs::path& path) {
+  imgBMPImageClass* image = utlNewObject<imgBMPImageClass>(textureSize, textureSize, 8);
+  if (!image) return false;
+  for (int i = 0; i < imgPaletteEntries; ++i)
+    image->palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
+  for (int y = 0; y < textureSize; ++y)
+    for (int x = 0; x < textureSize; ++x)
+      image->buffer[y * image->rowSize + x] = static_cast<uint8_t>(255.0 * Pattern(x, y, 4.0));
+  const int saved = image->Save(toolModulePath(path.string()).c_str());
+  image->Release();
+  return saved != 0;
+}
+
+// --- The terrain -------------------------------------------------------------------------------
+
+struct toolDemoTerrain {
+  int columns = 0, rows = 0;          // height samples
+  int tileColumns = 0, tileRows = 0;
+  int lowest = 0, highest = 0;
+  std::vector<terTileRecord> tiles;
+  int tilesOf[demoMaterialCount] = {};
+};
+
+// The mean height of the samples at the corners and inside of each tile.
+std::vector<double> TileHeights(const uint16_t* samples, const toolDemoTerrain& t) {
+  std::vector<double> heights;
+  for (int r = 0; r < t.tileRows; ++r)
+    for (int c = 0; c < t.tileColumns; ++c) {
+      double sum = 0.0;
+      int count = 0;
+      for (int j = r * cellsPerTile; j <= std::min((r + 1) * cellsPerTile, t.rows - 1); ++j)
+        for (int i = c * cellsPerTile; i <= std::min((c + 1) * cellsPerTile, t.columns - 1); ++i, ++count)
+          sum += samples[static_cast<size_t>(j) * t.columns + i];
+      heights.push_back(count ? sum / count : 0.0);
+    }
+  return heights;
+}
+
+// Tiles by height band: each band takes its share of the tiles, from the lowest up; the
+// orientation varies from tile to tile.
+void ChooseTiles(const uint16_t* samples, toolDemoTerrain* t) {
+  const std::vector<double> heights = TileHeights(samples, *t);
+  std::vector<double> sorted = heights;
+  std::sort(sorted.begin(), sorted.end());
+  double tops[demoMaterialCount];
+  for (int m = 0; m < demoMaterialCount; ++m)
+    tops[m] = sorted[std::min(sorted.size() - 1, static_cast<size_t>(demoMaterials[m].upperShare * sorted.size()))];
+  for (size_t k = 0; k < heights.size(); ++k) {
+    int m = 0;
+    while (m < demoMaterialCount - 1 && heights[k] > tops[m]) ++m;
+    const int c = static_cast<int>(k) % t->tileColumns, r = static_cast<int>(k) / t->tileColumns;
+    const uint16_t orientation = static_cast<uint16_t>((c * 7 + r * 3 + (c * r) % 5) % 4);
+    t->tiles.push_back({static_cast<uint16_t>(m), orientation, demoMaterials[m].detailMode, 0, 0});
+    ++t->tilesOf[m];
+  }
+}
+
+// Engine operations 43, 46, 47 and 42: generate, choose the tiles, save both fields.
+bool MakeTerrain(toolSession& session, const fs::path& base, toolDemoTerrain* t, toolProgressBar& progress,
+                 std::string* problem) {
+  terITerrainEngineClass& engine = session.Engine();
+  progress.Step("generating");
+  if (!engine.GenerateTerrain(demoExtent, demoExtent, demoCellSize, demoHeightScale, demoFrequency)) {
+    *problem = "cannot generate the terrain: " + session.LastError();
+    return false;
+  }
+  t->columns = engine.GetHeightFieldWidth();
+  t->rows = engine.GetHeightFieldDepth();
+  t->tileColumns = t->columns / cellsPerTile;
+  t->tileRows = t->rows / cellsPerTile;
+  const uint16_t* samples = engine.GetHeightSamples();
+  const size_t count = static_cast<size_t>(t->columns) * t->rows;
+  t->lowest = *std::min_element(samples, samples + count);
+  t->highest = *std::max_element(samples, samples + count);
+
+  progress.Step("tiles");
+  ChooseTiles(samples, t);
+  if (!engine.SetTileField(t->tileColumns, t->tileRows, demoCellSize * cellsPerTile, t->tiles.data())) {
+    *problem = "cannot set the tile field: " + session.LastError();
+    return false;
+  }
+  progress.Step("saving fields");
+  const size_t before = session.Messages().size();
+  engine.SaveTerrainFields(toolModulePath(base.string()).c_str());
+  for (size_t i = before; i < session.Messages().size(); ++i)
+    if (session.Messages()[i].severity == terLogError) {
+      *problem = session.Messages()[i].text;
+      return false;
+    }
+  return true;
+}
+
+// Two map images, one pixel per tile and two, in the texture sets' colours.
+bool SaveMaps(const fs::path& directory, const toolDemoTerrain& t) {
+  for (int zoom = 1; zoom <= 2; ++zoom) {
+    const bool saved = SaveTarga(directory / ("map" + std::to_string(zoom) + ".tga"), t.tileColumns * zoom,
+                                 t.tileRows * zoom, 24, [&](int x, int y, uint8_t* pixel) {
+                                   // The map's top row is the terrain's last row of tiles.
+                                   const int r = t.tileRows - 1 - y / zoom, c = x / zoom;
+                                   const uint8_t* rgb = demoMaterials[t.tiles[r * t.tileColumns + c].material].rgb;
+                                   for (int k = 0; k < 3; ++k) pixel[2 - k] = rgb[k];
+                                 });
+    if (!saved) return false;
+  }
+  return true;
+}
+
+// Everything but the field files, through the module's libraries.
+bool WriteFiles(const fs::path& theater, const toolDemoTerrain& terrain, toolProgressBar& progress,
+                std::string* problem) {
+  toolDemoLibraries libraries;
+  progress.Step("settings");
+  if (!WriteTheaterSettings(theater / "Demo.INI")) return *problem = Problem("Demo.INI"), false;
+  if (!WriteTerrainData(theater / "DemoData.ini")) return *problem = Problem("DemoData.ini"), false;
+  progress.Step("images");
+  for (const toolDemoMaterial& m : demoMaterials) {
+    const std::string name = toolUtf8(m.name) + ".tga";
+    if (!SaveTexture(theater / name, m.rgb, m.hasWater != 0)) return *problem = Problem(name), false;
+  }
+  for (const toolDemoSeason& s : demoSeasons) {
+    const fs::path path = theater / toolUtf8(s.directory) / "lowland.tga";
+    if (!SaveTexture(path, s.rgb, false)) return *problem = Problem(path.string()), false;
+  }
+  if (!SaveHeightMap(theater / "rockdetail.bmp")) return *problem = Problem("rockdetail.bmp"), false;
+  if (!SaveMaps(theater, terrain)) return *problem = Problem("the map images"), false;
+  return true;
+}
+
+// The installation as a host finds it: engine operations 2, 0, 9 and 12.
+bool CheckInstallation(const fs::path& directory, const toolArguments& arguments, std::string* problem) {
+  toolSession session;
+  if (!session.Open(arguments)) return *problem = "cannot load the module to check the installation", false;
+  toolFieldSource source;
+  source.theater = "Demo";
+  source.directories.catalogue = (directory / "catalogue").string();
+  source.directories.theaters = (directory / "theaters").string();
+  source.directories.catalogueModule = toolModulePath(source.directories.catalogue);
+  source.directories.theatersModule = toolModulePath(source.directories.theaters);
+  if (!toolLoadFieldSource(session, source, problem)) return false;
+  if (session.Engine().GetTextureCount() != demoMaterialCount)
+    return *problem = "the installation loads with " + std::to_string(session.Engine().GetTextureCount()) +
+                      " texture sets instead of 4",
+           false;
+  return true;
+}
+
+// --- The command -------------------------------------------------------------------------------
+
+bool PrepareDirectories(const fs::path& directory, bool force, std::string* problem) {
+  std::error_code error;
+  if (fs::exists(directory, error) && !fs::is_directory(directory, error))
+    return *problem = directory.string() + " is not a directory", false;
+  if (fs::is_directory(directory, error) && !fs::is_empty(directory, error) && !force)
+    return *problem = directory.string() + " is not empty (--force writes into it)", false;
+  const fs::path theater = directory / "theaters" / "Demo";
+  fs::create_directories(directory / "catalogue", error);
+  for (const toolDemoSeason& s : demoSeasons) fs::create_directories(theater / toolUtf8(s.directory), error);
+  if (!fs::is_directory(theater / "winter", error) || !fs::is_directory(directory / "catalogue", error))
+    return *problem = "cannot create the directories in " + directory.string(), false;
+  return true;
+}
+
+void PrintSummary(const fs::path& directory, const toolDemoTerrain& t, bool json) {
+  const fs::path theater = directory / "theaters" / "Demo";
+  if (json) {
+    std::string materials;
+    for (int m = 0; m < demoMaterialCount; ++m)
+      materials += (m ? ", " : "") + toolJsonString(toolUtf8(demoMaterials[m].name)) + ": " + std::to_string(t.tilesOf[m]);
+    std::printf(
+        "{\"directory\": %s, \"catalogueDirectory\": %s, \"theatersDirectory\": %s, \"theater\": {\"name\": \"Demo\", "
+        "\"fullName\": \"Demo Island\", \"directory\": %s}, \"heightField\": {\"width\": %d, \"depth\": %d, "
+        "\"cellSize\": %s, \"lowest\": %d, \"highest\": %d}, \"tileField\": {\"width\": %d, \"depth\": %d, "
+        "\"tileSize\": %s, \"tiles\": {%s}}, \"textureSets\": %d}\n",
+        toolJsonString(directory.string()).c_str(), toolJsonString((directory / "catalogue").string()).c_str(),
+        toolJsonString((directory / "theaters").string()).c_str(), toolJsonString(theater.string()).c_str(), t.columns,
+        t.rows, toolNumber(demoCellSize).c_str(), t.lowest, t.highest, t.tileColumns, t.tileRows,
+        toolNumber(demoCellSize * cellsPerTile).c_str(), materials.c_str(), demoMaterialCount);
+    return;
+  }
+  std::printf("Wrote a demo installation in %s\n", directory.string().c_str());
+  std::printf("  catalogue directory  %s\n", (directory / "catalogue").string().c_str());
+  std::printf("  theaters directory   %s\n", (directory / "theaters").string().c_str());
+  std::printf("  theater              Demo (Demo Island) in %s\n", theater.string().c_str());
+  std::printf("  height field         %d x %d samples, spacing %s, heights %d to %d\n", t.columns, t.rows,
+              toolNumber(demoCellSize).c_str(), t.lowest, t.highest);
+  std::printf("  tile field           %d x %d tiles of %s: water %d, lowland %d, rock %d, snow %d\n", t.tileColumns,
+              t.tileRows, toolNumber(demoCellSize * cellsPerTile).c_str(), t.tilesOf[0], t.tilesOf[1], t.tilesOf[2],
+              t.tilesOf[3]);
+  std::printf("Try: terrain info --theater Demo --theaters %s --catalogue %s\n",
+              (directory / "theaters").string().c_str(), (directory / "catalogue").string().c_str());
+}
+
+int RunMakeDemo(const toolArguments& arguments) {
+  const std::vector<std::string>& words = arguments.Positional();
+  if (words.size() != 1) return toolFail("make-demo takes one directory (see 'terrain make-demo --help')");
+  std::error_code error;
+  const fs::path directory = fs::absolute(words[0], error).lexically_normal();
+  std::string problem;
+  if (!PrepareDirectories(directory, arguments.Has("force"), &problem)) return toolFail(problem);
+
+  const fs::path theater = directory / "theaters" / "Demo";
+  toolDemoTerrain terrain;
+  toolProgressBar progress(6);
+  {
+    toolSession session;
+    if (!session.Open(arguments)) return 1;
+    if (!MakeTerrain(session, theater / "Demo", &terrain, progress, &problem)) return toolFail(problem);
+    if (!WriteFiles(theater, terrain, progress, &problem)) return toolFail(problem);
+    progress.Step("checking");
+  }
+  if (!CheckInstallation(directory, arguments, &problem)) return toolFail(problem);
+  progress.Finish();
+  PrintSummary(directory, terrain, arguments.Has("json"));
+  return 0;
+}
+
+}  // namespace
+
+TOOL_COMMAND("make-demo", "write a small demo installation with one generated theater", makeDemoUsage,
+             {"force", "json", "verbose"}, RunMakeDemo);
