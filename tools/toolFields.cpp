@@ -32,7 +32,10 @@ bool toolReadFieldSource(const toolArguments& arguments, const std::string& posi
   return true;
 }
 
-terLoadSettings toolLoadSettings() {
+namespace {
+
+// The settings the commands load a theater with: full mesh and object detail.
+terLoadSettings LoadSettings() {
   terLoadSettings settings = {};
   settings.viewDistance = 20000.0f;
   settings.meshLevel = 2;
@@ -42,8 +45,6 @@ terLoadSettings toolLoadSettings() {
   settings.detailLevel = 3;
   return settings;
 }
-
-namespace {
 
 // Today's date: it picks the theater's season.
 terDate Today() {
@@ -62,7 +63,7 @@ bool LoadTheater(toolSession& session, const toolFieldSource& source, std::strin
                source.directories.catalogue + ")";
     return false;
   }
-  const terLoadSettings settings = toolLoadSettings();
+  const terLoadSettings settings = LoadSettings();
   const terDate date = Today();
   if (engine.LoadTerrain(&settings, &date)) return true;
   const std::string reason = session.LastError();

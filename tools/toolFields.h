@@ -28,8 +28,6 @@ bool toolReadFieldSource(const toolArguments& arguments, const std::string& posi
                          std::string* problem);
 // Loads the source into the session's engine; false with a problem (the module's message).
 bool toolLoadFieldSource(toolSession& session, const toolFieldSource& source, std::string* problem);
-// The load settings the commands load a theater with: full mesh and object detail.
-terLoadSettings toolLoadSettings();
 
 // A system path in the module's path form.
 std::u16string toolModulePath(const std::string& systemPath);

@@ -120,7 +120,7 @@ int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const te
   // The full texture and material set-up (with the date's season) takes the place of the next
   // step: it reads these keys of the used sets itself, loads their textures, water images,
   // height-map images and tile objects, and closes the terrain data file.
-  textureList.ReadTileMaterialKeys(*dataFile, heightField.detailScale);
+  if (dataFile) textureList.ReadTileMaterialKeys(*dataFile, heightField.detailScale);
   utlDeleteObject(dataFile);
   if (!textureList.hasObjects) {
     solidObjectVertexBudget = solidObjectIndexBudget = 0;
