@@ -22,7 +22,7 @@ class cfgEditTest : public cfgFileTest {
     for (size_t i = 2; i + 1 < bytes.size(); i += 2)
       text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                            static_cast<unsigned char>(bytes[i + 1]) << 8));
-    return cfgNarrow(text.c_str());
+    return terNarrow(text.c_str());
   }
 };
 
@@ -31,15 +31,15 @@ std::string SavedModel(const cfgConfigFileClass& file) {
   std::string model;
   for (const utlPtrListNode* node = file.sections.head; node; node = node->next) {
     const auto* section = static_cast<const cfgSectionClass*>(node->element);
-    model += "[" + cfgNarrow(section->name) + "]\n";
+    model += "[" + terNarrow(section->name) + "]\n";
     for (const utlPtrListNode* keyNode = section->keys.head; keyNode; keyNode = keyNode->next) {
       const auto* key = static_cast<const cfgKeyClass*>(keyNode->element);
       char16_t value[64];
       if (key->kind == cfgValueInteger) utlFormat(value, 64, u"%d", key->integer);
       else if (key->kind == cfgValueReal) utlFormat(value, 64, u"%f", static_cast<double>(key->real));
-      const std::string text = key->kind == cfgValueText ? (key->text && *key->text ? cfgNarrow(key->text) : "")
-                                                         : cfgNarrow(value);
-      model += cfgNarrow(key->name) + (text.empty() ? "" : "=" + text) + "\n";
+      const std::string text = key->kind == cfgValueText ? (key->text && *key->text ? terNarrow(key->text) : "")
+                                                         : terNarrow(value);
+      model += terNarrow(key->name) + (text.empty() ? "" : "=" + text) + "\n";
     }
   }
   return model;
@@ -51,13 +51,13 @@ TEST_F(cfgEditTest, SettersChangeOnlyTheirOwnValueAndTheKind) {
   ASSERT_TRUE(file.SetString(u"A", u"n", u"5"));
   char16_t text[260];
   file.GetString(u"A", u"n", u"", text, 260);
-  EXPECT_EQ(cfgNarrow(text), "5");
+  EXPECT_EQ(terNarrow(text), "5");
   EXPECT_EQ(file.GetInteger(u"A", u"n", 0), 7);
 
   ASSERT_TRUE(file.SetInteger(u"A", u"x", 4));
   ASSERT_TRUE(file.SetInteger(u"A", u"y", 4));
   file.GetString(u"A", u"y", u"", text, 260);  // y is Text again, with its old text
-  EXPECT_EQ(cfgNarrow(text), "abc");
+  EXPECT_EQ(terNarrow(text), "abc");
   ASSERT_TRUE(file.SetReal(u"A", u"r", 2.5f));
   ASSERT_TRUE(file.Save());
   EXPECT_EQ(SavedText("t.ini"), "[A]\r\nn=7\r\nx=4\r\ny=abc\r\nr=2.500000\r\n\r\n");
@@ -84,11 +84,11 @@ TEST_F(cfgEditTest, NewKeysGetTheirOtherValuesAsStated) {
   };
   for (const auto& c : cases) {
     const cfgKeyClass* key = file.FindKey(u"S", c.key);
-    ASSERT_NE(key, nullptr) << cfgNarrow(c.key);
-    EXPECT_EQ(key->kind, c.kind) << cfgNarrow(c.key);
-    EXPECT_EQ(cfgNarrow(key->text), c.text) << cfgNarrow(c.key);
-    EXPECT_EQ(key->integer, c.integer) << cfgNarrow(c.key);
-    EXPECT_FLOAT_EQ(key->real, c.real) << cfgNarrow(c.key);
+    ASSERT_NE(key, nullptr) << terNarrow(c.key);
+    EXPECT_EQ(key->kind, c.kind) << terNarrow(c.key);
+    EXPECT_EQ(terNarrow(key->text), c.text) << terNarrow(c.key);
+    EXPECT_EQ(key->integer, c.integer) << terNarrow(c.key);
+    EXPECT_FLOAT_EQ(key->real, c.real) << terNarrow(c.key);
   }
   EXPECT_EQ(file.GetBoolean(u"S", u"b", 0), 1);
   EXPECT_EQ(file.GetInteger(u"S", u"b", 9), 0);
@@ -122,9 +122,9 @@ TEST_F(cfgEditTest, SettersFailWhenTheSpareRoomIsUsedUp) {
     if (!file.SetInteger(u"A", name, stored)) break;
   }
   EXPECT_GT(stored, 3);
-  EXPECT_EQ(CountMessages("Unable to append string " + cfgNarrow(name) + " to the buffer!"), 1);
+  EXPECT_EQ(CountMessages("Unable to append string " + terNarrow(name) + " to the buffer!"), 1);
   const std::string model = cfgModel(file);
-  Messages().clear();
+  ClearMessages();
 
   EXPECT_EQ(file.SetInteger(u"A", u"newKey", 1), 0);
   EXPECT_EQ(file.SetReal(u"A", u"newKey", 1.0f), 0);
@@ -151,7 +151,7 @@ TEST_F(cfgEditTest, AddingAndRemovingKeysAndSections) {
   cfgConfigFileClass file(u"t.ini");
   file.RemoveKey(u"A", u"b");
   EXPECT_EQ(file.FindSection(u"A")->keys.CurrentIndex(), 1);
-  EXPECT_EQ(cfgNarrow(file.FindSection(u"A")->CurrentKey()->name), "c");
+  EXPECT_EQ(terNarrow(file.FindSection(u"A")->CurrentKey()->name), "c");
   file.RemoveKey(u"A", u"missing");
   file.RemoveKey(u"Missing", u"a");
   file.RemoveSection(u"b");
@@ -186,7 +186,7 @@ TEST_F(cfgEditTest, RenamingAndMovingSections) {
   cfgConfigFileClass file(u"t.ini");
   const char16_t* stored = file.RenameSection(u"Alpha", u"a");
   ASSERT_NE(stored, nullptr);
-  EXPECT_EQ(cfgNarrow(stored), "Alpha");
+  EXPECT_EQ(terNarrow(stored), "Alpha");
   EXPECT_EQ(file.RenameSection(u"X", u"Missing"), nullptr);
   file.MoveSectionToFront(u"C");
   file.MoveSectionToFront(u"Missing");
@@ -217,7 +217,7 @@ TEST_F(cfgEditTest, SavedFormIsUtf16WithCrLfAndABlankLineAfterEachSection) {
   file.GetInteger(u"Map", u"Width", 0);
   file.GetReal(u"Second", u"r", 0.0f);
   ASSERT_EQ(file.Save(u"saved"), 1);
-  EXPECT_EQ(cfgNarrow(file.fileName), ".\\saved.INI");
+  EXPECT_EQ(terNarrow(file.fileName), ".\\saved.INI");
   const std::string bytes = ReadBytes("saved.INI");
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");

@@ -22,7 +22,7 @@ class cfgGetterTest : public cfgFileTest {
   static std::string Text(cfgConfigFileClass& file, const char16_t* key, int caseMode = cfgCaseKeep) {
     char16_t buffer[260];
     file.GetString(u"A", key, u"default", buffer, 260, caseMode);
-    return cfgNarrow(buffer);
+    return terNarrow(buffer);
   }
 };
 
@@ -60,7 +60,7 @@ TEST_F(cfgGetterTest, LoadedKeysCarryAllThreeValues) {
     cfgConfigFileClass file(u"t.ini");
     const cfgKeyClass* key = file.FindKey(u"A", u"x");
     ASSERT_NE(key, nullptr) << c.line;
-    EXPECT_EQ(cfgNarrow(key->text), c.text) << c.line;
+    EXPECT_EQ(terNarrow(key->text), c.text) << c.line;
     EXPECT_EQ(key->integer, c.integer) << c.line;
     EXPECT_FLOAT_EQ(key->real, c.real) << c.line;
   }
@@ -109,11 +109,11 @@ TEST_F(cfgGetterTest, StringsWithCaseModesAndSmallBuffers) {
   // The case mode applies to stored values only.
   char16_t buffer[260];
   file.GetString(u"A", u"missing", u"Default", buffer, 260, cfgCaseUpper);
-  EXPECT_EQ(cfgNarrow(buffer), "Default");
+  EXPECT_EQ(terNarrow(buffer), "Default");
   file.GetString(u"A", u"missing", nullptr, buffer, 260);
-  EXPECT_EQ(cfgNarrow(buffer), "");
+  EXPECT_EQ(terNarrow(buffer), "");
   file.GetString(u"A", u"s", u"", buffer, 4);
-  EXPECT_EQ(cfgNarrow(buffer), "MiX");
+  EXPECT_EQ(terNarrow(buffer), "MiX");
   file.GetString(u"A", u"s", u"", nullptr, 4);  // nothing happens
   char16_t untouched[2] = {u'z', 0};
   file.GetString(u"A", u"s", u"", untouched, 0);
@@ -121,7 +121,7 @@ TEST_F(cfgGetterTest, StringsWithCaseModesAndSmallBuffers) {
 
   char16_t* copy = file.GetStringCopy(u"A", u"s", cfgCaseLower);
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(cfgNarrow(copy), "mixed äpfel");
+  EXPECT_EQ(terNarrow(copy), "mixed äpfel");
   utlRelease(&copy);
   EXPECT_EQ(file.GetStringCopy(u"A", u"missing"), nullptr);
 }
@@ -179,7 +179,7 @@ TEST_F(cfgGetterTest, WriteDefaultsStoreWhatTheGettersReturn) {
   cfgConfigFileClass saved(u"saved.ini");
   char16_t zoom[260];
   saved.GetString(u"Map", u"Zoom", u"", zoom, 260);
-  EXPECT_EQ(cfgNarrow(zoom), "3");
+  EXPECT_EQ(terNarrow(zoom), "3");
   EXPECT_EQ(file.SetWriteDefaults(0), 1);
   EXPECT_EQ(file.GetInteger(u"Map", u"Other", 1), 1);
   EXPECT_FALSE(file.HasKey(u"Map", u"Other"));
@@ -193,7 +193,7 @@ TEST_F(cfgGetterTest, SectionEnumeration) {
   for (int more = file.FirstSection() == 0; more; more = file.NextSection() != nullptr) {
     char16_t name[260];
     file.CurrentSectionName(name, 260);
-    names.push_back(cfgNarrow(name));
+    names.push_back(terNarrow(name));
     indexes.push_back(file.CurrentSectionIndex());
   }
   EXPECT_EQ(names, (std::vector<std::string>{"First", "Second", "Third"}));
@@ -201,7 +201,7 @@ TEST_F(cfgGetterTest, SectionEnumeration) {
   EXPECT_EQ(file.CurrentSectionIndex(), -1);
   char16_t untouched[4] = u"abc";
   file.CurrentSectionName(untouched, 4);
-  EXPECT_EQ(cfgNarrow(untouched), "abc");
+  EXPECT_EQ(terNarrow(untouched), "abc");
   EXPECT_EQ(file.NextSection(), nullptr);
 
   // A look-up moves the shared cursor: to the record found, or clears it.
@@ -223,7 +223,7 @@ TEST_F(cfgGetterTest, KeyEnumeration) {
   for (int more = file.FirstKey(u"A") == 0; more; more = file.NextKey(u"A") != nullptr) {
     char16_t name[260];
     file.CurrentKeyName(u"A", name, 260);
-    names.push_back(cfgNarrow(name));
+    names.push_back(terNarrow(name));
   }
   EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(file.KeyCount(u"B"), 0);
@@ -240,14 +240,14 @@ TEST_F(cfgGetterTest, KeyEnumeration) {
   EXPECT_NE(section->NextKey(), nullptr);
   char16_t name[260];
   section->CurrentKeyName(name, 260);
-  EXPECT_EQ(cfgNarrow(name), "b");
+  EXPECT_EQ(terNarrow(name), "b");
   EXPECT_TRUE(section->HasKey(u"C"));
   cfgKeyClass* key = section->FindKey(u"c");
   ASSERT_NE(key, nullptr);
   key->kind = cfgValueInteger;
   char16_t text[4];
   key->CopyText(text, 4);
-  EXPECT_EQ(cfgNarrow(text), "3");
+  EXPECT_EQ(terNarrow(text), "3");
   EXPECT_EQ(key->kind, cfgValueText);
 }
 
@@ -271,7 +271,7 @@ TEST_F(cfgGetterTest, LookUpWrapsAroundFromTheCursor) {
   for (const char16_t* name : {u"k1", u"k2", u"k3", u"k4", u"k2", u"k1", u"k4"}) {
     const cfgKeyClass* key = section->FindKey(name);
     ASSERT_NE(key, nullptr);
-    EXPECT_EQ(cfgNarrow(key->name), cfgNarrow(name));
+    EXPECT_EQ(terNarrow(key->name), terNarrow(name));
     EXPECT_EQ(section->keys.CurrentIndex(), key->name[1] - u'1');
   }
   EXPECT_EQ(section->FindKey(u"k5"), nullptr);

@@ -42,7 +42,7 @@ TEST_F(cfgLoadTest, FilesGiveTheirModels) {
       {"leading blanks before the bracket are trimmed", {"   [A]  ", "\tx\t=\t1"}, {"[A]", "x=1"}, {}},
   };
   for (const cfgLoadCase& c : cases) {
-    Messages().clear();
+    ClearMessages();
     WriteAnsi("t.ini", c.lines);
     cfgConfigFileClass file(u"t.ini");
     EXPECT_TRUE(file.IsLoaded()) << c.what;
@@ -56,7 +56,7 @@ TEST_F(cfgLoadTest, LinesEndedByLineFeedAloneReadAsOneLine) {
   cfgConfigFileClass file(u"t.ini");
   EXPECT_EQ(cfgModel(file), "[A]\nx=1\ny=2]\n");
   ASSERT_EQ(file.SectionCount(), 1);
-  EXPECT_EQ(cfgNarrow(file.CurrentSection()->name), "A]\nx=1\ny=2");
+  EXPECT_EQ(terNarrow(file.CurrentSection()->name), "A]\nx=1\ny=2");
   EXPECT_FALSE(file.HasKey(u"A", u"x"));
 }
 
@@ -91,7 +91,7 @@ TEST_F(cfgLoadTest, FileNameGetsCurrentDirectoryAndDefaultExtension) {
   };
   for (const auto& c : cases) {
     cfgConfigFileClass file(c.given, 0, 1);
-    EXPECT_EQ(cfgNarrow(file.fileName), c.expected);
+    EXPECT_EQ(terNarrow(file.fileName), c.expected);
     EXPECT_FALSE(file.IsLoaded());
   }
   // The default extension's case does not matter on disk.

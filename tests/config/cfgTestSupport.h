@@ -10,32 +10,29 @@
 #include <vector>
 
 #include "cfgConfigFileClass.h"
-#include "fmgFileManagerClass.h"
-#include "memMemoryManagerClass.h"
+#include "terServicesTest.h"
 
-class cfgFileTest : public ::testing::Test {
+class cfgFileTest : public terServicesTest {
  public:
   // The log messages since the test began, in UTF-8.
-  static std::vector<std::string>& Messages();
+  static std::vector<std::string> Messages();
+  static void ClearMessages() { terLogCapture::Clear(); }
 
  protected:
-  memMemoryManagerClass memory;
-  fmgFileManagerClass files;
-  std::filesystem::path root;
+  void BindServices() override { utlBindServices(u"TST", &memory, &files, nullptr); }
 
-  void SetUp() override;
-  void TearDown() override;
-
-  int CountMessages(const std::string& text) const;
-
+  int CountMessages(const std::string& text) const { return terLogCapture::Count(terWide(text)); }
   // Writes lines joined by CR LF as Windows-1252 bytes (the text is taken as bytes as it is).
-  void WriteAnsi(const std::string& name, const std::vector<std::string>& lines) const;
+  void WriteAnsi(const std::string& name, const std::vector<std::string>& lines) const {
+    WriteBytes(name, terAnsiText(lines));
+  }
   // Writes raw bytes.
-  void WriteBytes(const std::string& name, const std::string& bytes) const;
+  void WriteBytes(const std::string& name, const std::string& bytes) const { terWriteFile(root / name, bytes); }
   // Writes lines joined by CR LF as UTF-16LE with the byte-order mark; the text is UTF-8.
-  void WriteUtf16(const std::string& name, const std::vector<std::string>& lines) const;
-  std::string ReadBytes(const std::string& name) const;
-  size_t Blocks() const { return memory.BlocksOutstanding(u"TST"); }
+  void WriteUtf16(const std::string& name, const std::vector<std::string>& lines) const {
+    WriteBytes(name, terUtf16Text(lines));
+  }
+  std::string ReadBytes(const std::string& name) const { return terReadFile(root / name); }
 };
 
 // The model as text: "[section]" lines, each followed by its keys as "name=text" lines ("name"
@@ -44,5 +41,3 @@ std::string cfgModel(const cfgConfigFileClass& file);
 // The same form built from lines, for expected models.
 std::string cfgLines(const std::vector<std::string>& lines);
 
-std::string cfgNarrow(const char16_t* text);
-std::u16string cfgWide(const std::string& text);

@@ -23,13 +23,13 @@ class cfgValueFormatsTest : public cfgFileTest {
   // Stores text as key S.k; null leaves the key missing.
   cfgConfigFileClass* With(const char* text) {
     file->RemoveKey(u"S", u"k");
-    if (text) file->SetString(u"S", u"k", cfgWide(text).c_str());
+    if (text) file->SetString(u"S", u"k", terWide(text).c_str());
     return file.get();
   }
   std::string Text() {
     char16_t text[260];
     file->GetString(u"S", u"k", u"(missing)", text, 260);
-    return cfgNarrow(text);
+    return terNarrow(text);
   }
   std::unique_ptr<cfgConfigFileClass> file;
 };

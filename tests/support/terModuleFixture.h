@@ -10,20 +10,7 @@
 
 #include "hstHostClass.h"
 #include "hstModuleClass.h"
-
-struct terLogEntry {
-  int severity;
-  std::u16string text;
-};
-
-// The messages the module logged while a fixture ran.
-class terLogCapture {
- public:
-  static void Install(hstModuleClass& module);
-  static std::vector<terLogEntry>& Entries();
-  static std::vector<std::u16string> Errors();
-  static void Clear() { Entries().clear(); }
-};
+#include "terLogCapture.h"
 
 class terModuleFixture : public ::testing::Test {
  protected:

@@ -150,11 +150,7 @@ TEST(utlDateTest, Arithmetic) {
 
 class utlDateFileTest : public utlDirectoryTest {
  protected:
-  fmgFileManagerClass files;
-  void SetUp() override {
-    utlDirectoryTest::SetUp();
-    utlBindServices(u"TST", &memory, &files, nullptr);
-  }
+  void BindServices() override { utlBindServices(u"TST", &memory, &files, nullptr); }
 };
 
 TEST_F(utlDateFileTest, DatesReadAndWriteThreeValuesThroughTheFileManager) {

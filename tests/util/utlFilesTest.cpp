@@ -103,7 +103,7 @@ class utlFakeFileManager : public fmgIFileManagerClass {
   int nextHandle = 1;
 
   void Note(const char* operation, const char16_t* path, int source) {
-    std::string call = std::string(operation) + " " + utlTestNarrow(path);
+    std::string call = std::string(operation) + " " + terNarrow(path);
     if (source >= 0) call += " " + std::to_string(source);
     calls.push_back(call);
   }
@@ -111,9 +111,9 @@ class utlFakeFileManager : public fmgIFileManagerClass {
 
 class utlFilesTest : public utlDirectoryTest {
  protected:
-  utlFakeFileManager files;
+  utlFakeFileManager fakeFiles;
 
-  void HoldFileManager() { utlModule.fileService = static_cast<fmgIFileManagerClass*>(&files); }
+  void HoldFileManager() { utlModule.fileService = static_cast<fmgIFileManagerClass*>(&fakeFiles); }
   std::u16string Current() {
     char16_t buffer[4096];
     utlCurrentDirectory(buffer, 4096);
@@ -154,10 +154,10 @@ TEST_F(utlFilesTest, SetCurrentDirectoryThroughTheFileManager) {
   HoldFileManager();
   MakeDirectory("Sub");
   EXPECT_EQ(utlSetCurrentDirectory(u"Sub"), 1);
-  files.setDirectoryResult = 0;
+  fakeFiles.setDirectoryResult = 0;
   EXPECT_EQ(utlSetCurrentDirectory(u"Sub"), 0);
   EXPECT_EQ(utlSetCurrentDirectory(u""), 0);  // never asked
-  EXPECT_EQ(files.calls, (std::vector<std::string>{"set Sub", "set Sub"}));
+  EXPECT_EQ(fakeFiles.calls, (std::vector<std::string>{"set Sub", "set Sub"}));
   EXPECT_EQ(fs::current_path(), root);  // the manager decides; this one does not move
 }
 
@@ -167,7 +167,7 @@ TEST_F(utlFilesTest, SaveAndRestoreNeedTheFileManager) {
   HoldFileManager();
   EXPECT_EQ(utlSaveCurrentDirectory(), 7);
   utlRestoreCurrentDirectory();
-  EXPECT_EQ(files.calls, (std::vector<std::string>{"save", "restore"}));
+  EXPECT_EQ(fakeFiles.calls, (std::vector<std::string>{"save", "restore"}));
 }
 
 TEST_F(utlFilesTest, DirectoryExistsLeavesTheCurrentDirectory) {
@@ -182,7 +182,7 @@ TEST_F(utlFilesTest, DirectoryExistsLeavesTheCurrentDirectory) {
       {u"maps\\file.txt", 0}, {u"", 0},            {nullptr, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(utlDirectoryExists(c.path), c.expected) << utlTestNarrow(c.path ? c.path : u"(null)");
+    EXPECT_EQ(utlDirectoryExists(c.path), c.expected) << terNarrow(c.path ? c.path : u"(null)");
     EXPECT_EQ(Current(), start);
   }
 }
@@ -200,13 +200,13 @@ TEST_F(utlFilesTest, ExistsAndSizeAskTheFileManager) {
   EXPECT_EQ(utlFileExists(u"x.ini", 0), 0);
   EXPECT_EQ(utlFileSize(u"x.ini", 0), 0);
   HoldFileManager();
-  files.archive[u"x.ini"] = "12345";
+  fakeFiles.archive[u"x.ini"] = "12345";
   EXPECT_EQ(utlFileExists(u"x.ini", 0), 1);
   EXPECT_EQ(utlFileExists(u"x.ini", 1), 0);
   EXPECT_EQ(utlFileSize(u"x.ini", 0), 5);
   EXPECT_EQ(utlFileExists(u"", 0), 0);
   EXPECT_EQ(utlFileSize(nullptr, 0), 0);
-  EXPECT_EQ(files.calls, (std::vector<std::string>{"exists x.ini 0", "exists x.ini 1", "size x.ini 0"}));
+  EXPECT_EQ(fakeFiles.calls, (std::vector<std::string>{"exists x.ini 0", "exists x.ini 1", "size x.ini 0"}));
 }
 
 TEST_F(utlFilesTest, CountAndListFiles) {
@@ -293,8 +293,8 @@ TEST_F(utlFilesTest, CopyFileFromDisk) {
   MakeFile("Target.dat", "old content");
   EXPECT_EQ(utlCopyFile(u"target.DAT", u"source.dat"), 1);
   EXPECT_EQ(ReadFile("Target.dat"), std::string(100000, 'q'));
-  EXPECT_EQ(files.calls.front(), "exists source.dat 1");
-  EXPECT_EQ(files.calls.size(), 1u);  // the system copies it
+  EXPECT_EQ(fakeFiles.calls.front(), "exists source.dat 1");
+  EXPECT_EQ(fakeFiles.calls.size(), 1u);  // the system copies it
 
   EXPECT_EQ(utlCopyFile(u"SOURCE.dat", u"source.dat"), 0);  // onto itself: refused, not truncated
   EXPECT_EQ(ReadFile("Source.dat").size(), 100000u);
@@ -303,15 +303,15 @@ TEST_F(utlFilesTest, CopyFileFromDisk) {
 
 TEST_F(utlFilesTest, CopyFileThroughTheFileManager) {
   HoldFileManager();
-  files.archive[u"inner.tga"] = "image bytes";
+  fakeFiles.archive[u"inner.tga"] = "image bytes";
   EXPECT_EQ(utlCopyFile(u"out.tga", u"inner.tga"), 1);
   EXPECT_EQ(ReadFile("out.tga"), "image bytes");
-  EXPECT_EQ(files.calls, (std::vector<std::string>{"exists inner.tga 1", "exists inner.tga 2", "size inner.tga 2",
+  EXPECT_EQ(fakeFiles.calls, (std::vector<std::string>{"exists inner.tga 1", "exists inner.tga 2", "size inner.tga 2",
                                                    "open inner.tga 2", "read 11", "close", "create out.tga",
                                                    "write 11", "close"}));
-  EXPECT_EQ(files.OpenHandles(), 0);
+  EXPECT_EQ(fakeFiles.OpenHandles(), 0);
 
-  files.archive[u"empty.tga"] = "";
+  fakeFiles.archive[u"empty.tga"] = "";
   EXPECT_EQ(utlCopyFile(u"empty.out", u"empty.tga"), 1);
   EXPECT_TRUE(fs::exists(root / "empty.out"));
   EXPECT_EQ(fs::file_size(root / "empty.out"), 0u);
@@ -319,29 +319,29 @@ TEST_F(utlFilesTest, CopyFileThroughTheFileManager) {
 
 TEST_F(utlFilesTest, CopyFileThroughTheFileManagerFailures) {
   HoldFileManager();
-  files.archive[u"inner.tga"] = "image bytes";
+  fakeFiles.archive[u"inner.tga"] = "image bytes";
 
-  files.failOpen = true;
+  fakeFiles.failOpen = true;
   EXPECT_EQ(utlCopyFile(u"a.tga", u"inner.tga"), 0);
-  files.failOpen = false;
+  fakeFiles.failOpen = false;
 
-  files.readShortBy = 3;
+  fakeFiles.readShortBy = 3;
   EXPECT_EQ(utlCopyFile(u"b.tga", u"inner.tga"), 0);
-  files.readShortBy = 0;
+  fakeFiles.readShortBy = 0;
 
-  files.failCreate = true;
+  fakeFiles.failCreate = true;
   EXPECT_EQ(utlCopyFile(u"c.tga", u"inner.tga"), 0);
-  files.failCreate = false;
+  fakeFiles.failCreate = false;
 
-  files.failWrite = true;
+  fakeFiles.failWrite = true;
   EXPECT_EQ(utlCopyFile(u"d.tga", u"inner.tga"), 0);
-  files.failWrite = false;
+  fakeFiles.failWrite = false;
 
   memory.FailAllocation(1);
   EXPECT_EQ(utlCopyFile(u"e.tga", u"inner.tga"), 0);
 
   for (const char* name : {"a.tga", "b.tga", "c.tga", "d.tga", "e.tga"}) EXPECT_FALSE(fs::exists(root / name)) << name;
-  EXPECT_EQ(files.OpenHandles(), 0);
+  EXPECT_EQ(fakeFiles.OpenHandles(), 0);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST(utlPath, FindExtension) {
   };
   for (const Case& c : cases) {
     const char16_t* point = utlFindExtension(c.path);
-    EXPECT_EQ(point ? static_cast<int>(point - c.path) : -1, c.pointAt) << utlTestNarrow(Text(c.path));
+    EXPECT_EQ(point ? static_cast<int>(point - c.path) : -1, c.pointAt) << terNarrow(Text(c.path));
   }
 }
 
@@ -51,7 +51,7 @@ TEST(utlPath, TakingPathsApart) {
   };
   for (const Case& c : cases) {
     char16_t buffer[64];
-    const std::string name = utlTestNarrow(c.path);
+    const std::string name = terNarrow(c.path);
     EXPECT_EQ(Text(utlDirectoryOf(buffer, c.path, 64)), c.directory) << name;
     EXPECT_EQ(Text(utlFileNameOf(buffer, c.path, 64)), c.fileName) << name;
     EXPECT_EQ(Text(utlExtensionOf(buffer, c.path, 64)), c.extension) << name;
@@ -82,7 +82,7 @@ TEST(utlPath, Joining) {
   };
   for (const Case& c : cases) {
     char16_t buffer[64];
-    EXPECT_EQ(Text(utlJoinPath(buffer, c.name, c.directory, 64)), c.expected) << utlTestNarrow(Text(c.name));
+    EXPECT_EQ(Text(utlJoinPath(buffer, c.name, c.directory, 64)), c.expected) << terNarrow(Text(c.name));
   }
   char16_t buffer[64];
   EXPECT_EQ(Text(utlJoinWithPoint(buffer, u"terrain", u"INI", 64)), u"terrain.INI");
@@ -180,7 +180,7 @@ TEST(utlPath, MakePath) {
   for (const Case& c : cases) {
     char16_t buffer[64];
     EXPECT_EQ(Text(utlMakePath(buffer, c.base, c.name, 64)), c.expected)
-        << utlTestNarrow(Text(c.base)) << " + " << utlTestNarrow(Text(c.name));
+        << terNarrow(Text(c.base)) << " + " << terNarrow(Text(c.name));
   }
   char16_t base[64] = u"C:\\A\\B";
   EXPECT_EQ(Text(utlMakePath(base, base, u"..\\x.ini", 64)), u"C:\\A\\x.ini");
@@ -204,7 +204,7 @@ TEST(utlPath, MakeFileNameAndExtensions) {
   for (const Case& c : cases) {
     char16_t buffer[64];
     EXPECT_EQ(Text(utlMakeFileName(buffer, c.base, c.name, c.extension, 64)), c.expected)
-        << utlTestNarrow(Text(c.name));
+        << terNarrow(Text(c.name));
   }
   char16_t buffer[64];
   EXPECT_EQ(Text(utlMakeNameWithExtension(buffer, u"coast", u"CAT", 64)), u"coast.CAT");

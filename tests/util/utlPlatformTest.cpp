@@ -37,8 +37,8 @@ TEST(utlPlatformEncoding, Utf16ToUtf8) {
   };
   for (const Case& c : cases) {
     int fit = -1;
-    EXPECT_EQ(ToUtf8(c.text, c.size, &fit), c.expected) << utlTestNarrow(c.text);
-    EXPECT_EQ(fit, c.fit) << utlTestNarrow(c.text);
+    EXPECT_EQ(ToUtf8(c.text, c.size, &fit), c.expected) << terNarrow(c.text);
+    EXPECT_EQ(fit, c.fit) << terNarrow(c.text);
   }
   char out[4] = "xyz";
   EXPECT_EQ(utlUtf16ToUtf8(nullptr, out, 4), 1);
@@ -131,7 +131,7 @@ TEST(utlPlatformPaths, WildcardsIgnoreCase) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(utlMatchWildcard(c.pattern, c.name), c.expected)
-        << utlTestNarrow(c.pattern) << " " << utlTestNarrow(c.name);
+        << terNarrow(c.pattern) << " " << terNarrow(c.name);
 }
 
 TEST(utlPlatformPaths, FileNamesCompareWithoutRegardToCase) {
@@ -172,7 +172,7 @@ TEST_F(utlSystemPathTest, MatchesComponentsWithoutRegardToCase) {
       {u"", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(System(c.path), c.expected) << utlTestNarrow(c.path);
+    EXPECT_EQ(System(c.path), c.expected) << terNarrow(c.path);
     EXPECT_EQ(last, 1);
   }
 }
@@ -220,7 +220,7 @@ class utlListDirectoryTest : public utlDirectoryTest {
   }
   static int Visit(const utlDirectoryEntry* entry, void* context) {
     auto* self = static_cast<utlListDirectoryTest*>(context);
-    self->listed.push_back({utlTestNarrow(entry->name), entry->isDirectory});
+    self->listed.push_back({terNarrow(entry->name), entry->isDirectory});
     return static_cast<int>(self->listed.size()) != self->stopAfter;
   }
 };

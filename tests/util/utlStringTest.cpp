@@ -48,7 +48,7 @@ TEST(utlString, Equal) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(utlEqual(c.s, c.t, c.caseSensitive), c.expected)
-        << utlTestNarrow(c.s ? c.s : u"(null)") << " / " << utlTestNarrow(c.t ? c.t : u"(null)");
+        << terNarrow(c.s ? c.s : u"(null)") << " / " << terNarrow(c.t ? c.t : u"(null)");
   }
 }
 
@@ -167,9 +167,9 @@ TEST(utlString, CaseMapping) {
     std::u16string upper = c.text;
     std::u16string lower = c.text;
     EXPECT_EQ(utlToUpper(upper.data()), upper.data());
-    EXPECT_EQ(upper, c.upper) << utlTestNarrow(c.text);
+    EXPECT_EQ(upper, c.upper) << terNarrow(c.text);
     EXPECT_EQ(utlToLower(lower.data()), lower.data());
-    EXPECT_EQ(lower, c.lower) << utlTestNarrow(c.text);
+    EXPECT_EQ(lower, c.lower) << terNarrow(c.text);
   }
   std::u16string latin = u"\u00C0\u00D6\u00D8\u00DD";
   EXPECT_EQ(std::u16string(utlToLower(latin.data())), u"\u00E0\u00F6\u00F8\u00FD");

@@ -1,6 +1,7 @@
 #pragma once
-// Builders of the files a theater is made of, for tests: settings files in the configuration
-// format (Windows-1252 or UTF-16LE text with CR LF line ends) and ZIP catalogue files.
+// Files and texts for tests: settings files in the configuration format (Windows-1252 or
+// UTF-16LE text with CR LF line ends), ZIP catalogue files, temporary directories, and the
+// conversions between the module's UTF-16 and UTF-8.
 
 #include <filesystem>
 #include <string>
@@ -14,6 +15,8 @@ std::string terUtf16Text(const std::vector<std::string>& lines);
 
 // Writes bytes to a file, creating its directories.
 void terWriteFile(const std::filesystem::path& path, const std::string& bytes);
+// The bytes of a file; empty when it cannot be read.
+std::string terReadFile(const std::filesystem::path& path);
 
 // Writes a ZIP archive with the entries (name inside the archive, bytes), compressed unless
 // stored is set; false when the archive could not be written.
@@ -25,3 +28,8 @@ std::filesystem::path terMakeTemporaryDirectory(const std::string& prefix);
 
 // A system path in the module's form ("C:\tmp\x").
 std::u16string terModulePath(const std::filesystem::path& path);
+
+// UTF-16 to UTF-8 and back; a null text gives "(null)".
+std::string terNarrow(const char16_t* text);
+std::string terNarrow(const std::u16string& text);
+std::u16string terWide(const std::string& text);

@@ -1,4 +1,4 @@
-#include "terTheaterFiles.h"
+#include "terTestFiles.h"
 
 #include <unistd.h>
 #include <zip.h>
@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "utlPlatform.h"
 
@@ -16,10 +17,7 @@ std::string terAnsiText(const std::vector<std::string>& lines) {
 }
 
 std::string terUtf16Text(const std::vector<std::string>& lines) {
-  const std::string joined = terAnsiText(lines);
-  std::u16string text(joined.size() + 1, u'\0');
-  utlUtf8ToUtf16(joined.c_str(), text.data(), static_cast<int>(text.size()));
-  text.resize(std::char_traits<char16_t>::length(text.c_str()));
+  const std::u16string text = terWide(terAnsiText(lines));
   std::string bytes = "\xFF\xFE";
   for (char16_t c : text) {
     bytes.push_back(static_cast<char>(c & 0xFF));
@@ -32,6 +30,13 @@ void terWriteFile(const std::filesystem::path& path, const std::string& bytes) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream file(path, std::ios::binary);
   file << bytes;
+}
+
+std::string terReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
 }
 
 bool terWriteZip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& entries,
@@ -70,4 +75,21 @@ std::u16string terModulePath(const std::filesystem::path& path) {
   char16_t buffer[1024];
   utlModulePath(path.c_str(), buffer, 1024);
   return buffer;
+}
+
+std::string terNarrow(const char16_t* text) {
+  if (!text) return "(null)";
+  std::string out(std::char_traits<char16_t>::length(text) * 3 + 1, '\0');
+  utlUtf16ToUtf8(text, out.data(), static_cast<int>(out.size()));
+  out.resize(std::char_traits<char>::length(out.c_str()));
+  return out;
+}
+
+std::string terNarrow(const std::u16string& text) { return terNarrow(text.c_str()); }
+
+std::u16string terWide(const std::string& text) {
+  std::u16string out(text.size() + 1, u'\0');
+  utlUtf8ToUtf16(text.c_str(), out.data(), static_cast<int>(out.size()));
+  out.resize(std::char_traits<char16_t>::length(out.c_str()));
+  return out;
 }
