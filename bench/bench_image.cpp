@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../tests/image/imgTestFiles.h"
+#include "../tests/support/imgTestFiles.h"
 #include "fmgFileManagerClass.h"
 #include "imgBMPImageClass.h"
 #include "imgTargaImageClass.h"

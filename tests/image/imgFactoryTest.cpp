@@ -53,7 +53,7 @@ TEST_F(imgFactoryTest, PicksTheClassByExtension) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ClearLog();
-    const std::u16string path = imgWide(c.name);
+    const std::u16string path = terWide(c.name);
     imgOwned<imgIImageFileClass> image(CreateImageFile(path.c_str()));
     if (!c.type) {
       EXPECT_FALSE(image);

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fmgFileManagerClass.h"
 #include "imgTestFiles.h"
-#include "memMemoryManagerClass.h"
+#include "terServicesTest.h"
 #include "utlModule.h"
 
 // An image made with utlNewObject (or returned by the library), released when it goes out of scope.
@@ -39,26 +38,16 @@ imgOwned<Image> imgMake(Arguments&&... arguments) {
   return imgOwned<Image>(utlNewObject<Image>(static_cast<Arguments&&>(arguments)...));
 }
 
-class imgImageTest : public ::testing::Test {
+class imgImageTest : public terServicesTest {
  protected:
-  memMemoryManagerClass memory;
-  fmgFileManagerClass files;
-  std::filesystem::path root;
-  std::filesystem::path previous;
-
-  void SetUp() override;
-  void TearDown() override;
+  void BindServices() override { utlBindServices(u"TST", &memory, &files, nullptr); }
 
   // Writes a file in the temporary directory; its name is also its module path there.
   void Write(const std::string& name, const imgBytes& bytes) const { imgWriteFile((root / name).string(), bytes); }
   imgBytes Read(const std::string& name) const { return imgReadFile((root / name).string()); }
-  std::size_t Blocks() const { return memory.BlocksOutstanding(u"TST"); }
-
   // The error messages logged since the fixture started (or since ClearLog), in order.
-  static std::vector<std::u16string> Errors();
-  static std::vector<std::u16string> Messages();
-  static void ClearLog();
+  static std::vector<std::u16string> Errors() { return terLogCapture::Errors(); }
+  static std::vector<std::u16string> Messages() { return terLogCapture::Texts(); }
+  static void ClearLog() { terLogCapture::Clear(); }
 };
 
-std::u16string imgWide(const std::string& text);
-std::string imgNarrow(const std::u16string& text);

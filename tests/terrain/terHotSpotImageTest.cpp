@@ -7,48 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "../image/imgTestFiles.h"
-#include "fmgFileManagerClass.h"
-#include "memMemoryManagerClass.h"
+#include "imgTestFiles.h"
 #include "terHotSpotImageClass.h"
+#include "terServicesTest.h"
 #include "utlLog.h"
 #include "utlModule.h"
 
 namespace {
 
-std::vector<std::u16string>& Errors() {
-  static std::vector<std::u16string> errors;
-  return errors;
-}
+std::vector<std::u16string> Errors() { return terLogCapture::Errors(); }
 
-class terHotSpotImageTest : public ::testing::Test {
+class terHotSpotImageTest : public terServicesTest {
  protected:
-  memMemoryManagerClass memory;
-  fmgFileManagerClass files;
-  std::filesystem::path root;
-  std::filesystem::path previous;
-
-  void SetUp() override {
-    utlBindServices(u"TST", &memory, &files, nullptr);
-    Errors().clear();
-    utlSetLogHandler([](int severity, const char16_t* message) {
-      if (severity == terLogError) Errors().push_back(message);
-    });
-    previous = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "terHotSpotXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    std::filesystem::current_path(root);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    EXPECT_EQ(memory.BlocksOutstanding(u"TST"), 0u);
-    EXPECT_EQ(files.OpenHandles(), 0);
-    utlSetLogHandler(nullptr);
-    utlUnbindServices();
-  }
+  void BindServices() override { utlBindServices(u"TST", &memory, &files, nullptr); }
 
   // An 8-bit image whose stored row r (bottom first) holds 16 × r + column, padding 0xAB.
   static imgBitmapLayout Numbered(int width, int height) {
@@ -151,7 +122,7 @@ TEST_F(terHotSpotImageTest, FailuresLeaveNoPixels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Write(c.bytes);
-    Errors().clear();
+    terLogCapture::Clear();
     memory.ResetAllocationRequests();
     terHotSpotImageClass image;
     EXPECT_EQ(image.Load(u"detail.bmp"), 0);
@@ -161,12 +132,12 @@ TEST_F(terHotSpotImageTest, FailuresLeaveNoPixels) {
   }
 
   terHotSpotImageClass image;
-  Errors().clear();
+  terLogCapture::Clear();
   EXPECT_EQ(image.Load(u"missing.bmp"), 0);
   EXPECT_EQ(Errors(), std::vector<std::u16string>{u"...unable to open HotSpot Image file missing.bmp!"});
 
   Write(good);
-  Errors().clear();
+  terLogCapture::Clear();
   memory.FailAllocation(1);
   EXPECT_EQ(image.Load(u"detail.bmp"), 0);
   EXPECT_EQ(image.pixels, nullptr);

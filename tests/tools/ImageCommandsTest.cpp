@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "../image/imgTestFiles.h"
+#include "imgTestFiles.h"
 #include "terToolRun.h"
 
 namespace {
