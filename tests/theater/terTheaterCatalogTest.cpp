@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "terTheaterFiles.h"
+#include "terTestFiles.h"
 #include "terTheaterTestSupport.h"
 #include "utlFiles.h"
 

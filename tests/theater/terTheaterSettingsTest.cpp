@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "cfgConfigFileClass.h"
-#include "terTheaterFiles.h"
+#include "terTestFiles.h"
 #include "terTheaterSettings.h"
 #include "terTheaterTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fmgFileManagerClass.h"
-#include "memMemoryManagerClass.h"
+#include "terServicesTest.h"
 #include "terTheaterCatalogClass.h"
 
 // The host's file manager with its registration calls noted, in order: "+path" and "-path".
@@ -30,33 +30,27 @@ class terNotingFileManager : public fmgFileManagerClass {
   }
 };
 
-class terTheaterTest : public ::testing::Test {
+class terTheaterTest : public terServicesTestOf<terNotingFileManager> {
  protected:
-  memMemoryManagerClass memory;
-  terNotingFileManager files;
-  std::filesystem::path root;       // the temporary directory, current during the test
   std::filesystem::path theaters;   // root/theaters
   std::filesystem::path catalogue;  // root/catalogue
 
+  void BindServices() override { utlBindServices(u"TST", &memory, &files, nullptr); }
   void SetUp() override;
   void TearDown() override;
 
   // Module paths of the two directories and of anything below the root.
-  std::u16string Theaters() const;
-  std::u16string Catalogue() const;
-  std::u16string ModulePath(const std::filesystem::path& path) const;
+  std::u16string Theaters() const { return ModulePath(theaters); }
+  std::u16string Catalogue() const { return ModulePath(catalogue); }
+  std::u16string ModulePath(const std::filesystem::path& path) const { return terModulePath(path); }
 
   // theaters/<name>/<name>.INI with the lines (ANSI text).
   void MakeDiskTheater(const std::string& name, const std::vector<std::string>& lines) const;
   // catalogue/<name>.CAT holding <name>.INI with the lines and the further entries.
   void MakeCatalogueTheater(const std::string& name, const std::vector<std::string>& lines,
                             const std::vector<std::pair<std::string, std::string>>& entries = {}) const;
-
-  size_t Blocks() const { return memory.BlocksOutstanding(u"TST"); }
 };
 
 // "[Terrain]" and "TerrainFullName=<fullName>", then the further lines.
 std::vector<std::string> terSettings(const std::string& fullName, const std::vector<std::string>& more = {});
 
-std::string terNarrow(const char16_t* text);
-std::u16string terWide(const std::string& text);
