@@ -7,35 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "hstSmallServices.h"
-#include "memMemoryManagerClass.h"
 #include "terHeightFieldClass.h"
+#include "terServicesTest.h"
 #include "utlLog.h"
 #include "utlModule.h"
 
-class terGeometryFixture : public ::testing::Test {
+class terGeometryFixture : public terServicesTest {
  protected:
-  memMemoryManagerClass memory;
-  rndRandomClass random;
-
-  static std::vector<std::u16string>& Messages() {
-    static std::vector<std::u16string> messages;
-    return messages;
-  }
-  static void Receive(int, const char16_t* message) { Messages().push_back(message); }
-
-  void SetUp() override {
-    utlBindServices(u"TST", &memory, nullptr, &random);
-    Messages().clear();
-    utlSetLogHandler(&Receive);
-  }
-  void TearDown() override {
-    utlSetLogHandler(nullptr);
-    EXPECT_EQ(memory.BlocksOutstanding(u"TST"), 0u);
-    EXPECT_EQ(memory.DoubleFrees(), 0u);
-    EXPECT_EQ(memory.ForeignFrees(), 0u);
-    utlUnbindServices();
-  }
+  void BindServices() override { utlBindServices(u"TST", &memory, nullptr, &random); }
+  static std::vector<std::u16string> Messages() { return terLogCapture::Texts(); }
 
   // A field of width x depth samples at the cell size, sample (i, j) = value(i, j).
   template <class Value>

@@ -172,7 +172,7 @@ TEST_F(terTileFieldTest, ABuildThatCannotFinishChangesNothing) {
 
   tiles.ReleaseRanges();
   SetAll(0, 1);
-  Messages().clear();
+  terLogCapture::Clear();
   memory.FailAllocation(1);
   EXPECT_EQ(Build(1.0f), 0);
   ASSERT_EQ(Messages().size(), 1u);
