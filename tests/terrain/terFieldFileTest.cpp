@@ -15,10 +15,8 @@
 #include <vector>
 
 #include "cfgConfigFileClass.h"
-#include "fmgFileManagerClass.h"
-#include "hstSmallServices.h"
-#include "memMemoryManagerClass.h"
 #include "terFieldFile.h"
+#include "terServicesTest.h"
 #include "terHeightFieldClass.h"
 #include "terHeightFieldFile.h"
 #include "terTerrainEngineClass.h"
@@ -47,47 +45,8 @@ class terFailingFileManager : public fmgFileManagerClass {
   }
 };
 
-class terFieldFileTest : public ::testing::Test {
+class terFieldFileTest : public terServicesTestOf<terFailingFileManager> {
  protected:
-  memMemoryManagerClass memory;
-  terFailingFileManager files;
-  rndRandomClass random;
-  fs::path root;
-  fs::path previous;
-
-  static std::vector<std::u16string>& Messages() {
-    static std::vector<std::u16string> messages;
-    return messages;
-  }
-  static void Receive(int, const char16_t* message) { Messages().push_back(message); }
-
-  void SetUp() override {
-    utlBindServices(u"TST", &memory, &files, &random);
-    Messages().clear();
-    utlSetLogHandler(&Receive);
-    previous = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "terFieldXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-  }
-  void TearDown() override {
-    fs::current_path(previous);
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-    utlSetLogHandler(nullptr);
-    EXPECT_EQ(files.OpenHandles(), 0);
-    EXPECT_EQ(memory.BlocksOutstanding(u"TST"), 0u);
-    EXPECT_EQ(memory.DoubleFrees(), 0u);
-    EXPECT_EQ(memory.ForeignFrees(), 0u);
-    utlUnbindServices();
-  }
-
-  // The module path of a name in the temporary directory.
-  std::u16string Path(const std::string& name) const {
-    char16_t buffer[PATH_MAX];
-    EXPECT_EQ(utlModulePath((root / name).string().c_str(), buffer, PATH_MAX), 1);
-    return buffer;
-  }
   static std::string Header(int columns, int rows, double spacing) {
     std::string bytes(16, '\0');
     std::memcpy(&bytes[0], &columns, 4);
@@ -105,7 +64,7 @@ class terFieldFileTest : public ::testing::Test {
     std::ifstream in(root / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  std::vector<std::u16string> Errors() const { return Messages(); }
+  std::vector<std::u16string> Errors() const { return terLogCapture::Texts(); }
 };
 
 // --- Height field file ---------------------------------------------------------------------
@@ -155,7 +114,7 @@ TEST_F(terFieldFileTest, SizesOfZeroOrBelowFailWithTheAllocationMessage) {
       {2, 32768, u"Unable to allocate memory for height field (size 2 x -32768!)"},
   };
   for (const auto& c : cases) {
-    Messages().clear();
+    terLogCapture::Clear();
     WriteFile("zero.HFD", Header(c.columns, c.rows, 10.0) + Samples({1, 2, 3, 4}));
     terHeightFieldClass field;
     EXPECT_EQ(terReadHeightField(field, Path("zero").c_str(), nullptr, nullptr), 0);
@@ -168,7 +127,7 @@ TEST_F(terFieldFileTest, SizesOfZeroOrBelowFailWithTheAllocationMessage) {
 TEST_F(terFieldFileTest, ShortFilesFailWithTheReadMessage) {
   const std::string full = Header(3, 2, 50.0) + Samples({1, 2, 3, 4, 5, 6});
   for (size_t length : {size_t(0), size_t(4), size_t(10), size_t(15), size_t(16), full.size() - 1}) {
-    Messages().clear();
+    terLogCapture::Clear();
     WriteFile("short.HFD", full.substr(0, length));
     terHeightFieldClass field;
     EXPECT_EQ(terReadHeightField(field, Path("short").c_str(), nullptr, nullptr), 0) << length;
@@ -194,7 +153,7 @@ TEST_F(terFieldFileTest, AMissingFileIsLookedForUnderTheFallbackPath) {
 
   EXPECT_EQ(terReadHeightField(field, Path("missing").c_str(), Path("nowhere").c_str(), nullptr), 0);
   EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to open file " + Path("nowhere.HFD") + u"!"});
-  Messages().clear();
+  terLogCapture::Clear();
   EXPECT_EQ(terReadHeightField(field, Path("missing").c_str(), nullptr, nullptr), 0);
   EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to open file " + Path("missing.HFD") + u"!"});
   EXPECT_EQ(field.samples, nullptr);
@@ -290,7 +249,7 @@ TEST_F(terFieldFileTest, AFailedSaveLeavesThePreviousFileAsItWas) {
   const uint16_t samples[4] = {1, 2, 3, 4};
   ASSERT_EQ(field.CreateFromSamples(2, 2, 10.0f, 0.0f, samples), 1);
   for (int failFrom : {1, 2, 3, 4}) {
-    Messages().clear();
+    terLogCapture::Clear();
     WriteFile("kept.HFD", "the previous file");
     files.writes = 0;
     files.failWritesFrom = failFrom;
@@ -301,7 +260,7 @@ TEST_F(terFieldFileTest, AFailedSaveLeavesThePreviousFileAsItWas) {
     EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to write file " + Path("kept.HFD") + u"!"});
   }
 
-  Messages().clear();
+  terLogCapture::Clear();
   EXPECT_EQ(terWriteHeightField(field, Path("no/such/directory/field").c_str()), 0);
   EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to create file " + Path("no/such/directory/field.HFD") + u"!"});
 
@@ -347,7 +306,7 @@ TEST_F(terFieldFileTest, BrokenTileFieldFilesFailCleanly) {
       {Header(-1, -1, 10.0), u"Unable to allocate memory for tile field!  w = -1, h = -1"},
   };
   for (const auto& c : cases) {
-    Messages().clear();
+    terLogCapture::Clear();
     WriteFile("broken.TFD", c.bytes);
     terTileFieldClass field;
     field.ranges = static_cast<float*>(MemAlloc(8));
@@ -418,7 +377,7 @@ TEST_F(terFieldFileTest, EveryAllocationFailureOfTheReadersIsClean) {
   WriteFile("oom.HFD", Header(3, 2, 50.0) + Samples({1, 2, 3, 4, 5, 6}));
   WriteFile("oom.TFD", Header(1, 2, 150.0) + Records({{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}));
   for (size_t n = 1;; ++n) {
-    Messages().clear();
+    terLogCapture::Clear();
     terHeightFieldClass heights;
     terTileFieldClass tiles;
     memory.FailAllocation(n);
@@ -472,7 +431,7 @@ TEST_F(terBareLoadTest, AMissingTileFieldLeavesTheHeightsButNotTheLoadedFlag) {
   EXPECT_EQ(Errors().back(), u"Unable to open file " + Path("half.TFD") + u"!");
 
   // The height field failing stops the load before the tile field is read.
-  Messages().clear();
+  terLogCapture::Clear();
   EXPECT_EQ(terLoadTerrain(engine, Path("nothing").c_str(), 0), 0);
   EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to open file " + Path("nothing.HFD") + u"!"});
 }
