@@ -12,15 +12,13 @@
 #include <vector>
 
 #include "cfgConfigFileClass.h"
-#include "fmgFileManagerClass.h"
-#include "hstSmallServices.h"
-#include "memMemoryManagerClass.h"
 #include "terFieldFiles.h"
 #include "terHeightFieldFile.h"
+#include "terServicesTest.h"
 #include "terTerrainEngineClass.h"
 #include "terTerrainLoad.h"
 #include "terTheaterCatalogClass.h"
-#include "terTheaterFiles.h"
+#include "terTestFiles.h"
 #include "utlLog.h"
 #include "utlModule.h"
 
@@ -28,42 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct terMessage {
-  int severity;
-  std::u16string text;
-};
-
 // A 4 x 4 height field at spacing 10 under a 2 x 2 tile field of tiles 20 large: both 40 x 40.
 const terTileRecord plainTile = {0, 1, 0, 0, 0};
 
-class terTerrainLoadTest : public ::testing::Test {
+class terTerrainLoadTest : public terServicesTest {
  protected:
-  memMemoryManagerClass memory;
-  fmgFileManagerClass files;
-  rndRandomClass random;
-  fs::path root;
-  fs::path previous;
   terTerrainEngineClass engine;
 
-  static std::vector<terMessage>& Log() {
-    static std::vector<terMessage> messages;
-    return messages;
-  }
-  static void Receive(int severity, const char16_t* text) { Log().push_back({severity, text}); }
-  static std::vector<std::u16string> Messages(int severity) {
-    std::vector<std::u16string> texts;
-    for (const terMessage& m : Log())
-      if (m.severity == severity) texts.push_back(m.text);
-    return texts;
-  }
+  static std::vector<std::u16string> Messages(int severity) { return terLogCapture::Texts(severity); }
 
   void SetUp() override {
-    utlBindServices(u"TST", &memory, &files, &random);
-    Log().clear();
-    utlSetLogHandler(&Receive);
-    previous = fs::current_path();
-    root = terMakeTemporaryDirectory("terTerrainLoad");
-    ASSERT_FALSE(root.empty());
+    terServicesTest::SetUp();
     fs::create_directories(root / "theaters");
     fs::create_directories(root / "catalogue");
     engine.catalogue = utlNewObject<terTheaterCatalogClass>();
@@ -75,20 +48,12 @@ class terTerrainLoadTest : public ::testing::Test {
     utlDeleteObject(engine.dataFile);
     engine.catalogue->Clear();
     utlDeleteObject(engine.catalogue);
-    EXPECT_EQ(fs::current_path(), previous);
-    fs::current_path(previous);
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-    utlSetLogHandler(nullptr);
-    EXPECT_EQ(files.OpenHandles(), 0);
+    // Every load gives back the directory it started in.
+    EXPECT_EQ(fs::current_path(), root);
     EXPECT_TRUE(files.Catalogues().empty());
-    EXPECT_EQ(memory.BlocksOutstanding(u"TST"), 0u);
-    EXPECT_EQ(memory.DoubleFrees(), 0u);
-    EXPECT_EQ(memory.ForeignFrees(), 0u);
-    utlUnbindServices();
+    terServicesTest::TearDown();
   }
 
-  std::u16string Path(const std::string& relative) const { return terModulePath(root / relative); }
 
   // theaters/<name>/: the entry file naming <name>Data.ini, the data file with the lines, and the
   // two field files (unless left out).
@@ -276,13 +241,13 @@ TEST_F(terTerrainLoadTest, EveryFailedLoadRestoresTheDirectoryAndLeavesNoDataFil
     utlDeleteObject(engine.dataFile);
     // The entry file is the theater's settings file: it goes after the theater was selected.
     fs::remove(c.removed);
-    Log().clear();
+    terLogCapture::Clear();
     const size_t blocksBefore = memory.BlocksOutstanding(u"TST");
 
     EXPECT_EQ(LoadSelected(), 0) << c.what;
     EXPECT_EQ(engine.loaded, 0) << c.what;
     EXPECT_EQ(engine.dataFile, nullptr) << c.what;
-    EXPECT_EQ(fs::current_path(), previous) << c.what;
+    EXPECT_EQ(fs::current_path(), root) << c.what;
     EXPECT_EQ(files.OpenHandles(), 0) << c.what;
     EXPECT_EQ(engine.terrainWidth, 0.0f) << c.what;
     const std::vector<std::u16string> errors = Messages(terLogError);

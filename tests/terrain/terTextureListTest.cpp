@@ -8,37 +8,17 @@
 #include <vector>
 
 #include "cfgConfigFileClass.h"
-#include "fmgFileManagerClass.h"
-#include "hstSmallServices.h"
-#include "memMemoryManagerClass.h"
+#include "terServicesTest.h"
 #include "terTextureListClass.h"
-#include "terTheaterFiles.h"
+#include "terTestFiles.h"
 #include "utlModule.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class terTextureListTest : public ::testing::Test {
+class terTextureListTest : public terServicesTest {
  protected:
-  memMemoryManagerClass memory;
-  fmgFileManagerClass files;
-  rndRandomClass random;
-  fs::path root;
-
-  void SetUp() override {
-    utlBindServices(u"TST", &memory, &files, &random);
-    root = terMakeTemporaryDirectory("terTextureList");
-    ASSERT_FALSE(root.empty());
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-    EXPECT_EQ(memory.BlocksOutstanding(u"TST"), 0u);
-    EXPECT_EQ(memory.DoubleFrees(), 0u);
-    utlUnbindServices();
-  }
-
   // A terrain data file with the lines, loaded.
   cfgConfigFileClass* DataFile(const std::vector<std::string>& lines) {
     terWriteFile(root / "data.ini", terAnsiText(lines));
