@@ -130,27 +130,30 @@ void terHeightFieldClass::HeightRange(double x0, double y0, double extent, float
   *lowest = static_cast<float>(low);
 }
 
-int terHeightFieldClass::CreateFromSamples(int newWidth, int newDepth, float newCellSize, float newDetailScale,
-                                           const uint16_t* source) {
+void terHeightFieldClass::TakeSize(int newWidth, int newDepth, float newCellSize, float newDetailScale) {
   Reset();
   cellSize = newCellSize;
   inverseCellSize = 1.0 / cellSize;
   width = static_cast<int16_t>(newWidth);
   depth = static_cast<int16_t>(newDepth);
   detailScale = newDetailScale;
-  if (!source) return 0;
-  if (width <= 0 || depth <= 0) {
-    LogError(u"Unable to allocate memory for height field (size %d x %d!)", width, depth);
-    return 0;
-  }
-  const int count = width * depth;
-  samples = static_cast<uint16_t*>(MemAlloc(static_cast<unsigned int>(count) * 2u));
+}
+
+int terHeightFieldClass::AllocateSamples() {
+  if (width > 0 && depth > 0) samples = static_cast<uint16_t*>(MemAlloc(static_cast<unsigned int>(width * depth) * 2u));
   if (!samples) {
     LogError(u"Unable to allocate memory for height field (size %d x %d!)", width, depth);
     return 0;
   }
-  std::memcpy(samples, source, static_cast<size_t>(count) * 2u);
-  sampleCount = count;
+  sampleCount = width * depth;
+  return 1;
+}
+
+int terHeightFieldClass::CreateFromSamples(int newWidth, int newDepth, float newCellSize, float newDetailScale,
+                                           const uint16_t* source) {
+  TakeSize(newWidth, newDepth, newCellSize, newDetailScale);
+  if (!source || !AllocateSamples()) return 0;
+  std::memcpy(samples, source, static_cast<size_t>(sampleCount) * 2u);
   FindSampleRange();
   return 1;
 }

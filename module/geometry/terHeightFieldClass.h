@@ -98,6 +98,11 @@ class terHeightFieldClass {
   float levels = 0.0f;                             // L
 
  private:
+  // Empties the field and takes the new size (cut to 16 bits), spacing and detail scale.
+  void TakeSize(int newWidth, int newDepth, float newCellSize, float newDetailScale);
+  // Allocates the samples of the size taken; 0 after logging the allocation message when the
+  // size is empty or the block cannot be had.
+  int AllocateSamples();
   // Column and row of the cell a point falls in, the column clamped to the grid; false when the
   // point is not a usable number.
   bool CellOf(double x, double y, int* ix, int* iy, double* gx, double* gy) const;

@@ -26,29 +26,14 @@ uint16_t FractalSample(float fractal, float heightScale) {
 
 int terHeightFieldClass::GenerateFractal(const terNoiseClass& noise, int newWidth, int newDepth, float newCellSize,
                                          float heightScale, float frequency) {
-  Reset();
-  cellSize = newCellSize;
-  inverseCellSize = 1.0 / cellSize;
-  width = static_cast<int16_t>(newWidth);
-  depth = static_cast<int16_t>(newDepth);
-  detailScale = heightScale;
-  if (width <= 0 || depth <= 0) {
-    LogError(u"Unable to allocate memory for height field (size %d x %d!)", width, depth);
-    return 0;
-  }
-  const int count = width * depth;
-  samples = static_cast<uint16_t*>(MemAlloc(static_cast<unsigned int>(count) * 2u));
-  if (!samples) {
-    LogError(u"Unable to allocate memory for height field (size %d x %d!)", width, depth);
-    return 0;
-  }
+  TakeSize(newWidth, newDepth, newCellSize, heightScale);
+  if (!AllocateSamples()) return 0;
   const float step = newCellSize * frequency;
   for (int j = 0; j < depth; ++j) {
     uint16_t* row = samples + j * width;
     const float y = static_cast<float>(j) * step;
     for (int i = 0; i < width; ++i) row[i] = FractalSample(noise.Fractal(static_cast<float>(i) * step, y), heightScale);
   }
-  sampleCount = count;
   FindSampleRange();
   return 1;
 }
