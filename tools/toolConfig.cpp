@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cfgConfigFileClass.h"
-#include "hstHostClass.h"
+#include "toolLibraries.h"
 #include "toolCommand.h"
 #include "toolText.h"
 #include "utlLog.h"
@@ -16,15 +16,6 @@
 #include "utlPlatform.h"
 
 namespace {
-
-bool verboseLog = false;
-
-void PrintLogMessage(int severity, const char16_t* message) {
-  if (!verboseLog) return;
-  static const char* const names[] = {"info", "notice", "warning", "error"};
-  const char* name = severity >= 0 && severity <= 3 ? names[severity] : "log";
-  std::fprintf(stderr, "[%s] %s\n", name, toolUtf8(message).c_str());
-}
 
 // Control characters (a line feed kept inside a name of a file with LF line ends, say) made
 // visible, so that every section and key stays on its own line.
@@ -116,14 +107,8 @@ int RunConfig(const toolArguments& arguments) {
   if (words[0] != "show") return toolFail("unknown config subcommand '" + words[0] + "' (see 'terrain config --help')");
   if (words.size() != 2) return toolFail("config show needs exactly one FILE");
 
-  hstHostClass host;
-  utlBindServices(u"HST", &host.memory, &host.files, &host.random);
-  verboseLog = arguments.Has("verbose");
-  utlSetLogHandler(PrintLogMessage);
-  const int code = ShowFile(host, words[1], arguments.Has("json"));
-  utlSetLogHandler(nullptr);
-  utlUnbindServices();
-  return code;
+  toolLibraries libraries(arguments.Has("verbose"));
+  return ShowFile(libraries.Host(), words[1], arguments.Has("json"));
 }
 
 }  // namespace

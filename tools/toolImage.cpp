@@ -7,7 +7,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "hstHostClass.h"
+#include "toolLibraries.h"
 #include "imgBMPImageClass.h"
 #include "imgEncodedImageClass.h"
 #include "imgIconImageClass.h"
@@ -39,35 +39,11 @@ const char* const imageUsage =
     "    --expand32     writes a 32-bit Targa file from an 8-bit or 24-bit image, with pure\n"
     "                   black pixels transparent and every other pixel opaque\n";
 
-// The image library bound to a host's memory service and file manager for the command's
-// duration, with the library's last error message kept for the failure line.
-class toolImageLibrary {
- public:
-  toolImageLibrary() {
-    utlBindServices(u"HST", &host_.memory, &host_.files, &host_.random);
-    lastError().clear();
-    utlSetLogHandler(&toolImageLibrary::Receive);
-  }
-  ~toolImageLibrary() {
-    utlSetLogHandler(nullptr);
-    utlUnbindServices();
-  }
-  toolImageLibrary(const toolImageLibrary&) = delete;
-  toolImageLibrary& operator=(const toolImageLibrary&) = delete;
-
-  static std::string LastError() { return lastError().empty() ? "the file could not be read" : lastError(); }
-
- private:
-  hstHostClass host_;
-
-  static std::string& lastError() {
-    static std::string text;
-    return text;
-  }
-  static void Receive(int severity, const char16_t* message) {
-    if (severity == terLogError) lastError() = toolUtf8(message);
-  }
-};
+// Why the image library failed: its message, or the usual reason when it logged none.
+std::string ImageError() {
+  const std::string reason = toolLibraries::LastError();
+  return reason.empty() ? "the file could not be read" : reason;
+}
 
 // Ends an image when it goes out of scope.
 class toolImage {
@@ -135,7 +111,7 @@ imgIImageFileClass* LoadImage(const std::string& file) {
     return nullptr;
   }
   imgIImageFileClass* image = CreateImageFile(path);
-  if (!image) toolFail("cannot read " + file + ": " + toolImageLibrary::LastError());
+  if (!image) toolFail("cannot read " + file + ": " + ImageError());
   return image;
 }
 
@@ -147,7 +123,7 @@ std::string Describe(imgIImageFileClass* image) {
 int RunInfo(const toolArguments& arguments) {
   if (arguments.Positional().size() != 2) return toolFail("usage: terrain image info FILE [--json]");
   const std::string& file = arguments.Positional()[1];
-  toolImageLibrary library;
+  toolLibraries library;
   toolImage image(LoadImage(file));
   if (!image) return 1;
   const int code = image->GetPixelFormat();
@@ -186,7 +162,7 @@ imgIImageFileClass* Convert(imgIImageFileClass* source, const std::string& targe
       return nullptr;
     }
     imgIImageFileClass* expanded = imgExpandTo32Bits(source);
-    if (!expanded) toolFail("cannot expand the image: " + toolImageLibrary::LastError());
+    if (!expanded) toolFail("cannot expand the image: " + ImageError());
     return expanded;
   }
   imgIImageFileClass* result = nullptr;
@@ -207,11 +183,11 @@ imgIImageFileClass* Convert(imgIImageFileClass* source, const std::string& targe
     result = nullptr;
   }
   if (!result) {
-    toolFail("cannot make the converted image: " + toolImageLibrary::LastError());
+    toolFail("cannot make the converted image: " + ImageError());
     return nullptr;
   }
   if (!source->CopyAllTo(result->GetBuffer(), result->GetRowSize(), format)) {
-    toolFail("cannot convert the pixels: " + toolImageLibrary::LastError());
+    toolFail("cannot convert the pixels: " + ImageError());
     result->Release();
     return nullptr;
   }
@@ -230,14 +206,14 @@ int RunConvert(const toolArguments& arguments) {
   if (target != "TGA" && target != "BMP")
     return toolFail("cannot write " + out + ": the library writes Targa (.tga) and BMP (.bmp) files");
 
-  toolImageLibrary library;
+  toolLibraries library;
   toolImage source(LoadImage(in));
   if (!source) return 1;
   if (source->IsEncoded())
     return toolFail("cannot convert " + in + ": JPG and DDS images are held encoded, not decoded");
   toolImage result(Convert(source.get(), target, arguments.Has("expand32")));
   if (!result) return 1;
-  if (!result->Save(outPath)) return toolFail("cannot write " + out + ": " + toolImageLibrary::LastError());
+  if (!result->Save(outPath)) return toolFail("cannot write " + out + ": " + ImageError());
   std::printf("converted %s (%s) to %s (%s)\n", in.c_str(), Describe(source.get()).c_str(), out.c_str(),
               Describe(result.get()).c_str());
   return 0;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cfgConfigFileClass.h"
-#include "hstHostClass.h"
+#include "toolLibraries.h"
 #include "imgBMPImageClass.h"
 #include "imgImageUtilities.h"
 #include "imgTargaImageClass.h"
@@ -88,39 +88,9 @@ const toolDemoSeason demoSeasons[] = {
     {u"winter", u"12/01", u"2", {225, 230, 235}},  // to the last day of February
 };
 
-// The module's configuration and image libraries, bound to a host of the tool's own for the
-// command's duration, with the last error they logged.
-class toolDemoLibraries {
- public:
-  toolDemoLibraries() {
-    utlBindServices(u"HST", &host_.memory, &host_.files, &host_.random);
-    LastErrorText().clear();
-    utlSetLogHandler(&toolDemoLibraries::Receive);
-  }
-  ~toolDemoLibraries() {
-    utlSetLogHandler(nullptr);
-    utlUnbindServices();
-  }
-  toolDemoLibraries(const toolDemoLibraries&) = delete;
-  toolDemoLibraries& operator=(const toolDemoLibraries&) = delete;
-
-  static std::string LastError() { return LastErrorText(); }
-
- private:
-  hstHostClass host_;
-
-  static std::string& LastErrorText() {
-    static std::string text;
-    return text;
-  }
-  static void Receive(int severity, const char16_t* message) {
-    if (severity == terLogError) LastErrorText() = toolUtf8(message);
-  }
-};
-
 // Why a step failed: the library's message, else the step.
 std::string Problem(const std::string& what) {
-  const std::string reason = toolDemoLibraries::LastError();
+  const std::string reason = toolLibraries::LastError();
   return "cannot write " + what + (reason.empty() ? "" : ": " + reason);
 }
 
@@ -435,7 +405,7 @@ bool SaveMaps(const fs::path& directory, const toolDemoTerrain& t) {
 // Everything but the field files, through the module's libraries.
 bool WriteFiles(const fs::path& theater, const toolDemoTerrain& terrain, toolProgressBar& progress,
                 std::string* problem) {
-  toolDemoLibraries libraries;
+  toolLibraries libraries;
   progress.Step("settings");
   if (!WriteTheaterSettings(theater / "Demo.INI")) return *problem = Problem("Demo.INI"), false;
   if (!WriteTerrainData(theater / "DemoData.ini")) return *problem = Problem("DemoData.ini"), false;

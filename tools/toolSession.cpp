@@ -6,14 +6,6 @@
 
 namespace {
 toolSession* activeSession = nullptr;
-const char* SeverityName(int severity) {
-  switch (severity) {
-    case terLogInfo: return "info";
-    case terLogNotice: return "notice";
-    case terLogWarning: return "warning";
-    default: return "error";
-  }
-}
 }  // namespace
 
 toolSession::toolSession() : host_(std::make_unique<hstHostClass>()) {}
@@ -55,5 +47,5 @@ std::string toolSession::LastError() const {
 void toolSession::Receive(int severity, const char16_t* message) {
   if (!activeSession) return;
   activeSession->messages_.push_back({severity, toolUtf8(message)});
-  if (activeSession->verbose_) std::fprintf(stderr, "[%s] %s\n", SeverityName(severity), toolUtf8(message).c_str());
+  if (activeSession->verbose_) std::fprintf(stderr, "[%s] %s\n", toolSeverityName(severity), toolUtf8(message).c_str());
 }

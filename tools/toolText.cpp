@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "terTerrainEngine.h"
 #include "utlPlatform.h"
 
 std::string toolUtf8(const char16_t* text) {
@@ -42,4 +43,13 @@ std::string toolJsonString(const std::string& text) {
     }
   }
   return out + "\"";
+}
+
+const char* toolSeverityName(int severity) {
+  switch (severity) {
+    case terLogInfo: return "info";
+    case terLogNotice: return "notice";
+    case terLogWarning: return "warning";
+    default: return "error";
+  }
 }

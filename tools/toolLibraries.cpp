@@ -1,0 +1,31 @@
+#include "toolLibraries.h"
+
+#include <cstdio>
+
+#include "toolText.h"
+#include "utlLog.h"
+#include "utlModule.h"
+
+namespace {
+std::string lastError;
+bool printMessages = false;
+}  // namespace
+
+toolLibraries::toolLibraries(bool verbose) {
+  utlBindServices(u"HST", &host_.memory, &host_.files, &host_.random);
+  lastError.clear();
+  printMessages = verbose;
+  utlSetLogHandler(&toolLibraries::Receive);
+}
+
+toolLibraries::~toolLibraries() {
+  utlSetLogHandler(nullptr);
+  utlUnbindServices();
+}
+
+std::string toolLibraries::LastError() { return lastError; }
+
+void toolLibraries::Receive(int severity, const char16_t* message) {
+  if (severity == terLogError) lastError = toolUtf8(message);
+  if (printMessages) std::fprintf(stderr, "[%s] %s\n", toolSeverityName(severity), toolUtf8(message).c_str());
+}
