@@ -9,7 +9,7 @@
 
 #include "fmgFileManagerClass.h"
 #include "terSlotCall.h"
-#include "terTheaterFiles.h"
+#include "terTestFiles.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "terFieldFiles.h"
 #include "terModuleFixture.h"
 #include "terSlotCall.h"
-#include "terTheaterFiles.h"
+#include "terTestFiles.h"
 
 namespace {
 

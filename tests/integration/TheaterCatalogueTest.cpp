@@ -8,7 +8,7 @@
 
 #include "terModuleFixture.h"
 #include "terSlotCall.h"
-#include "terTheaterFiles.h"
+#include "terTestFiles.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "terFieldFiles.h"
-#include "terTheaterFiles.h"
+#include "terTestFiles.h"
 #include "terToolRun.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "terTheaterFiles.h"
+#include "terTestFiles.h"
 #include "terToolRun.h"
 
 namespace {
