@@ -11,6 +11,14 @@ namespace {
 float Maximum(float a, float b) { return a > b ? a : b; }
 float Minimum(float a, float b) { return a < b ? a : b; }
 
+// The noise coordinate of sample index i: i x cellSize x frequency, left to right, each product
+// rounded to single. (Multiplying cellSize by frequency first gives other values when their
+// product is not exact.)
+float NoiseCoordinate(int i, float cellSize, float frequency) {
+  const float distance = static_cast<float>(i) * cellSize;
+  return distance * frequency;
+}
+
 // A fractal value mapped to a 16-bit height: 0 below the sea level of the noise, up to 32767
 // times the height scale; only the low 16 bits of the integer are kept.
 uint16_t FractalSample(float fractal, float heightScale) {
@@ -28,11 +36,11 @@ int terHeightFieldClass::GenerateFractal(const terNoiseClass& noise, int newWidt
                                          float heightScale, float frequency) {
   TakeSize(newWidth, newDepth, newCellSize, heightScale);
   if (!AllocateSamples()) return 0;
-  const float step = newCellSize * frequency;
   for (int j = 0; j < depth; ++j) {
     uint16_t* row = samples + j * width;
-    const float y = static_cast<float>(j) * step;
-    for (int i = 0; i < width; ++i) row[i] = FractalSample(noise.Fractal(static_cast<float>(i) * step, y), heightScale);
+    const float y = NoiseCoordinate(j, newCellSize, frequency);
+    for (int i = 0; i < width; ++i)
+      row[i] = FractalSample(noise.Fractal(NoiseCoordinate(i, newCellSize, frequency), y), heightScale);
   }
   FindSampleRange();
   return 1;
