@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "imgFileAccess.h"
+#include "imgImageLayout.h"
 #include "imgPixelCopy.h"
 #include "utlLog.h"
 #include "utlModule.h"
@@ -38,14 +39,14 @@ imgBMPImageClass::imgBMPImageClass(int width, int height, int bitCount) {
     LogError(u"....bmp color depth of %d bit is not supported!!", bitCount);
     return;
   }
-  const int64_t row = imgBitmapRowSize(width, bitCount);
-  const int64_t size = row * height;
-  if (width < 1 || height < 1 || size + plainOffset8 > INT32_MAX) {
-    LogError(u"...unable to allocate enough memory for .BMP file (size %d)!", imgReportedSize(size));
+  const imgImageLayout layout = imgLayOutImage(width, height, bitCount, imgBitmapRowAlignment);
+  // The file header holds the size of the whole file in 32 bits too.
+  if (!layout.valid || layout.imageSize > INT32_MAX - static_cast<int32_t>(plainOffset8)) {
+    LogError(u"...unable to allocate enough memory for .BMP file (size %d)!", layout.imageSize);
     return;
   }
-  rowSize = static_cast<int32_t>(row);
-  imageSize = static_cast<int32_t>(size);
+  rowSize = layout.rowSize;
+  imageSize = layout.imageSize;
   infoHeader.width = width;
   infoHeader.height = height;
   infoHeader.bitCount = static_cast<uint16_t>(bitCount);
@@ -69,7 +70,7 @@ void imgBMPImageClass::DescribePlainBitmap(imgBitmapFileHeader& file, imgBitmapI
   else if (info.coloursUsed != 0) info.coloursUsed = imgPaletteEntries;
 }
 
-void imgBMPImageClass::LoadBitmap(imgFileReader& file, int64_t base, const char16_t* path) {
+void imgBMPImageClass::LoadBitmap(imgFileReader& file, int64_t headerStart, const char16_t* path) {
   if (!file.Read(fileHeader.bytes, imgBitmapFileHeaderSize)) {
     LogError(u"...error reading .BMP file header for %s!", path);
     return;
@@ -78,8 +79,9 @@ void imgBMPImageClass::LoadBitmap(imgFileReader& file, int64_t base, const char1
     LogError(u"...error reading .BMP file info for %s!", path);
     return;
   }
+  // The palette follows the headers; the pixel data offset counts from the start of the file.
   const uint32_t offset = fileHeader.PixelDataOffset();
-  LoadBody(file, base + imgBitmapPaletteStart(infoHeader), offset ? base + offset : -1, path);
+  LoadBody(file, headerStart + imgBitmapPaletteStart(infoHeader), offset ? offset : -1, path);
 }
 
 void imgBMPImageClass::LoadBody(imgFileReader& file, int64_t paletteStart, int64_t pixelStart, const char16_t* path) {
@@ -99,25 +101,20 @@ void imgBMPImageClass::LoadBody(imgFileReader& file, int64_t paletteStart, int64
     imgFillPalette332(palette);
   }
 
-  const int width = infoHeader.width;
   const int height = infoHeader.height;
-  const int64_t row = imgBitmapRowSize(width, bitCount);
-  const int64_t size = row * height;
-  if (width < 1 || height < 1) {
-    LogError(u"...unable to allocate enough memory for .BMP file (size %d)!", imgReportedSize(size));
+  const imgImageLayout layout = imgLayOutImage(infoHeader.width, height, bitCount, imgBitmapRowAlignment);
+  if (!layout.valid) {
+    LogError(u"...unable to allocate enough memory for .BMP file (size %d)!", layout.imageSize);
     return;
   }
+  // The file must hold the pixels before their block is taken.
   if (pixelStart < 0) pixelStart = bitCount == 8 ? file.Position() : paletteStart;
-  if (!file.Reaches(pixelStart + size) || !file.Seek(pixelStart)) {
+  if (!file.Reaches(pixelStart + layout.imageSize) || !file.Seek(pixelStart)) {
     LogError(u"...error reading .BMP file!");
     return;
   }
-  if (size > INT32_MAX) {
-    LogError(u"...unable to allocate enough memory for .BMP file (size %d)!", imgReportedSize(size));
-    return;
-  }
-  rowSize = static_cast<int32_t>(row);
-  imageSize = static_cast<int32_t>(size);
+  rowSize = layout.rowSize;
+  imageSize = layout.imageSize;
   buffer = static_cast<uint8_t*>(MemAlloc(static_cast<unsigned int>(imageSize)));
   if (!buffer) {
     LogError(u"...unable to allocate enough memory for .BMP file (size %d)!", imageSize);

@@ -39,9 +39,10 @@ class imgBMPImageClass : public imgIImageFileClass {
   imgBMPImageClass() = default;
   ~imgBMPImageClass() = default;
 
-  // Reads a bitmap whose 14-byte file header starts at base (its pixel data offset counts from
-  // there); the file is open and positioned at base.
-  void LoadBitmap(imgFileReader& file, int64_t base, const char16_t* path);
+  // Reads a bitmap whose 14-byte file header starts at headerStart, where the open file stands.
+  // The palette follows the headers; the header's pixel data offset counts from the start of
+  // the file, wherever the bitmap begins.
+  void LoadBitmap(imgFileReader& file, int64_t headerStart, const char16_t* path);
   // Reads the palette and the pixels once infoHeader is known. paletteStart and pixelStart are
   // file positions; a pixelStart below 0 means right after the palette.
   void LoadBody(imgFileReader& file, int64_t paletteStart, int64_t pixelStart, const char16_t* path);

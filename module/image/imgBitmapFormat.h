@@ -57,8 +57,8 @@ inline void imgBitmapFileHeader::SetWord32(int at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// Bytes per row: width × bits / 8 rounded up to a multiple of 4 (computed without overflow).
-inline int64_t imgBitmapRowSize(int64_t width, int bitCount) { return (width * bitCount / 8 + 3) / 4 * 4; }
+// Rows are padded to a multiple of this many bytes (see imgLayOutImage).
+constexpr int imgBitmapRowAlignment = 4;
 
 // Palette entries an 8-bit file holds: the colours used when the header names 1 to 256, else 256.
 inline int imgBitmapPaletteCount(const imgBitmapInfoHeader& info) {

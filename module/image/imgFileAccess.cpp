@@ -105,5 +105,3 @@ bool imgReadRowsBottomFirst(imgFileReader& file, uint8_t* rows, int height, int 
   }
   return true;
 }
-
-int imgReportedSize(int64_t size) { return size >= INT_MIN && size <= INT_MAX ? static_cast<int>(size) : -1; }

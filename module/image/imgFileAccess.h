@@ -50,6 +50,3 @@ class imgFileWriter {
 // first. The rows go in blocks straight into place, each block then put in order, so that a
 // large image takes few reads. False when a read fell short.
 bool imgReadRowsBottomFirst(imgFileReader& file, uint8_t* rows, int height, int rowSize);
-
-// A byte count as the messages print it: the count itself, or -1 when it does not fit 32 bits.
-int imgReportedSize(int64_t size);

@@ -1,7 +1,8 @@
 #pragma once
 // Icon files, read as bitmaps: either a 6-byte icon directory header followed directly by a
-// bitmap file, or a standard icon file whose first directory entry points to the image's
-// information header. The first image is read; it is saved as a plain bitmap.
+// bitmap file (whose pixel data offset counts from the start of the icon file, as in a bitmap
+// file), or a standard icon file whose first directory entry points to the image's information
+// header. The first image is read; it is saved as a plain bitmap.
 
 #include "imgBMPImageClass.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "imgFileAccess.h"
+#include "imgImageLayout.h"
 #include "imgPixelCopy.h"
 #include "utlLog.h"
 #include "utlModule.h"
@@ -100,11 +101,10 @@ imgTargaImageClass::imgTargaImageClass(int width, int height, int depth) {
     LogError(u"...targa color depth of %d bit is not supported!!", depth);
     return;
   }
-  const int64_t row = static_cast<int64_t>(width) * depth / 8;
-  const int64_t size = row * height;
+  const imgImageLayout layout = imgLayOutImage(width, height, depth, 1);
   // The header holds 16-bit sizes; anything else cannot be made.
-  if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF || size > INT32_MAX) {
-    LogError(u"...unable to allocate enough memory for .TGA file (size %d)!", imgReportedSize(size));
+  if (!layout.valid || width > 0xFFFF || height > 0xFFFF) {
+    LogError(u"...unable to allocate enough memory for .TGA file (size %d)!", layout.imageSize);
     return;
   }
   header.imageType = targaTrueColour;
@@ -112,8 +112,8 @@ imgTargaImageClass::imgTargaImageClass(int width, int height, int depth) {
   header.height = static_cast<uint16_t>(height);
   header.depth = static_cast<uint8_t>(depth);
   header.descriptor = targaTopFirst;
-  rowSize = static_cast<int32_t>(row);
-  imageSize = static_cast<int32_t>(size);
+  rowSize = layout.rowSize;
+  imageSize = layout.imageSize;
   buffer = static_cast<uint8_t*>(MemAlloc(static_cast<unsigned int>(imageSize)));
   if (!buffer) LogError(u"...unable to allocate enough memory for .TGA file (size %d)!", imageSize);
 }
@@ -137,26 +137,20 @@ void imgTargaImageClass::Load(const char16_t* path) {
     return;
   }
 
-  const int width = header.width;
-  const int height = header.height;
-  const int64_t row = static_cast<int64_t>(width) * header.depth / 8;
-  const int64_t size = row * height;
-  // The pixels follow the image ID and the colour map data.
-  const int64_t pixelStart = static_cast<int64_t>(sizeof(header)) + header.idLength + ColourMapBytes(header);
-  if (size == 0) {
-    LogError(u"...unable to allocate enough memory for .TGA file (size %d)!", 0);
+  const imgImageLayout layout = imgLayOutImage(header.width, header.height, header.depth, 1);
+  if (!layout.valid) {
+    LogError(u"...unable to allocate enough memory for .TGA file (size %d)!", layout.imageSize);
     return;
   }
-  if (!file.Reaches(pixelStart + size) || !file.Seek(pixelStart)) {
+  // The pixels follow the image ID and the colour map data; the file must hold them before
+  // their block is taken.
+  const int64_t pixelStart = static_cast<int64_t>(sizeof(header)) + header.idLength + ColourMapBytes(header);
+  if (!file.Reaches(pixelStart + layout.imageSize) || !file.Seek(pixelStart)) {
     LogError(u"...error reading .TGA file!");
     return;
   }
-  if (size > INT32_MAX) {
-    LogError(u"...unable to allocate enough memory for .TGA file (size %d)!", imgReportedSize(size));
-    return;
-  }
-  rowSize = static_cast<int32_t>(row);
-  imageSize = static_cast<int32_t>(size);
+  rowSize = layout.rowSize;
+  imageSize = layout.imageSize;
   buffer = static_cast<uint8_t*>(MemAlloc(static_cast<unsigned int>(imageSize)));
   if (!buffer) {
     LogError(u"...unable to allocate enough memory for .TGA file (size %d)!", imageSize);

@@ -4,6 +4,7 @@
 
 #include "imgBitmapFormat.h"
 #include "imgFileAccess.h"
+#include "imgImageLayout.h"
 #include "utlLog.h"
 #include "utlModule.h"
 
@@ -46,25 +47,25 @@ int terHotSpotImageClass::Load(const char16_t* path) {
     return 0;
   }
 
-  const int64_t row = imgBitmapRowSize(width, 8);
-  const int64_t size = row * height;
-  if (width < 1 || height < 1 || size > INT32_MAX) {
-    LogError(u"...unable to allocate memory for HotSpot Image file %s, size = %d!", path, imgReportedSize(size));
+  const imgImageLayout layout = imgLayOutImage(width, height, 8, imgBitmapRowAlignment);
+  if (!layout.valid) {
+    LogError(u"...unable to allocate memory for HotSpot Image file %s, size = %d!", path, layout.imageSize);
     return 0;
   }
+  // The file must hold the pixels before their block is taken.
   const uint32_t offset = fileHeader.PixelDataOffset();
   const int64_t pixelStart = offset ? offset : file.Position();
-  if (!file.Reaches(pixelStart + size) || !file.Seek(pixelStart)) {
+  if (!file.Reaches(pixelStart + layout.imageSize) || !file.Seek(pixelStart)) {
     LogError(u"...error reading HotSpot Image file!");
     return 0;
   }
-  rowSize = static_cast<int32_t>(row);
-  pixels = static_cast<uint8_t*>(MemAlloc(static_cast<unsigned int>(size)));
+  rowSize = layout.rowSize;
+  pixels = static_cast<uint8_t*>(MemAlloc(static_cast<unsigned int>(layout.imageSize)));
   if (!pixels) {
-    LogError(u"...unable to allocate memory for HotSpot Image file %s, size = %d!", path, static_cast<int>(size));
+    LogError(u"...unable to allocate memory for HotSpot Image file %s, size = %d!", path, layout.imageSize);
     return 0;
   }
-  if (!file.Read(pixels, size)) {
+  if (!file.Read(pixels, layout.imageSize)) {
     LogError(u"...error reading HotSpot Image file!");
     FreePixels();
     return 0;

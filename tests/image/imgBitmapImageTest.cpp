@@ -131,8 +131,8 @@ TEST_F(imgBitmapTest, TruncatedAndHostileFilesFailCleanly) {
       {"zero width", variant([](imgBitmapLayout& s) { s.width = 0; }), u"...unable to allocate enough memory for .BMP file (size 0)!"},
       {"zero height", variant([](imgBitmapLayout& s) { s.height = 0; }), u"...unable to allocate enough memory for .BMP file (size 0)!"},
       {"negative height", variant([](imgBitmapLayout& s) { s.height = -2; }), u"...unable to allocate enough memory for .BMP file (size -8)!"},
-      {"huge size", variant([](imgBitmapLayout& s) { s.width = s.height = 0x7FFFFFFF; }), u"...error reading .BMP file!"},
-      {"wide rows", variant([](imgBitmapLayout& s) { s.width = 0x40000000; s.height = 4; s.bitCount = 24; }), u"...error reading .BMP file!"},
+      {"huge size", variant([](imgBitmapLayout& s) { s.width = s.height = 0x7FFFFFFF; }), u"...unable to allocate enough memory for .BMP file (size -1)!"},
+      {"wide rows", variant([](imgBitmapLayout& s) { s.width = 0x40000000; s.height = 4; s.bitCount = 24; }), u"...unable to allocate enough memory for .BMP file (size -1)!"},
       {"offset past the end", variant([](imgBitmapLayout& s) { s.pixelOffset = 0x7FFFFFF0; }), u"...error reading .BMP file!"},
   };
   for (const auto& c : cases) {
@@ -252,14 +252,39 @@ TEST_F(imgBitmapTest, SaveFailures) {
   EXPECT_EQ(Errors().back(), u"...unable to create .BMP file no-such-directory\\out.bmp!");
 }
 
-// The icon directory header followed directly by a bitmap file.
-imgBytes ShortIcon(int type, int count, const imgBytes& bitmap) {
-  imgBytes out;
-  imgPut16(out, 0);
-  imgPut16(out, static_cast<uint32_t>(type));
-  imgPut16(out, static_cast<uint32_t>(count));
-  imgAppend(out, bitmap);
-  return out;
+TEST_F(imgBitmapTest, ShortFormIconsCountThePixelOffsetFromTheStartOfTheFile) {
+  const struct {
+    int bitCount;
+    size_t gap;  // bytes between the palette and the pixels
+    uint32_t coloursUsed;
+    int paletteEntries;
+  } cases[] = {{24, 0, 0, 0}, {24, 10, 0, 0}, {8, 0, 0, 256}, {8, 100, 16, 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bitCount * 1000 + c.gap);
+    imgBitmapLayout layout;
+    layout.width = 3;
+    layout.height = 2;
+    layout.bitCount = c.bitCount;
+    layout.gap = c.gap;
+    layout.coloursUsed = c.coloursUsed;
+    layout.paletteEntries = c.paletteEntries;
+    layout.rows = PaddedRows(3, 2, c.bitCount, 11);
+    const imgBytes file = imgMakeShortIcon(layout);
+    // The offset names the pixels' place in the icon file itself.
+    const uint32_t offset = file[16] | file[17] << 8 | file[18] << 16;
+    ASSERT_EQ(offset, file.size() - layout.rows.size());
+    Write("short.ico", file);
+    auto icon = imgMake<imgIconImageClass>(u"short.ico");
+    ASSERT_TRUE(icon->IsLoaded());
+    EXPECT_EQ(icon->GetWidth(), 3);
+    EXPECT_EQ(icon->GetHeight(), 2);
+    EXPECT_EQ(Buffer(icon.get()), Flipped(layout.rows, imgTestRowSize(3, c.bitCount)));
+    if (c.bitCount == 8) {
+      imgBytes palette(1024, 0);
+      std::memcpy(palette.data(), file.data() + 6 + 54, static_cast<size_t>(c.paletteEntries) * 4);
+      EXPECT_EQ(std::memcmp(icon->GetPalette(), palette.data(), 1024), 0);
+    }
+  }
 }
 
 TEST_F(imgBitmapTest, IconsReadBothForms) {
@@ -270,7 +295,7 @@ TEST_F(imgBitmapTest, IconsReadBothForms) {
   layout.rows = PaddedRows(3, 2, 24, 11);
   const imgBytes expected = Flipped(layout.rows, 12);
 
-  Write("short.ico", ShortIcon(1, 1, imgMakeBitmap(layout)));
+  Write("short.ico", imgMakeShortIcon(layout));
   auto shortForm = imgMake<imgIconImageClass>(u"short.ico");
   ASSERT_TRUE(shortForm->IsLoaded());
   EXPECT_EQ(Buffer(shortForm.get()), expected);
@@ -306,8 +331,8 @@ TEST_F(imgBitmapTest, IconsReadBothForms) {
     imgBytes bytes;
     std::u16string message;
   } failures[] = {
-      {"type 2", ShortIcon(2, 1, imgMakeBitmap(layout)), u"...error reading .ICO file!"},
-      {"no images", ShortIcon(1, 0, imgMakeBitmap(layout)), u"...error reading .ICO file!"},
+      {"type 2", imgMakeShortIcon(layout, 2, 1), u"...error reading .ICO file!"},
+      {"no images", imgMakeShortIcon(layout, 1, 0), u"...error reading .ICO file!"},
       {"short directory", {0, 0, 1}, u"...error reading .ICO file!"},
       {"compressed image", png, u"...error reading .ICO file!"},
       {"32 bits", imgMakeIcon(3, 2, 32, {}, PaddedRows(3, 2, 32, 1)), u"...color depth of 32 bit is not supported!!"},

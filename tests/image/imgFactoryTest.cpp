@@ -18,11 +18,7 @@ void WriteSamples(const std::vector<std::string>& names) {
   targa.pixels = imgBytes(12, 1);
   imgBitmapLayout bitmap;
   bitmap.rows = imgBytes(16, 2);
-  imgBytes icon;
-  imgPut16(icon, 0);
-  imgPut16(icon, 1);
-  imgPut16(icon, 1);
-  imgAppend(icon, imgMakeBitmap(bitmap));
+  const imgBytes icon = imgMakeShortIcon(bitmap);
   for (const std::string& name : names) {
     const std::string extension = name.substr(name.rfind('.') + 1);
     std::string upper;

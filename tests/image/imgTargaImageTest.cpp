@@ -158,7 +158,7 @@ TEST_F(imgTargaTest, TruncatedAndHostileFilesFailCleanly) {
       {"zero width", imgMakeTarga(zeroWidth), u"...unable to allocate enough memory for .TGA file (size 0)!"},
       {"zero height", imgMakeTarga(zeroHeight), u"...unable to allocate enough memory for .TGA file (size 0)!"},
       {"one byte short", imgBytes(file.begin(), file.end() - 1), u"...error reading .TGA file!"},
-      {"huge size", imgMakeTarga(huge), u"...error reading .TGA file!"},
+      {"huge size", imgMakeTarga(huge), u"...unable to allocate enough memory for .TGA file (size -1)!"},
       {"id past the end", imgMakeTarga(longId), u"...error reading .TGA file!"},
       {"colour map past the end", imgMakeTarga(bigMap), u"...error reading .TGA file!"},
   };

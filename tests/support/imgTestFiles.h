@@ -2,6 +2,7 @@
 // Builders of the image files the tests read: Targa, BMP and icon files assembled byte by byte,
 // independently of the library's own writers.
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <random>
@@ -120,6 +121,27 @@ inline imgBytes imgMakeBitmap(const imgBitmapLayout& layout) {
   imgAppend(out, palette);
   out.insert(out.end(), layout.gap, 0xEE);
   imgAppend(out, layout.rows);
+  return out;
+}
+
+// An icon file in the 6-byte form: reserved, type and image count, then a bitmap file directly.
+// As in a bitmap file, the bitmap's pixel data offset counts from the start of the file, here
+// the icon file (an explicit layout.pixelOffset is written as it is).
+inline imgBytes imgMakeShortIcon(const imgBitmapLayout& layout, int type = 1, int count = 1) {
+  constexpr uint32_t directoryBytes = 6;
+  imgBytes bitmap = imgMakeBitmap(layout);
+  if (layout.pixelOffset < 0) {
+    const uint32_t offset = static_cast<uint32_t>(bitmap[10] | bitmap[11] << 8 | bitmap[12] << 16) |
+                            static_cast<uint32_t>(bitmap[13]) << 24;
+    imgBytes word;
+    imgPut32(word, offset + directoryBytes);
+    std::copy(word.begin(), word.end(), bitmap.begin() + 10);
+  }
+  imgBytes out;
+  imgPut16(out, 0);
+  imgPut16(out, static_cast<uint32_t>(type));
+  imgPut16(out, static_cast<uint32_t>(count));
+  imgAppend(out, bitmap);
   return out;
 }
 

@@ -118,6 +118,12 @@ TEST_F(terHotSpotImageTest, FailuresLeaveNoPixels) {
        u"...unable to allocate memory for HotSpot Image file detail.bmp, size = -8!"},
       {"short pixels", imgBytes(good.begin(), good.end() - 1), u"...error reading HotSpot Image file!"},
       {"huge", variant([](imgBitmapLayout& s) { s.width = s.height = 40000; }), u"...error reading HotSpot Image file!"},
+      {"fuzzed size", variant([](imgBitmapLayout& s) { s.width = 1431985773; s.height = 2146989088; }),
+       u"...unable to allocate memory for HotSpot Image file detail.bmp, size = -1!"},
+      {"largest both", variant([](imgBitmapLayout& s) { s.width = s.height = 0x7FFFFFFF; }),
+       u"...unable to allocate memory for HotSpot Image file detail.bmp, size = -1!"},
+      {"negative width", variant([](imgBitmapLayout& s) { s.width = -0x7FFFFFFF; s.height = 0x7FFFFFFF; }),
+       u"...unable to allocate memory for HotSpot Image file detail.bmp, size = -1!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

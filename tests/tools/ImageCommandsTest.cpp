@@ -95,6 +95,14 @@ TEST_F(ImageCommandsTest, FailuresPrintOneLine) {
   WriteTarga("source.tga", 16);
   imgWriteFile(Path("photo.jpg"), imgRandomBytes(10, 1));
   imgWriteFile(Path("broken.tga"), imgBytes(5, 0));
+  // The fuzzer's 55-byte bitmap, whose width x height overflows, alone and inside an icon.
+  imgBitmapLayout overflowing;
+  overflowing.width = 1431985773;
+  overflowing.height = 2146989088;
+  overflowing.rows = {0};
+  imgWriteFile(Path("overflow.bmp"), imgMakeBitmap(overflowing));
+  imgWriteFile(Path("overflow.ico"), imgMakeShortIcon(overflowing));
+  const std::string tooLarge = "...unable to allocate enough memory for .BMP file (size -1)!";
   const struct {
     std::string arguments;
     std::string message;
@@ -105,6 +113,8 @@ TEST_F(ImageCommandsTest, FailuresPrintOneLine) {
       {"image info " + Path("missing.tga"), "cannot read " + Path("missing.tga") + ": ...unable to open .TGA file"},
       {"image info " + Path("broken.tga"), "cannot read " + Path("broken.tga") + ": ...error reading .TGA file header"},
       {"image info " + Path("picture.png"), "unsupported image file type"},
+      {"image info " + Path("overflow.bmp"), "cannot read " + Path("overflow.bmp") + ": " + tooLarge},
+      {"image info " + Path("overflow.ico"), "cannot read " + Path("overflow.ico") + ": " + tooLarge},
       {"image convert " + Path("source.tga"), "usage: terrain image convert IN OUT"},
       {"image convert " + Path("source.tga") + " " + Path("out.png"), "cannot write " + Path("out.png")},
       {"image convert " + Path("photo.jpg") + " " + Path("out.tga"), "cannot convert " + Path("photo.jpg")},
