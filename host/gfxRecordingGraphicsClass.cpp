@@ -2,6 +2,41 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "gfxMaterialReader.h"
+#include "hstLibraryBinding.h"
+#include "utlPlatform.h"
+#include "utlString.h"
+
+namespace {
+
+std::string Narrow(const std::u16string& text) {
+  std::string out(text.size() * 3 + 1, '\0');
+  utlUtf16ToUtf8(text.c_str(), out.data(), static_cast<int>(out.size()));
+  out.resize(std::char_traits<char>::length(out.c_str()));
+  return out;
+}
+
+// A name field of a record, which need not be terminated.
+std::u16string NameOf(const char16_t* name, int size) {
+  int length = 0;
+  while (length < size && name[length]) ++length;
+  return std::u16string(name, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+std::string gfxDescribeCall(const gfxRecordedCall& call) {
+  std::string line = call.object + " " + std::to_string(call.slot);
+  if (!call.text.empty()) line += " \"" + Narrow(call.text) + "\"";
+  for (double argument : call.arguments) {
+    char number[32];
+    std::snprintf(number, sizeof(number), " %g", argument);
+    line += number;
+  }
+  return line + " -> " + std::to_string(call.result);
+}
 
 // --- Mesh buffers -------------------------------------------------------------------------------
 
@@ -24,11 +59,12 @@ void gfxRecordingMeshBufferClass::Record(int slot, std::vector<double> arguments
 int gfxRecordingMeshBufferClass::Lock(terMeshHeader** header) {
   Record(0);
   if (header) *header = &header_;
-  return header ? 1 : 0;
+  return owner_.Answer(header ? 1 : 0);
 }
 
 int gfxRecordingMeshBufferClass::Commit() {
   Record(2);
+  owner_.Answer(1);
   // A committed grid gets the sphere around its vertices, as a real renderer computes it.
   const int count = std::clamp<int>(header_.vertexCount, 0, vertexCapacity_);
   if (count == 0) return 1;
@@ -51,34 +87,34 @@ int gfxRecordingMeshBufferClass::Commit() {
 
 int gfxRecordingMeshBufferClass::SetObjectMode(float distance, int solid, int sorted) {
   Record(3, {distance, static_cast<double>(solid), static_cast<double>(sorted)});
-  return 1;
+  return owner_.Answer(1);
 }
 
 int gfxRecordingMeshBufferClass::EndObjectFill() {
   Record(4);
-  return 1;
+  return owner_.Answer(1);
 }
 
 int gfxRecordingMeshBufferClass::BeginBatch(const float* offset) {
   Record(5, offset ? std::vector<double>{offset[0], offset[1], offset[2]} : std::vector<double>{});
-  return 1;
+  return owner_.Answer(1);
 }
 
 int gfxRecordingMeshBufferClass::DrawAt(const float* position) {
   Record(8, position ? std::vector<double>{position[0], position[1], position[2]} : std::vector<double>{});
-  return 1;
+  return owner_.Answer(1);
 }
 
 int gfxRecordingMeshBufferClass::DrawBatch() {
   Record(15, {static_cast<double>(header_.vertexCount), static_cast<double>(header_.indexCount)});
-  return 1;
+  return owner_.Answer(1);
 }
 
 int gfxRecordingMeshBufferClass::CommitObjects(const float* boundingSphere) {
   Record(16, boundingSphere
                  ? std::vector<double>{boundingSphere[0], boundingSphere[1], boundingSphere[2], boundingSphere[3]}
                  : std::vector<double>{});
-  return 1;
+  return owner_.Answer(1);
 }
 
 // --- Camera -------------------------------------------------------------------------------------
@@ -98,45 +134,46 @@ int gfxRecordingCameraClass::SectorOf(double i, double j) {
 int gfxRecordingCameraClass::GetView(gfxViewRecord** record) {
   Record(0);
   if (record) *record = &view;
-  return record ? 1 : 0;
+  return owner_.Answer(record ? 1 : 0);
 }
 
 int gfxRecordingCameraClass::GetPosition(double* out) {
   Record(3);
   if (out) std::copy(position, position + 3, out);
-  return out ? 1 : 0;
+  return owner_.Answer(out ? 1 : 0);
 }
 
 int gfxRecordingCameraClass::GetSector(double i, double j) {
   Record(11, {i, j});
-  return SectorOf(i, j);
+  return owner_.Answer(SectorOf(i, j));
 }
 
 const int* gfxRecordingCameraClass::GetSectorVisibility() {
   Record(13);
+  owner_.Answer(1);
   return sectorVisibility;
 }
 
 // A flat projection seen from above: screen x is world x, screen z is world y.
 int gfxRecordingCameraClass::Project(float* screen, const double* world) {
   Record(15, world ? std::vector<double>{world[0], world[1], world[2]} : std::vector<double>{});
-  if (!screen || !world) return 0;
+  if (!screen || !world) return owner_.Answer(0);
   screen[0] = static_cast<float>(world[0]);
   screen[1] = static_cast<float>(world[2]);
   screen[2] = static_cast<float>(world[1]);
-  return 1;
+  return owner_.Answer(1);
 }
 
 int gfxRecordingCameraClass::TransformVector(float* out, const float* vector) {
   Record(16, vector ? std::vector<double>{vector[0], vector[1], vector[2]} : std::vector<double>{});
-  if (!out || !vector) return 0;
+  if (!out || !vector) return owner_.Answer(0);
   std::copy(vector, vector + 3, out);
-  return 1;
+  return owner_.Answer(1);
 }
 
 int gfxRecordingCameraClass::IsInView(const float* vector) {
   Record(20, vector ? std::vector<double>{vector[0], vector[1], vector[2]} : std::vector<double>{});
-  return inView;
+  return owner_.Answer(inView);
 }
 
 int gfxRecordingCameraClass::IsSphereVisible(const float* sphere, const float* at) {
@@ -144,13 +181,23 @@ int gfxRecordingCameraClass::IsSphereVisible(const float* sphere, const float* a
   if (sphere) arguments.insert(arguments.end(), sphere, sphere + 4);
   if (at) arguments.insert(arguments.end(), at, at + 3);
   Record(24, std::move(arguments));
-  return sphereVisible;
+  return owner_.Answer(sphereVisible);
 }
 
 // --- Graphics service ---------------------------------------------------------------------------
 
+void gfxRecordingGraphicsClass::UseServices(memIMemoryManagerClass* memory, fmgIFileManagerClass* files) {
+  memory_ = memory;
+  files_ = files;
+}
+
 void gfxRecordingGraphicsClass::Record(int slot, std::vector<double> arguments, std::u16string text) {
-  calls_.push_back({"GFX", slot, std::move(arguments), std::move(text)});
+  calls_.push_back({"GFX", slot, std::move(arguments), std::move(text), 0});
+}
+
+int gfxRecordingGraphicsClass::Answer(int result) {
+  if (!calls_.empty()) calls_.back().result = result;
+  return result;
 }
 
 std::vector<gfxRecordedCall> gfxRecordingGraphicsClass::CallsTo(const std::string& object, int slot) const {
@@ -160,105 +207,169 @@ std::vector<gfxRecordedCall> gfxRecordingGraphicsClass::CallsTo(const std::strin
   return found;
 }
 
+std::vector<std::string> gfxRecordingGraphicsClass::CallLines(const std::string& object) const {
+  std::vector<std::string> lines;
+  for (const gfxRecordedCall& call : calls_)
+    if (object.empty() || call.object == object) lines.push_back(gfxDescribeCall(call));
+  return lines;
+}
+
+int gfxRecordingGraphicsClass::LiveTextures() const {
+  return static_cast<int>(std::count_if(textures_.begin(), textures_.end(),
+                                        [](const gfxRecordedTexture& texture) { return texture.releases == 0; }));
+}
+
+std::vector<std::u16string> gfxRecordingGraphicsClass::LiveTextureNames() const {
+  std::vector<std::u16string> names;
+  for (const gfxRecordedTexture& texture : textures_)
+    if (texture.releases == 0) names.push_back(texture.name);
+  return names;
+}
+
+bool gfxRecordingGraphicsClass::IsLoadable(const std::u16string& name) const {
+  if (name.empty()) return false;
+  return std::none_of(unloadableNames.begin(), unloadableNames.end(),
+                      [&](const std::u16string& unloadable) { return utlEqual(unloadable.c_str(), name.c_str(), 0); });
+}
+
 int gfxRecordingGraphicsClass::EndTextureLoading() {
   Record(4);
-  return 1;
+  return Answer(1);
 }
 
 int gfxRecordingGraphicsClass::AddTexturePath(const char16_t* path) {
   Record(5, {}, path ? path : u"");
   if (path) texturePaths_.emplace_back(path);
-  return 1;
+  return Answer(path ? 1 : 0);
 }
 
 int gfxRecordingGraphicsClass::SetTextureDirectory(const char16_t* directory) {
   Record(6, {directory ? 1.0 : 0.0}, directory ? directory : u"");
-  return 1;
+  textureDirectory_ = directory ? directory : u"";
+  return Answer(1);
 }
 
 gfxIMeshBufferClass* gfxRecordingGraphicsClass::CreateMeshBuffer(int vertexCount, int indexCount, int dynamic) {
   Record(19, {static_cast<double>(vertexCount), static_cast<double>(indexCount), static_cast<double>(dynamic)});
-  if (meshBufferLimit >= 0 && LiveMeshBuffers() >= meshBufferLimit) return nullptr;
+  if (meshBufferLimit >= 0 && LiveMeshBuffers() >= meshBufferLimit) {
+    Answer(0);
+    return nullptr;
+  }
   buffers_.push_back(std::make_unique<gfxRecordingMeshBufferClass>(*this, nextBufferId_++, vertexCount, indexCount));
+  Answer(buffers_.back()->Id());
   return buffers_.back().get();
 }
 
 int gfxRecordingGraphicsClass::ReleaseMeshBuffer(gfxIMeshBufferClass** buffer) {
   Record(20);
-  if (!buffer || !*buffer) return 0;
+  if (!buffer || !*buffer) return Answer(0);
   auto found = std::find_if(buffers_.begin(), buffers_.end(),
                             [&](const auto& owned) { return owned.get() == *buffer; });
-  if (found == buffers_.end()) return 0;
+  if (found == buffers_.end()) return Answer(0);
+  calls_.back().arguments.push_back((*found)->Id());
   buffers_.erase(found);
   *buffer = nullptr;
-  return 1;
+  return Answer(1);
 }
 
 gfxICameraClass* gfxRecordingGraphicsClass::GetCamera() {
   Record(26);
+  Answer(1);
   return &camera_;
 }
 
 int gfxRecordingGraphicsClass::LoadTexture(const char16_t* path, int flags, int mipLevels, int usage) {
-  Record(31, {static_cast<double>(flags), static_cast<double>(mipLevels), static_cast<double>(usage)},
-         path ? path : u"");
-  if (!path || !*path) return -1;
-  textures_.push_back(nextTexture_);
-  return nextTexture_++;
+  const std::u16string name = path ? path : u"";
+  Record(31, {static_cast<double>(flags), static_cast<double>(mipLevels), static_cast<double>(usage)}, name);
+  if (!IsLoadable(name)) return Answer(-1);
+  const int handle = static_cast<int>(textures_.size()) + 1;
+  textures_.push_back({handle, name, mipLevels, 0});
+  return Answer(handle);
 }
 
 int gfxRecordingGraphicsClass::ReleaseTexture(int texture) {
   Record(34, {static_cast<double>(texture)});
-  auto found = std::find(textures_.begin(), textures_.end(), texture);
-  if (found == textures_.end()) return 0;
-  textures_.erase(found);
-  return 1;
+  if (texture == -1) {
+    ++releasesOfNoTexture_;
+    return Answer(0);
+  }
+  if (texture < 1 || texture > static_cast<int>(textures_.size())) {
+    releaseErrors_.push_back("texture " + std::to_string(texture) + " released, never handed out");
+    return Answer(0);
+  }
+  gfxRecordedTexture& record = textures_[static_cast<size_t>(texture - 1)];
+  if (++record.releases > 1) {
+    releaseErrors_.push_back("texture " + std::to_string(texture) + " \"" + Narrow(record.name) + "\" released " +
+                             std::to_string(record.releases) + " times");
+    return Answer(0);
+  }
+  return Answer(1);
 }
 
-int gfxRecordingGraphicsClass::ReadMaterial(gfxMaterialRecord*, cfgConfigFileClass*, const char16_t* section) {
+int gfxRecordingGraphicsClass::ReadMaterial(gfxMaterialRecord* material, cfgConfigFileClass* file,
+                                            const char16_t* section) {
   Record(43, {}, section ? section : u"");
-  return 0;
+  if (!memory_) return Answer(gfxReadMaterial(material, file, section));
+  hstLibraryBinding binding(gfxRecordingOwner, memory_, files_);
+  return Answer(gfxReadMaterial(material, file, section));
 }
 
-int gfxRecordingGraphicsClass::LoadEffect(gfxMaterialRecord*) {
-  Record(47);
-  return 0;
+int gfxRecordingGraphicsClass::LoadEffect(gfxMaterialRecord* material) {
+  if (!material) {
+    Record(47);
+    return Answer(0);
+  }
+  const std::u16string name = NameOf(material->effectShaderName, gfxMaterialNameSize);
+  Record(47, {}, name);
+  material->effectHandle = -1;
+  if (!IsLoadable(name)) return Answer(0);
+  auto known = std::find_if(effects_.begin(), effects_.end(), [&](const gfxRecordedEffect& effect) {
+    return utlEqual(effect.name.c_str(), name.c_str(), 0);
+  });
+  if (known == effects_.end()) {
+    effects_.push_back({static_cast<int>(effects_.size()) + 1, name, 0});
+    known = effects_.end() - 1;
+  }
+  ++known->loads;
+  material->effectHandle = known->handle;
+  calls_.back().arguments.push_back(known->handle);
+  return Answer(1);
 }
 
 int gfxRecordingGraphicsClass::BeginMapMaterial(int mode) {
   Record(50, {static_cast<double>(mode)});
-  return 1;
+  return Answer(1);
 }
 
 int gfxRecordingGraphicsClass::EndMapMaterial() {
   Record(51);
-  return 1;
+  return Answer(1);
 }
 
 int gfxRecordingGraphicsClass::SetMapTexture(int texture, int stage, int arg1, int arg2) {
   Record(53, {static_cast<double>(texture), static_cast<double>(stage), static_cast<double>(arg1),
               static_cast<double>(arg2)});
-  return 1;
+  return Answer(1);
 }
 
 int gfxRecordingGraphicsClass::SetMapState(int state) {
   Record(54, {static_cast<double>(state)});
-  return 1;
+  return Answer(1);
 }
 
 int gfxRecordingGraphicsClass::SetMapMode(int enabled) {
   Record(55, {static_cast<double>(enabled)});
-  return 1;
+  return Answer(1);
 }
 
 int gfxRecordingGraphicsClass::DrawMapQuad(int count, const float* vertices) {
   std::vector<double> arguments{static_cast<double>(count)};
   if (vertices) arguments.insert(arguments.end(), vertices, vertices + 36);
   Record(61, std::move(arguments));
-  return 1;
+  return Answer(1);
 }
 
 int gfxRecordingGraphicsClass::GetCapabilityLevel() {
   Record(130);
-  return capabilityLevel;
+  return Answer(capabilityLevel);
 }

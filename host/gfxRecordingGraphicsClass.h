@@ -1,12 +1,23 @@
 #pragma once
 // A graphics service for tests and tools without a screen: it keeps every call with its
-// arguments, hands out mesh buffers with real headers and storage, and a camera whose answers
-// are scripted.
+// arguments and its result, hands out mesh buffers with real headers and storage, and a camera
+// whose answers are scripted.
+//
+// Materials are read from the configuration file object the module hands over, with the
+// module's own material reader; while it reads, the module's libraries in this process are bound
+// to the host's memory service and file manager under the owner "GFX" (UseServices).
+//
+// Textures and effects are "loaded" by name only: no file is touched. Every texture load hands
+// out a new handle (1, 2, 3, ...); the service keeps each handle's name and checks every release:
+// a handle released twice, or one it never handed out, is kept as an error. Effects are kept by
+// name (without regard to case): loading one name again gives the same handle. Names listed in
+// unloadableNames fail to load, as missing files would.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "appServices.h"
 #include "gfxGraphics.h"
 
 // One call as the recording service saw it.
@@ -15,7 +26,30 @@ struct gfxRecordedCall {
   int slot = 0;
   std::vector<double> arguments;
   std::u16string text;  // the text argument, if any
+  int result = 0;       // what the call answered (a buffer's id for a mesh buffer, 1 for the camera)
 };
+
+// A call as one line: object, slot, the text in quotes, the arguments, the result after "->":
+//   GFX 31 "grass.tga" 1 0 1 -> 1
+std::string gfxDescribeCall(const gfxRecordedCall& call);
+
+// A texture handed out, and how often it was released since.
+struct gfxRecordedTexture {
+  int handle = 0;
+  std::u16string name;
+  int mipLevels = 0;
+  int releases = 0;
+};
+
+// An effect loaded by name.
+struct gfxRecordedEffect {
+  int handle = 0;
+  std::u16string name;
+  int loads = 0;  // how many LoadEffect calls asked for it
+};
+
+// The owner tag under which the service's reading of materials takes memory.
+constexpr char16_t gfxRecordingOwner[] = u"GFX";
 
 class gfxRecordingGraphicsClass;
 
@@ -81,6 +115,9 @@ class gfxRecordingCameraClass : public gfxICameraClass {
 class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
  public:
   gfxRecordingGraphicsClass() : camera_(*this) {}
+  // The services the module's libraries are bound to while a material is read; without them the
+  // reading uses whatever binding the process has.
+  void UseServices(memIMemoryManagerClass* memory, fmgIFileManagerClass* files);
   gfxRecordingGraphicsClass(const gfxRecordingGraphicsClass&) = delete;
   gfxRecordingGraphicsClass& operator=(const gfxRecordingGraphicsClass&) = delete;
 
@@ -107,25 +144,54 @@ class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
   void ClearCalls() { calls_.clear(); }
   // Calls of one object and slot, in order.
   std::vector<gfxRecordedCall> CallsTo(const std::string& object, int slot) const;
+  // The calls of one object ("GFX", "camera", "mesh 3"), or of all objects for an empty name, as
+  // lines of gfxDescribeCall.
+  std::vector<std::string> CallLines(const std::string& object = "") const;
 
   int LiveMeshBuffers() const { return static_cast<int>(buffers_.size()); }
-  int LiveTextures() const { return static_cast<int>(textures_.size()); }
   const std::vector<std::u16string>& TexturePaths() const { return texturePaths_; }
+  // The texture directory last set (empty once cleared).
+  const std::u16string& TextureDirectory() const { return textureDirectory_; }
+
+  // Every texture handed out, in the order of the handles.
+  const std::vector<gfxRecordedTexture>& Textures() const { return textures_; }
+  // Textures handed out and not yet released, and their names in the order of the handles.
+  int LiveTextures() const;
+  std::vector<std::u16string> LiveTextureNames() const;
+  // Releases of a handle already released, or of one never handed out, in order.
+  const std::vector<std::string>& ReleaseErrors() const { return releaseErrors_; }
+  // Releases of -1, the handle of no texture: answered with 0, not counted as errors.
+  int ReleasesOfNoTexture() const { return releasesOfNoTexture_; }
+  // True when every texture handed out was released exactly once and no release went wrong.
+  bool EveryTextureReleasedOnce() const { return LiveTextures() == 0 && releaseErrors_.empty(); }
+
+  // The effects loaded, in the order of their first load.
+  const std::vector<gfxRecordedEffect>& Effects() const { return effects_; }
 
   int capabilityLevel = 10;
   // Creating a mesh buffer fails (gives null) when this many are alive; -1 never.
   int meshBufferLimit = -1;
+  // Texture and effect names (compared without regard to case) that fail to load.
+  std::vector<std::u16string> unloadableNames;
 
   void Record(gfxRecordedCall call) { calls_.push_back(std::move(call)); }
+  // Stores the result of the call recorded last and returns it.
+  int Answer(int result);
 
  private:
   gfxRecordingCameraClass camera_;
+  memIMemoryManagerClass* memory_ = nullptr;
+  fmgIFileManagerClass* files_ = nullptr;
   std::vector<std::unique_ptr<gfxRecordingMeshBufferClass>> buffers_;
-  std::vector<int> textures_;
+  std::vector<gfxRecordedTexture> textures_;
+  std::vector<gfxRecordedEffect> effects_;
+  std::vector<std::string> releaseErrors_;
+  int releasesOfNoTexture_ = 0;
   std::vector<std::u16string> texturePaths_;
+  std::u16string textureDirectory_;
   std::vector<gfxRecordedCall> calls_;
   int nextBufferId_ = 1;
-  int nextTexture_ = 1;
 
   void Record(int slot, std::vector<double> arguments = {}, std::u16string text = {});
+  bool IsLoadable(const std::u16string& name) const;
 };

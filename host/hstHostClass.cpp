@@ -2,6 +2,8 @@
 
 hstHostClass::hstHostClass() {
   memory.SetJournal(&journal);
+  // The graphics service reads material sections with the module's libraries, on the host's own memory.
+  graphics.UseServices(&memory, &files);
   // Each service is handed out as a pointer to its interface.
   shell.ProvideService(u"MEM", static_cast<memIMemoryManagerClass*>(&memory));
   shell.ProvideService(u"RND", static_cast<rndIRandomClass*>(&random));

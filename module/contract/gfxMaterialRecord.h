@@ -66,9 +66,29 @@ struct gfxMaterialRecord {
   char16_t effectShaderName[gfxMaterialNameSize];
 };
 
+// Every field at its fixed place: a host compiled elsewhere reads the record by these offsets.
+static_assert(offsetof(gfxTextureStage, textureName) == 0);
+static_assert(offsetof(gfxTextureStage, textureHandle) == 520);
+static_assert(offsetof(gfxTextureStage, stageFlags) == 524);
+static_assert(offsetof(gfxTextureStage, colorOp) == 528);
+static_assert(offsetof(gfxTextureStage, alphaOp) == 530);
 static_assert(sizeof(gfxTextureStage) == 532);
+
+static_assert(offsetof(gfxMaterialRecord, flags) == 0);
+static_assert(offsetof(gfxMaterialRecord, ambientColor) == 4);
+static_assert(offsetof(gfxMaterialRecord, diffuseColor) == 16);
+static_assert(offsetof(gfxMaterialRecord, specularColor) == 28);
+static_assert(offsetof(gfxMaterialRecord, specularLevel) == 40);
+static_assert(offsetof(gfxMaterialRecord, specularPower) == 44);
+static_assert(offsetof(gfxMaterialRecord, reflectivity) == 48);
+static_assert(offsetof(gfxMaterialRecord, transparency) == 52);
+static_assert(offsetof(gfxMaterialRecord, bumpAmount) == 56);
 static_assert(offsetof(gfxMaterialRecord, zBufferOffset) == 60);
+static_assert(offsetof(gfxMaterialRecord, cullMode) == 62);
+static_assert(offsetof(gfxMaterialRecord, stageCount) == 64);
+static_assert(offsetof(gfxMaterialRecord, blendOp) == 66);
 static_assert(offsetof(gfxMaterialRecord, stages) == 68);
 static_assert(offsetof(gfxMaterialRecord, reservedHandle) == 4324);
+static_assert(offsetof(gfxMaterialRecord, effectHandle) == 4328);
 static_assert(offsetof(gfxMaterialRecord, effectShaderName) == 4332);
 static_assert(sizeof(gfxMaterialRecord) == 4852);

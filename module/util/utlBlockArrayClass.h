@@ -57,6 +57,17 @@ class utlBlockArrayClass {
   Element* Current() const { return At(cursor); }
   int Count() const { return count; }
 
+  // Keeps only the first n elements (the block stays as it is); an array left with none is freed.
+  void KeepFirst(int n) {
+    if (n >= count) return;
+    if (n < 1) {
+      Free();
+      return;
+    }
+    count = n;
+    if (cursor >= n) cursor = n - 1;
+  }
+
   // Frees the block; the array is empty afterwards.
   void Free() {
     cursor = -1;
