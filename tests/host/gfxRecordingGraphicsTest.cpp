@@ -1,0 +1,165 @@
+// The recording graphics service: materials read with the module's reader on the host's own
+// memory, textures and effects handed out by name, checked releases, and the recorded calls.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cfgConfigFileClass.h"
+#include "gfxMaterialRecord.h"
+#include "gfxRecordingGraphicsClass.h"
+#include "terServicesTest.h"
+#include "terSlotCall.h"
+#include "terTestFiles.h"
+#include "utlLog.h"
+#include "utlModule.h"
+
+namespace {
+
+class gfxRecordingGraphicsTest : public terServicesTest {
+ protected:
+  gfxRecordingGraphicsClass graphics;
+  const gfxIGraphicsClass* service = &graphics;
+
+  void SetUp() override {
+    terServicesTest::SetUp();
+    graphics.UseServices(&memory, &files);
+  }
+
+  int Load(const char16_t* name, int mipLevels = 1) { return terCallSlot<int>(service, 31, name, 1, mipLevels, 1); }
+  int Release(int handle) { return terCallSlot<int>(service, 34, handle); }
+};
+
+TEST_F(gfxRecordingGraphicsTest, ReadsAMaterialSectionWithTheModulesReaderOnItsOwnMemory) {
+  terWriteFile(root / "data.ini", terAnsiText({"[NormalTextureMaterial]", "EffectShaderName=terNormal.fx",
+                                               "BlendOp=MODULATE", "NumTextureStages=1",
+                                               "TextureStage[01].TextureName=grass.tga"}));
+  // With write defaults on, every key the reader misses is added to the file: the new records
+  // come from the memory service under the graphics service's own owner.
+  cfgConfigFileClass file(u"data.ini", 1);
+  ASSERT_TRUE(file.IsLoaded());
+  const size_t before = memory.Account(u"GFX").allocations;
+  gfxMaterialRecord material;
+  EXPECT_EQ(terCallSlot<int>(service, 43, &material, &file, u"NormalTextureMaterial"), 1);
+  EXPECT_GT(memory.Account(u"GFX").allocations, before);
+  EXPECT_EQ(terNarrow(material.effectShaderName), "terNormal.fx");
+  EXPECT_EQ(material.blendOp, 3);
+  EXPECT_EQ(terNarrow(material.stages[0].textureName), "grass.tga");
+  EXPECT_EQ(material.stages[0].textureHandle, -1);
+  EXPECT_EQ(material.effectHandle, -1);
+  // The binding the process had is back.
+  EXPECT_EQ(std::u16string(utlModule.ownerTag), u"TST");
+  EXPECT_EQ(utlMemory(), &memory);
+
+  // A missing section: a cleared record, result 0, the reader's one message.
+  std::memset(&material, 0x5A, sizeof(material));
+  EXPECT_EQ(terCallSlot<int>(service, 43, &material, &file, u"WaterTextureMaterial"), 0);
+  EXPECT_EQ(material.flags, 0u);
+  EXPECT_EQ(material.stages[3].textureHandle, -1);
+  EXPECT_EQ(terLogCapture::Errors(), std::vector<std::u16string>{u"Unable to find material section WaterTextureMaterial!"});
+  EXPECT_EQ(graphics.CallLines(), (std::vector<std::string>{"GFX 43 \"NormalTextureMaterial\" -> 1",
+                                                            "GFX 43 \"WaterTextureMaterial\" -> 0"}));
+}
+
+TEST_F(gfxRecordingGraphicsTest, HandsOutOneTextureHandlePerLoadAndKeepsItsName) {
+  graphics.unloadableNames = {u"missing.tga"};
+  const int grass = Load(u"grass.tga", 4);
+  const int again = Load(u"GRASS.TGA");
+  EXPECT_EQ(grass, 1);
+  EXPECT_EQ(again, 2);  // every load is a texture of its own, released on its own
+  EXPECT_EQ(Load(u"Missing.TGA"), -1);
+  EXPECT_EQ(Load(u""), -1);
+  EXPECT_EQ(terCallSlot<int>(service, 31, static_cast<const char16_t*>(nullptr), 1, 1, 1), -1);
+  EXPECT_EQ(graphics.LiveTextures(), 2);
+  EXPECT_EQ(graphics.LiveTextureNames(), (std::vector<std::u16string>{u"grass.tga", u"GRASS.TGA"}));
+  ASSERT_EQ(graphics.Textures().size(), 2u);
+  EXPECT_EQ(graphics.Textures()[0].mipLevels, 4);
+  EXPECT_EQ(graphics.CallLines("GFX")[0], "GFX 31 \"grass.tga\" 1 4 1 -> 1");
+  EXPECT_EQ(graphics.CallLines("GFX")[2], "GFX 31 \"Missing.TGA\" 1 1 1 -> -1");
+}
+
+TEST_F(gfxRecordingGraphicsTest, ChecksThatEveryTextureIsReleasedExactlyOnce) {
+  const int first = Load(u"a.tga");
+  const int second = Load(u"b.tga");
+  EXPECT_FALSE(graphics.EveryTextureReleasedOnce());
+  EXPECT_EQ(Release(first), 1);
+  EXPECT_FALSE(graphics.EveryTextureReleasedOnce());
+  EXPECT_EQ(Release(second), 1);
+  EXPECT_TRUE(graphics.EveryTextureReleasedOnce());
+  EXPECT_EQ(graphics.LiveTextures(), 0);
+
+  // -1 is no texture: answered with 0 and counted, not an error.
+  EXPECT_EQ(Release(-1), 0);
+  EXPECT_EQ(graphics.ReleasesOfNoTexture(), 1);
+  EXPECT_TRUE(graphics.EveryTextureReleasedOnce());
+
+  EXPECT_EQ(Release(first), 0);
+  EXPECT_EQ(Release(99), 0);
+  EXPECT_EQ(Release(0), 0);
+  EXPECT_FALSE(graphics.EveryTextureReleasedOnce());
+  EXPECT_EQ(graphics.ReleaseErrors(),
+            (std::vector<std::string>{"texture 1 \"a.tga\" released 2 times", "texture 99 released, never handed out",
+                                      "texture 0 released, never handed out"}));
+}
+
+TEST_F(gfxRecordingGraphicsTest, LoadsEffectsByNameWithoutRegardToCase) {
+  graphics.unloadableNames = {u"broken.fx"};
+  const struct {
+    const char16_t* name;
+    int result;
+    int handle;
+  } cases[] = {
+      {u"terWaterEffect0.fx", 1, 1}, {u"qzNormal1.fx", 1, 2}, {u"QZNORMAL1.FX", 1, 2},
+      {u"", 0, -1},                  {u"Broken.fx", 0, -1},   {u"terWaterEffect0.fx", 1, 1},
+  };
+  for (const auto& c : cases) {
+    gfxMaterialRecord material;
+    std::memset(&material, 0, sizeof(material));
+    material.effectHandle = 55;
+    std::u16string name = c.name;
+    std::memcpy(material.effectShaderName, name.c_str(), (name.size() + 1) * sizeof(char16_t));
+    EXPECT_EQ(terCallSlot<int>(service, 47, &material), c.result) << terNarrow(c.name);
+    EXPECT_EQ(material.effectHandle, c.handle) << terNarrow(c.name);
+  }
+  ASSERT_EQ(graphics.Effects().size(), 2u);
+  EXPECT_EQ(graphics.Effects()[1].name, u"qzNormal1.fx");
+  EXPECT_EQ(graphics.Effects()[1].loads, 2);
+  EXPECT_EQ(graphics.CallLines()[0], "GFX 47 \"terWaterEffect0.fx\" 1 -> 1");
+  EXPECT_EQ(graphics.CallLines()[3], "GFX 47 -> 0");
+
+  // A name that fills its buffer without a terminator is taken as its 260 characters.
+  gfxMaterialRecord full;
+  std::memset(&full, 0, sizeof(full));
+  for (char16_t& c : full.effectShaderName) c = u'x';
+  EXPECT_EQ(terCallSlot<int>(service, 47, &full), 1);
+  EXPECT_EQ(graphics.Effects().back().name, std::u16string(260, u'x'));
+}
+
+TEST_F(gfxRecordingGraphicsTest, RecordsTheTextureSetUpCallsInOrderWithTheirResults) {
+  EXPECT_EQ(terCallSlot<int>(service, 130), 10);
+  graphics.capabilityLevel = 9;
+  EXPECT_EQ(terCallSlot<int>(service, 130), 9);
+  terCallSlot<int>(service, 5, u"C:\\theaters\\Korea\\summer");
+  terCallSlot<int>(service, 6, u"C:\\theaters\\Korea");
+  EXPECT_EQ(graphics.TextureDirectory(), u"C:\\theaters\\Korea");
+  Load(u"t1.tga", 0);
+  terCallSlot<int>(service, 4);
+  terCallSlot<int>(service, 6, static_cast<const char16_t*>(nullptr));
+  EXPECT_EQ(graphics.TextureDirectory(), u"");
+  Release(1);
+  EXPECT_EQ(graphics.CallLines(), (std::vector<std::string>{
+                                      "GFX 130 -> 10",
+                                      "GFX 130 -> 9",
+                                      "GFX 5 \"C:\\theaters\\Korea\\summer\" -> 1",
+                                      "GFX 6 \"C:\\theaters\\Korea\" 1 -> 1",
+                                      "GFX 31 \"t1.tga\" 1 0 1 -> 1",
+                                      "GFX 4 -> 1",
+                                      "GFX 6 0 -> 1",
+                                      "GFX 34 1 -> 1",
+                                  }));
+  EXPECT_EQ(graphics.TexturePaths(), std::vector<std::u16string>{u"C:\\theaters\\Korea\\summer"});
+}
+
+}  // namespace
