@@ -1,5 +1,6 @@
 #include "gfxMaterialReader.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "cfgConfigFileClass.h"
