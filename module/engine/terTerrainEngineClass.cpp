@@ -1,11 +1,5 @@
 #include "terTerrainEngineClass.h"
 
-#include <cmath>
-
-
-#include "cfgConfigFileClass.h"
-#include "terTerrainFields.h"
-#include "terTerrainLoad.h"
 #include "terTheaterCatalogClass.h"
 #include "terTheaterSettings.h"
 #include "utlLog.h"
@@ -39,7 +33,7 @@ void terTerrainEngineClass::Initialise() {
   noise.Seed(0);
   currentTile = -1;
   currentSampleIndex = -1;
-  loaded = 0;
+  terrain.loaded = 0;
   terCurrentEngine = this;
 }
 
@@ -48,7 +42,7 @@ void terTerrainEngineClass::Shutdown() {
     catalogue->Clear();
     utlDeleteObject(catalogue);
   }
-  loaded = 0;
+  terrain.loaded = 0;
   terCurrentEngine = nullptr;
 }
 
@@ -111,32 +105,26 @@ int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const te
     LogError(u"Unable to load terrain: no theater is selected!");
     return 0;
   }
-  if (!terLoadTerrain(*this, catalogue->SelectedShortName(), 1)) return 0;
+  UnloadTerrain();
+  if (!terrain.LoadFull(*catalogue, catalogue->SelectedShortName())) return 0;
   objectRadius = loadSettings.objectRadius;
   gfxIGraphicsClass* graphics = terGraphics();
   terGraphicsCamera = graphics ? graphics->GetCamera() : nullptr;
   // The patch ring is built here.
 
-  // The full texture and material set-up (with the date's season) takes the place of the next
-  // step: it reads these keys of the used sets itself, loads their textures, water images,
-  // height-map images and tile objects, and closes the terrain data file.
-  if (dataFile) textureList.ReadTileMaterialKeys(*dataFile, heightField.detailScale);
-  utlDeleteObject(dataFile);
-  if (!textureList.hasObjects) {
-    solidObjectVertexBudget = solidObjectIndexBudget = 0;
-    alphaObjectVertexBudget = alphaObjectIndexBudget = 0;
+  // The full texture and material set-up (with the date's season) takes the place of this step.
+  terrain.SetUpTextures();
+  if (!terrain.textureList.hasObjects) {
+    terrain.mesh.ClearObjectBudgets();
     loadSettings.detailLevel = 0;
   }
   currentTile = lastCentreColumn = lastCentreRow = currentSampleIndex = -1;
-
-  const int levels = DetailLevels(loadSettings.meshLevel);
-  // The detail grids of the height field are built here, with the same L.
-  if (!tileField.Build(levels, heightField.detailScale, heightField, textureList)) {
-    // Build has logged why.
+  if (!terrain.BuildDetail(DetailLevels(loadSettings.meshLevel))) {
+    // BuildDetail has logged why.
     UnloadTerrain();
     return 0;
   }
-  ScaleObjectBudgets(loadSettings.detailLevel);
+  terrain.mesh.ScaleObjectBudgets(loadSettings.detailLevel);
   // The render mesh batches are built here: one pair per texture set, with the render mesh
   // budgets (never scaled).
   return 1;
@@ -155,13 +143,6 @@ int terTerrainEngineClass::DetailLevels(int meshLevel) {
   return static_cast<int>(levels);
 }
 
-void terTerrainEngineClass::ScaleObjectBudgets(int detailLevel) {
-  if (detailLevel == 3) return;
-  int* budgets[] = {&solidObjectVertexBudget, &solidObjectIndexBudget, &alphaObjectVertexBudget,
-                    &alphaObjectIndexBudget};
-  for (int* budget : budgets) *budget = detailLevel == 2 ? *budget * 3 / 4 : *budget / 2;
-}
-
 void terTerrainEngineClass::CloseTerrain() {
   UnloadTerrain();
   if (utlModule.shell) utlModule.shell->ReleaseService(u"GFX", &terGraphicsService);
@@ -172,37 +153,41 @@ void terTerrainEngineClass::CloseTerrain() {
 
 void terTerrainEngineClass::GetViewRanges(float* ranges) { CopyFloats(ranges, viewRanges, 3); }
 
-float terTerrainEngineClass::GetBaseHeight(double x, double y) { return Inside(x, y) ? heightField.HeightAt(x, y) : 0.0f; }
+float terTerrainEngineClass::GetBaseHeight(double x, double y) {
+  return terrain.Inside(x, y) ? terrain.heightField.HeightAt(x, y) : 0.0f;
+}
 
 float terTerrainEngineClass::GetSampleHeight(double x, double y) {
-  return Inside(x, y) ? static_cast<float>(heightField.SampleNearest(x, y)) : 0.0f;
+  return terrain.Inside(x, y) ? static_cast<float>(terrain.heightField.SampleNearest(x, y)) : 0.0f;
 }
 
 float terTerrainEngineClass::GetDetailedHeight(double, double) { return 0.0f; }
 
-float terTerrainEngineClass::GetTileTop(double x, double y) { return Inside(x, y) ? tileField.TileTopAt(x, y) : 0.0f; }
+float terTerrainEngineClass::GetTileTop(double x, double y) {
+  return terrain.Inside(x, y) ? terrain.tileField.TileTopAt(x, y) : 0.0f;
+}
 
 // Normal and frame look up the tile under the point first (it becomes the tile field's current
 // tile). Tiles with detail take the detailed forms of the detail grids once those are built at
 // terrain load; until then every tile answers with the base normal and frame.
 void terTerrainEngineClass::GetNormal(double x, double y, float* normal) {
   if (!normal) return;
-  if (!Inside(x, y)) {
+  if (!terrain.Inside(x, y)) {
     CopyFloats(normal, upNormal, 3);
     return;
   }
-  tileField.TileIndexAt(x, y);
-  heightField.NormalAt(x, y, normal);
+  terrain.tileField.TileIndexAt(x, y);
+  terrain.heightField.NormalAt(x, y, normal);
 }
 
 void terTerrainEngineClass::GetFrame(double x, double y, float* frame) {
   if (!frame) return;
-  if (!Inside(x, y)) {
+  if (!terrain.Inside(x, y)) {
     CopyFloats(frame, identityFrame, 9);
     return;
   }
-  tileField.TileIndexAt(x, y);
-  heightField.FrameAt(x, y, frame);
+  terrain.tileField.TileIndexAt(x, y);
+  terrain.heightField.FrameAt(x, y, frame);
 }
 
 int terTerrainEngineClass::IsWater(double, double) { return 0; }
@@ -221,27 +206,27 @@ void terTerrainEngineClass::DrawMap() {}
 
 // --- Sizes and member blocks (25 to 32, 46, 48, 49) --------------------------------------------
 
-float terTerrainEngineClass::GetTerrainWidth() { return terrainWidth; }
+float terTerrainEngineClass::GetTerrainWidth() { return terrain.terrainWidth; }
 
-float terTerrainEngineClass::GetTerrainDepth() { return terrainDepth; }
+float terTerrainEngineClass::GetTerrainDepth() { return terrain.terrainDepth; }
 
-int terTerrainEngineClass::GetHeightFieldWidth() { return heightField.width; }
+int terTerrainEngineClass::GetHeightFieldWidth() { return terrain.heightField.width; }
 
-int terTerrainEngineClass::GetHeightFieldDepth() { return heightField.depth; }
+int terTerrainEngineClass::GetHeightFieldDepth() { return terrain.heightField.depth; }
 
-double terTerrainEngineClass::GetHeightFieldCellSize() { return heightField.cellSize; }
+double terTerrainEngineClass::GetHeightFieldCellSize() { return terrain.heightField.cellSize; }
 
-int terTerrainEngineClass::GetTileFieldWidth() { return tileField.width; }
+int terTerrainEngineClass::GetTileFieldWidth() { return terrain.tileField.width; }
 
-int terTerrainEngineClass::GetTileFieldDepth() { return tileField.depth; }
+int terTerrainEngineClass::GetTileFieldDepth() { return terrain.tileField.depth; }
 
-double terTerrainEngineClass::GetTileSize() { return tileField.tileSize; }
+double terTerrainEngineClass::GetTileSize() { return terrain.tileField.tileSize; }
 
-uint16_t* terTerrainEngineClass::GetHeightSamples() { return heightField.samples; }
+uint16_t* terTerrainEngineClass::GetHeightSamples() { return terrain.heightField.samples; }
 
-terTileRecord* terTerrainEngineClass::GetTileRecords() { return tileField.records; }
+terTileRecord* terTerrainEngineClass::GetTileRecords() { return terrain.tileField.records; }
 
-int terTerrainEngineClass::GetTextureCount() { return textureList.Count(); }
+int terTerrainEngineClass::GetTextureCount() { return terrain.textureList.Count(); }
 
 // --- Segment queries (33, 34) ------------------------------------------------------------------
 
@@ -258,13 +243,13 @@ int terTerrainEngineClass::IsLineOfSightClear(const double*, const double*) { re
 
 void terTerrainEngineClass::TerrainToReference(double x, double y, double* reference) {
   if (!reference) return;
-  reference[0] = (x - terrainWidth * 0.5) / ReferenceScale(referenceScale[0]) + referenceOrigin[0];
-  reference[1] = (y - terrainDepth * 0.5) / ReferenceScale(referenceScale[1]) + referenceOrigin[1];
+  reference[0] = (x - terrain.terrainWidth * 0.5) / ReferenceScale(referenceScale[0]) + referenceOrigin[0];
+  reference[1] = (y - terrain.terrainDepth * 0.5) / ReferenceScale(referenceScale[1]) + referenceOrigin[1];
 }
 
 void terTerrainEngineClass::ReferenceToTerrain(double u, double v, double* x, double* y) {
-  if (x) *x = (u - referenceOrigin[0]) * ReferenceScale(referenceScale[0]) + terrainWidth * 0.5;
-  if (y) *y = (v - referenceOrigin[1]) * ReferenceScale(referenceScale[1]) + terrainDepth * 0.5;
+  if (x) *x = (u - referenceOrigin[0]) * ReferenceScale(referenceScale[0]) + terrain.terrainWidth * 0.5;
+  if (y) *y = (v - referenceOrigin[1]) * ReferenceScale(referenceScale[1]) + terrain.terrainDepth * 0.5;
 }
 
 // --- Seasons (39) ------------------------------------------------------------------------------
@@ -282,64 +267,37 @@ const terSeasonInfo* terTerrainEngineClass::FindSeason(const terDate* date) {
 
 // --- Fields (40 to 45, 47) ---------------------------------------------------------------------
 
-int terTerrainEngineClass::LoadTerrainFields(const char16_t* path) { return terLoadTerrain(*this, path, 0); }
+int terTerrainEngineClass::LoadTerrainFields(const char16_t* path) {
+  UnloadTerrain();
+  return terrain.LoadFields(path);
+}
 
 void terTerrainEngineClass::UnloadTerrain() {
-  if (!loaded) return;
-  heightField.Reset();
-  tileField.Reset();
-  textureList.Release();
+  if (!terrain.loaded) return;
+  terrain.Unload();
   // The patch ring and its buffers are released here.
-  // Without a terrain every point is outside.
-  terrainWidth = 0.0f;
-  terrainDepth = 0.0f;
-  loaded = 0;
 }
 
-void terTerrainEngineClass::SaveTerrainFields(const char16_t* basePath) { terSaveFields(*this, basePath); }
-
-namespace {
-
-// A field size in samples, truncate(extent / spacing) with the quotient rounded to single; 0 for
-// a quotient that names no size.
-int SamplesAlong(float extent, float spacing) {
-  const float quotient = extent / spacing;
-  return std::fabs(quotient) < 2.0e9f ? static_cast<int>(quotient) : 0;
-}
-
-}  // namespace
+void terTerrainEngineClass::SaveTerrainFields(const char16_t* basePath) { terrain.SaveFields(basePath); }
 
 int terTerrainEngineClass::GenerateTerrain(float width, float depth, float cellSize, float heightScale,
                                            float frequency) {
   currentTile = -1;
   currentSampleIndex = -1;
-  const int columns = SamplesAlong(width, cellSize);
-  const int rows = SamplesAlong(depth, cellSize);
-  heightField.GenerateFractal(noise, columns, rows, cellSize, heightScale, frequency);
-  heightField.Refine();
-  // A tile covers 4 x 4 height cells.
-  const int tileRows = tileField.GenerateRandomTiles(columns / 4, rows / 4, cellSize * 4.0f);
-  loaded = 1;
-  terSetTerrainExtents(*this);
-  return heightField.HoldsSamples() && tileRows > 0 ? 1 : 0;
+  return terrain.Generate(noise, width, depth, cellSize, heightScale, frequency);
 }
 
-void terTerrainEngineClass::RefineHeightField() { heightField.Refine(); }
+void terTerrainEngineClass::RefineHeightField() { terrain.heightField.Refine(); }
 
 int terTerrainEngineClass::SetHeightField(int width, int depth, float cellSize, float detailScale,
                                           const uint16_t* samples) {
   currentTile = -1;
   currentSampleIndex = -1;
-  const int created = heightField.CreateFromSamples(width, depth, cellSize, detailScale, samples);
-  loaded = 1;
-  terSetTerrainExtents(*this);
-  return created;
+  return terrain.ReplaceHeightField(width, depth, cellSize, detailScale, samples);
 }
 
 int terTerrainEngineClass::SetTileField(int width, int depth, float tileSize, const terTileRecord* records) {
   currentTile = -1;
   currentSampleIndex = -1;
-  const int created = tileField.CreateFromRecords(width, depth, tileSize, records);
-  loaded = 1;
-  return created;
+  return terrain.ReplaceTileField(width, depth, tileSize, records);
 }

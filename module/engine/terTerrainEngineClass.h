@@ -1,16 +1,19 @@
 #pragma once
-// The one engine object through which a host uses the module.
+// The one engine object through which a host uses the module: a switchboard whose operations
+// check the state and hand the work to the part that owns it.
+//
+// The engine owns the theater catalogue, the noise table, the caller's load settings, the patch
+// ring around the viewer, the render meshes and the frame state. Everything loaded from a
+// theater's terrain files (both fields, the texture list, the data file, the mesh settings and
+// the extents) is the terrain's, one member of its own type (terTerrainClass.h).
 
 #include "gfxGraphics.h"
-#include "terHeightFieldClass.h"
 #include "terNoiseClass.h"
 #include "terRenderMeshSetClass.h"
+#include "terTerrainClass.h"
 #include "terTerrainEngine.h"
-#include "terTextureListClass.h"
-#include "terTileFieldClass.h"
 #include "utlPtrListClass.h"
 
-class cfgConfigFileClass;
 class terTheaterCatalogClass;
 struct terPatchSlot;
 struct terObjectSlot;
@@ -25,14 +28,9 @@ class terTerrainEngineClass : public terITerrainEngineClass {
   // Called by InitDLL once the services are held, and by ExitDLL before they are released.
   void Initialise();
   void Shutdown();
-  // 1 when 0 <= x < terrainWidth and 0 <= y < terrainDepth (a NaN coordinate is outside).
-  int Inside(double x, double y) const { return x >= 0.0 && x < terrainWidth && y >= 0.0 && y < terrainDepth; }
   // L, the detail cells along a tile side for a mesh level q: 2^(q + 2), or 1 when q + 2 <= 0
   // (at most 2^30, the largest power of two a signed 32-bit count holds).
   static int DetailLevels(int meshLevel);
-  // Scales the four object budgets by a detail level: 3 keeps them, 2 takes three quarters,
-  // any other level half (each rounded toward zero).
-  void ScaleObjectBudgets(int detailLevel);
 
   void LoadCatalogue() override;
   void ClearCatalogue() override;
@@ -85,24 +83,18 @@ class terTerrainEngineClass : public terITerrainEngineClass {
   terTileRecord* GetTileRecords() override;
   int GetTextureCount() override;
 
-  // Members, in the order the engine's users rely on.
+  // ---- Members ---------------------------------------------------------------------------------
+  // (Only the 50 operations are seen by hosts; the members are grouped by owner.)
+
   terTheaterCatalogClass* catalogue = nullptr;  // owned; null when its allocation failed
+  terNoiseClass noise;                          // filled once at initialisation
+  terLoadSettings loadSettings = {};            // the caller's settings of the last load operation
+  terTerrainClass terrain;                      // the loaded terrain
+  terRenderMeshSetClass renderMeshes;
   double referenceOrigin[2] = {};
   double referenceScale[2] = {};
-  float terrainWidth = 0.0f;  // a point is inside when 0 <= x < terrainWidth and 0 <= y < terrainDepth
-  float terrainDepth = 0.0f;
-  int renderMeshVertexBudget = 0;
-  int renderMeshIndexBudget = 0;
-  int solidObjectVertexBudget = 0;
-  int solidObjectIndexBudget = 0;
-  int alphaObjectVertexBudget = 0;
-  int alphaObjectIndexBudget = 0;
-  terLoadSettings loadSettings = {};
-  terHeightFieldClass heightField;
-  terTileFieldClass tileField;
-  terNoiseClass noise;
-  terTextureListClass textureList;
-  terRenderMeshSetClass renderMeshes;
+
+  // The viewer and the last recentre of the ring.
   int currentTile = -1;
   int lastCentreColumn = -1;
   int lastCentreRow = -1;
@@ -112,10 +104,6 @@ class terTerrainEngineClass : public terITerrainEngineClass {
   double ringOrigin[3] = {};
   float ringOffset[3] = {};
   const int* sectorVisibility = nullptr;  // the camera's; not owned
-  int loaded = 0;
-  int tileToHeightRatio = 0;
-  float lowDetailThreshold = 0.0f;
-  float lowDetailHeightOffset = 0.0f;
 
   // The ring of patches around the viewer.
   int ringRadius = 0;
@@ -133,10 +121,8 @@ class terTerrainEngineClass : public terITerrainEngineClass {
   uint8_t* edgeVertices = nullptr;
   utlPtrListClass patchLists[9];  // eight direction sectors, then the general list
 
-  int waterPass = 0;
+  // The frame state of the last view update.
   float patchPosition[3] = {};
-  char16_t dataFilePath[260] = {};
-  cfgConfigFileClass* dataFile = nullptr;  // owned during a full load
   float visibilityDistance = 0.0f;
   float nearRange = 0.0f;
   int viewerAboveNearRange = 0;

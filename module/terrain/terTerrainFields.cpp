@@ -1,7 +1,8 @@
 #include "terTerrainFields.h"
 
+#include "terHeightFieldClass.h"
 #include "terHeightFieldFile.h"
-#include "terTerrainEngineClass.h"
+#include "terTileFieldClass.h"
 #include "terTileFieldFile.h"
 
 terFieldExtents terComputeFieldExtents(const terHeightFieldClass& heights, const terTileFieldClass& tiles) {
@@ -15,19 +16,8 @@ terFieldExtents terComputeFieldExtents(const terHeightFieldClass& heights, const
   return extents;
 }
 
-void terSetTerrainExtents(terTerrainEngineClass& engine) {
-  if (!engine.heightField.HoldsSamples()) {
-    engine.terrainWidth = 0.0f;
-    engine.terrainDepth = 0.0f;
-    return;
-  }
-  const terFieldExtents extents = terComputeFieldExtents(engine.heightField, engine.tileField);
-  engine.terrainWidth = extents.heightWidth;
-  engine.terrainDepth = extents.heightDepth;
-}
-
-int terSaveFields(const terTerrainEngineClass& engine, const char16_t* basePath) {
-  const int heights = terWriteHeightField(engine.heightField, basePath);
-  const int tiles = terWriteTileField(engine.tileField, basePath);
-  return heights && tiles;
+int terSaveFields(const terHeightFieldClass& heights, const terTileFieldClass& tiles, const char16_t* basePath) {
+  const int heightsWritten = terWriteHeightField(heights, basePath);
+  const int tilesWritten = terWriteTileField(tiles, basePath);
+  return heightsWritten && tilesWritten;
 }

@@ -1,10 +1,9 @@
 #pragma once
-// The engine's work on its two fields alone: the save of both fields, and the terrain extents
-// derived from them. (Loading them is the load sequence's, terTerrainLoad.h.)
+// The work on the two fields together: the terrain extents derived from them, and the save of
+// both. (Loading them is the terrain's load sequence, terTerrainClass.h.)
 
 class terHeightFieldClass;
 class terTileFieldClass;
-class terTerrainEngineClass;
 
 // The world extents of the two fields in single precision: width x cellSize and depth x cellSize
 // of the height field, width x tileSize and depth x tileSize of the tile field (each spacing
@@ -17,9 +16,6 @@ struct terFieldExtents {
 };
 terFieldExtents terComputeFieldExtents(const terHeightFieldClass& heights, const terTileFieldClass& tiles);
 
-// Sets the engine's terrain extents from its height field: zero when it holds no samples.
-void terSetTerrainExtents(terTerrainEngineClass& engine);
-
 // Writes the height field file, then the tile field file, of the base path. 1 when both were
 // written (a field without data counts as written).
-int terSaveFields(const terTerrainEngineClass& engine, const char16_t* basePath);
+int terSaveFields(const terHeightFieldClass& heights, const terTileFieldClass& tiles, const char16_t* basePath);

@@ -349,9 +349,9 @@ TEST_F(terEngineTileQueryTest, TheTileTopIsTheBuiltRangeInsideTheTerrainAndZeroO
   ASSERT_EQ(engine.GenerateTerrain(400.0f, 200.0f, 10.0f, 1.0f, 1.0f), 1);
   terTestMaterials materials;
   materials.materials = {{-1, 0.0f, 0}};
-  ASSERT_EQ(engine.tileField.Build(4, 0.0f, engine.heightField, materials), 1);
+  ASSERT_EQ(engine.terrain.tileField.Build(4, 0.0f, engine.terrain.heightField, materials), 1);
   float highest, lowest;
-  ASSERT_EQ(engine.tileField.RangeAt(1 * 10 + 2, &highest, &lowest), 1);
+  ASSERT_EQ(engine.terrain.tileField.RangeAt(1 * 10 + 2, &highest, &lowest), 1);
   EXPECT_EQ(engine.GetTileTop(85.0, 45.0), highest);
   EXPECT_EQ(engine.GetTileTop(400.0, 45.0), 0.0f);
   EXPECT_EQ(engine.GetTileTop(85.0, -1.0), 0.0f);
@@ -359,15 +359,15 @@ TEST_F(terEngineTileQueryTest, TheTileTopIsTheBuiltRangeInsideTheTerrainAndZeroO
   // A tile field that covers less ground than the height field: no tile, no range.
   const terTileRecord one[1] = {{0, 0, 1, 0, 0}};
   ASSERT_EQ(engine.SetTileField(1, 1, 40.0f, one), 1);
-  ASSERT_EQ(engine.tileField.Build(4, 0.0f, engine.heightField, materials), 1);
+  ASSERT_EQ(engine.terrain.tileField.Build(4, 0.0f, engine.terrain.heightField, materials), 1);
   EXPECT_EQ(engine.GetTileTop(85.0, 45.0), 0.0f);
   EXPECT_NE(engine.GetTileTop(20.0, 20.0), 0.0f);
   float normal[3], base[3];
   engine.GetNormal(85.0, 45.0, normal);
-  engine.heightField.NormalAt(85.0, 45.0, base);
+  engine.terrain.heightField.NormalAt(85.0, 45.0, base);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(normal[k], base[k]);
-  EXPECT_EQ(engine.tileField.currentIndex, -1);
-  engine.loaded = 1;
+  EXPECT_EQ(engine.terrain.tileField.currentIndex, -1);
+  engine.terrain.loaded = 1;
   engine.UnloadTerrain();
 }
 

@@ -19,9 +19,8 @@
 #include "terServicesTest.h"
 #include "terHeightFieldClass.h"
 #include "terHeightFieldFile.h"
-#include "terTerrainEngineClass.h"
+#include "terTerrainClass.h"
 #include "terTerrainFields.h"
-#include "terTerrainLoad.h"
 #include "terTileFieldClass.h"
 #include "terTileFieldFile.h"
 #include "terTileMaterialSource.h"
@@ -397,11 +396,11 @@ TEST_F(terFieldFileTest, EveryAllocationFailureOfTheReadersIsClean) {
 
 class terBareLoadTest : public terFieldFileTest {
  protected:
-  terTerrainEngineClass engine;
+  terTerrainClass terrain;
 
   void TearDown() override {
-    engine.loaded = 1;
-    engine.UnloadTerrain();
+    terrain.loaded = 1;
+    terrain.Unload();
     terFieldFileTest::TearDown();
   }
 };
@@ -409,11 +408,11 @@ class terBareLoadTest : public terFieldFileTest {
 TEST_F(terBareLoadTest, BothFieldsLoadAndSetTheExtents) {
   WriteFile("land.HFD", Header(512, 2, 100.0) + std::string(512 * 2 * 2, '\1'));
   WriteFile("land.TFD", Header(256, 1, 200.0) + std::string(256 * 12, '\0'));
-  ASSERT_EQ(terLoadTerrain(engine, Path("land").c_str(), 0), 1);
-  EXPECT_EQ(engine.loaded, 1);
-  EXPECT_EQ(engine.terrainWidth, 51200.0f);
-  EXPECT_EQ(engine.terrainDepth, 200.0f);
-  EXPECT_EQ(engine.heightField.detailScale, 0.0f);
+  ASSERT_EQ(terrain.LoadFields(Path("land").c_str()), 1);
+  EXPECT_EQ(terrain.loaded, 1);
+  EXPECT_EQ(terrain.terrainWidth, 51200.0f);
+  EXPECT_EQ(terrain.terrainDepth, 200.0f);
+  EXPECT_EQ(terrain.heightField.detailScale, 0.0f);
   EXPECT_EQ(files.OpenHandles(), 0);
 }
 
@@ -421,27 +420,27 @@ TEST_F(terBareLoadTest, AMissingTileFieldLeavesTheHeightsButNotTheLoadedFlag) {
   WriteFile("half.HFD", Header(2, 2, 10.0) + Samples({1, 2, 3, 4}));
   WriteFile("full.HFD", Header(2, 2, 10.0) + Samples({1, 2, 3, 4}));
   WriteFile("full.TFD", Header(1, 1, 20.0) + Records({{0, 0, 0, 0, 0}}));
-  ASSERT_EQ(terLoadTerrain(engine, Path("full").c_str(), 0), 1);
+  ASSERT_EQ(terrain.LoadFields(Path("full").c_str()), 1);
 
-  EXPECT_EQ(terLoadTerrain(engine, Path("half").c_str(), 0), 0);
-  EXPECT_EQ(engine.loaded, 0);
-  EXPECT_NE(engine.heightField.samples, nullptr);
-  EXPECT_EQ(engine.tileField.records, nullptr);
-  EXPECT_EQ(engine.terrainWidth, 0.0f);
+  EXPECT_EQ(terrain.LoadFields(Path("half").c_str()), 0);
+  EXPECT_EQ(terrain.loaded, 0);
+  EXPECT_NE(terrain.heightField.samples, nullptr);
+  EXPECT_EQ(terrain.tileField.records, nullptr);
+  EXPECT_EQ(terrain.terrainWidth, 0.0f);
   EXPECT_EQ(Errors().back(), u"Unable to open file " + Path("half.TFD") + u"!");
 
   // The height field failing stops the load before the tile field is read.
   terLogCapture::Clear();
-  EXPECT_EQ(terLoadTerrain(engine, Path("nothing").c_str(), 0), 0);
+  EXPECT_EQ(terrain.LoadFields(Path("nothing").c_str()), 0);
   EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to open file " + Path("nothing.HFD") + u"!"});
 }
 
 TEST_F(terBareLoadTest, SavingWritesBothFieldsBesideTheBasePath) {
   const uint16_t samples[4] = {10, 20, 30, 40};
-  ASSERT_EQ(engine.heightField.CreateFromSamples(2, 2, 10.0f, 0.0f, samples), 1);
+  ASSERT_EQ(terrain.heightField.CreateFromSamples(2, 2, 10.0f, 0.0f, samples), 1);
   const terTileRecord records[1] = {{0, 3, 1, 0, 77}};
-  ASSERT_EQ(engine.tileField.CreateFromRecords(1, 1, 20.0f, records), 1);
-  ASSERT_EQ(terSaveFields(engine, Path("both").c_str()), 1);
+  ASSERT_EQ(terrain.tileField.CreateFromRecords(1, 1, 20.0f, records), 1);
+  ASSERT_EQ(terrain.SaveFields(Path("both").c_str()), 1);
   EXPECT_EQ(ReadFile("both.HFD"), Header(2, 2, 10.0) + Samples({10, 20, 30, 40}));
   EXPECT_EQ(ReadFile("both.TFD"), Header(1, 1, 20.0) + Records({{0, 3, 1, 0, 77}}));
 }

@@ -15,8 +15,8 @@
 #include "terFieldFiles.h"
 #include "terHeightFieldFile.h"
 #include "terServicesTest.h"
+#include "terTerrainClass.h"
 #include "terTerrainEngineClass.h"
-#include "terTerrainLoad.h"
 #include "terTheaterCatalogClass.h"
 #include "terTestFiles.h"
 #include "utlLog.h"
@@ -32,6 +32,7 @@ const terTileRecord plainTile = {0, 1, 0, 0, 0};
 class terTerrainLoadTest : public terServicesTest {
  protected:
   terTerrainEngineClass engine;
+  terTerrainClass& terrain = engine.terrain;
 
   static std::vector<std::u16string> Messages(int severity) { return terLogCapture::Texts(severity); }
 
@@ -43,9 +44,9 @@ class terTerrainLoadTest : public terServicesTest {
     ASSERT_NE(engine.catalogue, nullptr);
   }
   void TearDown() override {
-    engine.loaded = 1;
+    terrain.loaded = 1;
     engine.UnloadTerrain();
-    utlDeleteObject(engine.dataFile);
+    terrain.CloseDataFile();
     engine.catalogue->Clear();
     utlDeleteObject(engine.catalogue);
     // Every load gives back the directory it started in.
@@ -72,7 +73,7 @@ class terTerrainLoadTest : public terServicesTest {
     Select(name);
     return LoadSelected();
   }
-  int LoadSelected() { return terLoadTerrain(engine, engine.catalogue->SelectedShortName(), 1); }
+  int LoadSelected() { return terrain.LoadFull(*engine.catalogue, engine.catalogue->SelectedShortName()); }
   void Select(const std::string& name) {
     const std::u16string catalogue = Path("catalogue"), theaters = Path("theaters");
     engine.catalogue->SetDirectories(catalogue.c_str(), theaters.c_str());
@@ -116,17 +117,17 @@ TEST_F(terTerrainLoadTest, TheMeshSettingsComeFromTheDataFileWithTheirClampsAndD
     ASSERT_EQ(Load("Delta"), 1);
     const Expected& e = c.expected;
     const std::string where = c.lines.size() > 1 ? c.lines[1] : c.lines[0];
-    EXPECT_EQ(engine.lowDetailThreshold, e.threshold) << where;
-    EXPECT_EQ(engine.tileToHeightRatio, e.ratio) << where;
-    EXPECT_EQ(engine.renderMeshVertexBudget, e.renderVertices) << where;
-    EXPECT_EQ(engine.renderMeshIndexBudget, e.renderIndices) << where;
-    EXPECT_EQ(engine.solidObjectVertexBudget, e.solidVertices) << where;
-    EXPECT_EQ(engine.solidObjectIndexBudget, e.solidIndices) << where;
-    EXPECT_EQ(engine.alphaObjectVertexBudget, e.alphaVertices) << where;
-    EXPECT_EQ(engine.alphaObjectIndexBudget, e.alphaIndices) << where;
-    EXPECT_EQ(engine.waterPass, 1);
-    EXPECT_NE(engine.dataFile, nullptr);
-    utlDeleteObject(engine.dataFile);
+    EXPECT_EQ(terrain.mesh.lowDetailThreshold, e.threshold) << where;
+    EXPECT_EQ(terrain.mesh.tileToHeightRatio, e.ratio) << where;
+    EXPECT_EQ(terrain.mesh.renderMeshVertexBudget, e.renderVertices) << where;
+    EXPECT_EQ(terrain.mesh.renderMeshIndexBudget, e.renderIndices) << where;
+    EXPECT_EQ(terrain.mesh.solidObjectVertexBudget, e.solidVertices) << where;
+    EXPECT_EQ(terrain.mesh.solidObjectIndexBudget, e.solidIndices) << where;
+    EXPECT_EQ(terrain.mesh.alphaObjectVertexBudget, e.alphaVertices) << where;
+    EXPECT_EQ(terrain.mesh.alphaObjectIndexBudget, e.alphaIndices) << where;
+    EXPECT_EQ(terrain.waterPass, 1);
+    EXPECT_NE(terrain.dataFile, nullptr);
+    terrain.CloseDataFile();
   }
 }
 
@@ -144,17 +145,17 @@ TEST_F(terTerrainLoadTest, TheLowDetailOffsetLiesAtLeastAQuarterOfTheDetailScale
     if (c.lowDetailMesh) lines.push_back(std::string("LowDetailMesh=") + c.lowDetailMesh);
     WriteTheater("Delta", lines);
     ASSERT_EQ(Load("Delta"), 1);
-    EXPECT_EQ(engine.lowDetailHeightOffset, c.offset) << (c.lowDetailMesh ? c.lowDetailMesh : "none") << " "
+    EXPECT_EQ(terrain.mesh.lowDetailHeightOffset, c.offset) << (c.lowDetailMesh ? c.lowDetailMesh : "none") << " "
                                                       << c.detailScale;
-    EXPECT_EQ(terModuleDetailScale, engine.heightField.detailScale);
-    utlDeleteObject(engine.dataFile);
+    EXPECT_EQ(terModuleDetailScale, terrain.heightField.detailScale);
+    terrain.CloseDataFile();
   }
   // The offset keys are in "HeightOffset", not in "TerrainMesh".
   WriteTheater("Delta", {"[TerrainMesh]", "LowDetailMesh=-7", "BumpAmount=0.9"});
   ASSERT_EQ(Load("Delta"), 1);
-  EXPECT_EQ(engine.lowDetailHeightOffset, -1.0f);
+  EXPECT_EQ(terrain.mesh.lowDetailHeightOffset, -1.0f);
   EXPECT_EQ(terModuleBumpAmount, 0.35f);
-  utlDeleteObject(engine.dataFile);
+  terrain.CloseDataFile();
   WriteTheater("Delta", {"[HeightOffset]", "BumpAmount=0.9"});
   ASSERT_EQ(Load("Delta"), 1);
   EXPECT_EQ(terModuleBumpAmount, 0.9f);
@@ -168,15 +169,15 @@ TEST_F(terTerrainLoadTest, FieldsThatCoverOtherGroundAreReportedAndStillLoad) {
   terWriteFile(directory / "Delta.HFD", terHeightFieldBytes(512, 2, 100.0, 7));
   terWriteFile(directory / "Delta.TFD", terTileFieldBytes(256, 1, 200.0, plainTile));
   ASSERT_EQ(Load("Delta"), 1);
-  EXPECT_EQ(engine.terrainWidth, 51200.0f);
-  EXPECT_EQ(engine.terrainDepth, 200.0f);
+  EXPECT_EQ(terrain.terrainWidth, 51200.0f);
+  EXPECT_EQ(terrain.terrainDepth, 200.0f);
   EXPECT_TRUE(Messages(terLogWarning).empty());
-  utlDeleteObject(engine.dataFile);
+  terrain.CloseDataFile();
 
   terWriteFile(directory / "Delta.TFD", terTileFieldBytes(256, 1, 199.99, plainTile));
   ASSERT_EQ(Load("Delta"), 1);
-  EXPECT_EQ(engine.loaded, 1);
-  EXPECT_EQ(engine.terrainWidth, 51200.0f);
+  EXPECT_EQ(terrain.loaded, 1);
+  EXPECT_EQ(terrain.terrainWidth, 51200.0f);
   const float tile = static_cast<float>(199.99);
   char expected[160];
   std::snprintf(expected, sizeof(expected), "...height map (%f x %f) and tile map (%f x %f) sizes do not match!",
@@ -194,8 +195,8 @@ TEST_F(terTerrainLoadTest, WithoutATerrainDirectoryTheTheatersDirectoryServes) {
   terWriteFile(root / "theaters" / "Flat.HFD", terHeightFieldBytes(4, 4, 10.0, 3));
   terWriteFile(root / "theaters" / "Flat.TFD", terTileFieldBytes(2, 2, 20.0, plainTile));
   ASSERT_EQ(Load("Flat"), 1);
-  EXPECT_EQ(engine.renderMeshIndexBudget, 9);
-  EXPECT_EQ(engine.terrainWidth, 40.0f);
+  EXPECT_EQ(terrain.mesh.renderMeshIndexBudget, 9);
+  EXPECT_EQ(terrain.terrainWidth, 40.0f);
   EXPECT_EQ(Messages(terLogWarning), std::vector<std::u16string>{u"terrain path FLAT not found!"});
 }
 
@@ -204,21 +205,20 @@ TEST_F(terTerrainLoadTest, FieldFilesMissingUnderTheTerrainNameAreTakenFromBesid
   terWriteFile(root / "catalogue" / "DELTA.HFD", terHeightFieldBytes(6, 4, 10.0, 5));
   terWriteFile(root / "catalogue" / "DELTA.TFD", terTileFieldBytes(3, 2, 20.0, plainTile));
   ASSERT_EQ(Load("Delta"), 1);
-  EXPECT_EQ(engine.heightField.width, 6);
-  EXPECT_EQ(engine.tileField.width, 3);
+  EXPECT_EQ(terrain.heightField.width, 6);
+  EXPECT_EQ(terrain.tileField.width, 3);
   EXPECT_TRUE(Messages(terLogError).empty());
 }
 
-TEST_F(terTerrainLoadTest, WithoutACatalogueTheLoadIsABareLoadOfThePath) {
-  WriteTheater("Delta", {"[TerrainMesh]", "RenderMeshVertexCount=50"});
-  engine.catalogue->Clear();
-  utlDeleteObject(engine.catalogue);
+TEST_F(terTerrainLoadTest, TheBareLoadReadsTheFieldsAloneAndNoDataFile) {
+  WriteTheater("Delta", {"[TerrainMesh]", "RenderMeshVertexCount=50", "[Texture001]"});
   const std::u16string base = Path("theaters/Delta/Delta");
-  EXPECT_EQ(terLoadTerrain(engine, base.c_str(), 1), 1);
-  EXPECT_EQ(engine.dataFile, nullptr);
-  EXPECT_EQ(engine.renderMeshVertexBudget, 0);
-  EXPECT_EQ(engine.terrainWidth, 40.0f);
-  engine.catalogue = utlNewObject<terTheaterCatalogClass>();
+  EXPECT_EQ(terrain.LoadFields(base.c_str()), 1);
+  EXPECT_EQ(terrain.dataFile, nullptr);
+  EXPECT_EQ(terrain.mesh.renderMeshVertexBudget, 0);
+  EXPECT_EQ(terrain.textureList.Count(), 0);
+  EXPECT_EQ(terrain.waterPass, 0);
+  EXPECT_EQ(terrain.terrainWidth, 40.0f);
 }
 
 // --- Failures ------------------------------------------------------------------------------
@@ -238,18 +238,18 @@ TEST_F(terTerrainLoadTest, EveryFailedLoadRestoresTheDirectoryAndLeavesNoDataFil
   for (const auto& c : cases) {
     WriteTheater("Delta", {"[TerrainMesh]", "RenderMeshVertexCount=50", "[Texture001]", "Filename=a.tga"});
     ASSERT_EQ(Load("Delta"), 1) << c.what;
-    utlDeleteObject(engine.dataFile);
+    terrain.CloseDataFile();
     // The entry file is the theater's settings file: it goes after the theater was selected.
     fs::remove(c.removed);
     terLogCapture::Clear();
     const size_t blocksBefore = memory.BlocksOutstanding(u"TST");
 
     EXPECT_EQ(LoadSelected(), 0) << c.what;
-    EXPECT_EQ(engine.loaded, 0) << c.what;
-    EXPECT_EQ(engine.dataFile, nullptr) << c.what;
+    EXPECT_EQ(terrain.loaded, 0) << c.what;
+    EXPECT_EQ(terrain.dataFile, nullptr) << c.what;
     EXPECT_EQ(fs::current_path(), root) << c.what;
     EXPECT_EQ(files.OpenHandles(), 0) << c.what;
-    EXPECT_EQ(engine.terrainWidth, 0.0f) << c.what;
+    EXPECT_EQ(terrain.terrainWidth, 0.0f) << c.what;
     const std::vector<std::u16string> errors = Messages(terLogError);
     ASSERT_FALSE(errors.empty()) << c.what;
     EXPECT_EQ(errors.back(), c.error) << c.what;
@@ -259,15 +259,15 @@ TEST_F(terTerrainLoadTest, EveryFailedLoadRestoresTheDirectoryAndLeavesNoDataFil
     // Once the file is back, the next load behaves as the first did.
     WriteTheater("Delta", {"[TerrainMesh]", "RenderMeshVertexCount=50", "[Texture001]", "Filename=a.tga"});
     EXPECT_EQ(LoadSelected(), 1) << c.what;
-    EXPECT_EQ(engine.renderMeshVertexBudget, 50) << c.what;
-    EXPECT_EQ(engine.textureList.Count(), 1) << c.what;
-    utlDeleteObject(engine.dataFile);
+    EXPECT_EQ(terrain.mesh.renderMeshVertexBudget, 50) << c.what;
+    EXPECT_EQ(terrain.textureList.Count(), 1) << c.what;
+    terrain.CloseDataFile();
   }
   // The tile field's failure left the height field in memory, with the loaded flag clear.
   fs::remove(directory / "Delta.TFD");
   EXPECT_EQ(LoadSelected(), 0);
-  EXPECT_NE(engine.heightField.samples, nullptr);
-  EXPECT_EQ(engine.tileField.records, nullptr);
+  EXPECT_NE(terrain.heightField.samples, nullptr);
+  EXPECT_EQ(terrain.tileField.records, nullptr);
 }
 
 // --- The engine's load operation -----------------------------------------------------------
@@ -282,7 +282,7 @@ TEST_F(terTerrainLoadTest, TheLoadOperationBuildsTheTileFieldWithTheMeshLevelsCe
   for (const auto& c : cases) {
     engine.currentTile = engine.currentSampleIndex = 7;
     ASSERT_EQ(LoadOperation(c.meshLevel, 3), 1) << c.meshLevel;
-    EXPECT_EQ(engine.tileField.samplingStep, 10.0 * 0.5 / c.levels) << c.meshLevel;
+    EXPECT_EQ(terrain.tileField.samplingStep, 10.0 * 0.5 / c.levels) << c.meshLevel;
     EXPECT_EQ(engine.loadSettings.meshLevel, c.meshLevel);
     EXPECT_EQ(engine.objectRadius, 3);
     EXPECT_EQ(engine.currentTile, -1);
@@ -290,10 +290,10 @@ TEST_F(terTerrainLoadTest, TheLoadOperationBuildsTheTileFieldWithTheMeshLevelsCe
     EXPECT_EQ(engine.lastCentreColumn, -1);
     EXPECT_EQ(engine.lastCentreRow, -1);
     // The data file is closed once the sets have been read; the tiles have noise detail.
-    EXPECT_EQ(engine.dataFile, nullptr);
-    EXPECT_NE(engine.tileField.ranges, nullptr);
-    EXPECT_EQ(engine.tileField.records[0].detailMode, 1);
-    EXPECT_EQ(engine.tileField.TileTopAt(5.0, 5.0), 102.0f);
+    EXPECT_EQ(terrain.dataFile, nullptr);
+    EXPECT_NE(terrain.tileField.ranges, nullptr);
+    EXPECT_EQ(terrain.tileField.records[0].detailMode, 1);
+    EXPECT_EQ(terrain.tileField.TileTopAt(5.0, 5.0), 102.0f);
   }
 }
 
@@ -312,13 +312,14 @@ TEST_F(terTerrainLoadTest, ObjectBudgetsScaleByTheDetailLevel) {
   } cases[] = {{2, {750, 750, 2, 0}}, {0, {500, 500, 1, 0}}, {1, {500, 500, 1, 0}},
                {7, {500, 500, 1, 0}}, {-1, {500, 500, 1, 0}}, {3, {1000, 1001, 3, 0}}};
   for (const auto& c : cases) {
-    engine.solidObjectVertexBudget = 1000;
-    engine.solidObjectIndexBudget = 1001;
-    engine.alphaObjectVertexBudget = 3;
-    engine.alphaObjectIndexBudget = 0;
-    engine.ScaleObjectBudgets(c.level);
-    const int scaled[4] = {engine.solidObjectVertexBudget, engine.solidObjectIndexBudget,
-                           engine.alphaObjectVertexBudget, engine.alphaObjectIndexBudget};
+    terMeshSettings mesh;
+    mesh.solidObjectVertexBudget = 1000;
+    mesh.solidObjectIndexBudget = 1001;
+    mesh.alphaObjectVertexBudget = 3;
+    mesh.alphaObjectIndexBudget = 0;
+    mesh.ScaleObjectBudgets(c.level);
+    const int scaled[4] = {mesh.solidObjectVertexBudget, mesh.solidObjectIndexBudget, mesh.alphaObjectVertexBudget,
+                           mesh.alphaObjectIndexBudget};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(scaled[i], c.budgets[i]) << c.level << " " << i;
   }
 }
@@ -329,15 +330,15 @@ TEST_F(terTerrainLoadTest, WithoutObjectsTheObjectBudgetsAndTheDetailLevelAreZer
                          "RenderMeshIndexCount=6000", "[Texture001]", "Filename=a.tga"});
   Select("Delta");
   ASSERT_EQ(LoadOperation(1, 3), 1);
-  EXPECT_EQ(engine.textureList.hasObjects, 0);
-  EXPECT_EQ(engine.solidObjectVertexBudget, 0);
-  EXPECT_EQ(engine.solidObjectIndexBudget, 0);
-  EXPECT_EQ(engine.alphaObjectVertexBudget, 0);
-  EXPECT_EQ(engine.alphaObjectIndexBudget, 0);
+  EXPECT_EQ(terrain.textureList.hasObjects, 0);
+  EXPECT_EQ(terrain.mesh.solidObjectVertexBudget, 0);
+  EXPECT_EQ(terrain.mesh.solidObjectIndexBudget, 0);
+  EXPECT_EQ(terrain.mesh.alphaObjectVertexBudget, 0);
+  EXPECT_EQ(terrain.mesh.alphaObjectIndexBudget, 0);
   EXPECT_EQ(engine.loadSettings.detailLevel, 0);
   // The render mesh budgets are never scaled.
-  EXPECT_EQ(engine.renderMeshVertexBudget, 4000);
-  EXPECT_EQ(engine.renderMeshIndexBudget, 6000);
+  EXPECT_EQ(terrain.mesh.renderMeshVertexBudget, 4000);
+  EXPECT_EQ(terrain.mesh.renderMeshIndexBudget, 6000);
 }
 
 TEST_F(terTerrainLoadTest, ATileFieldThatCannotBeBuiltUnloadsTheTerrain) {
@@ -345,11 +346,11 @@ TEST_F(terTerrainLoadTest, ATileFieldThatCannotBeBuiltUnloadsTheTerrain) {
   WriteTheater("Delta", {"[HeightField]", "DetailScale=5"});
   Select("Delta");
   EXPECT_EQ(LoadOperation(1, 3), 0);
-  EXPECT_EQ(engine.loaded, 0);
-  EXPECT_EQ(engine.heightField.samples, nullptr);
-  EXPECT_EQ(engine.tileField.records, nullptr);
-  EXPECT_EQ(engine.dataFile, nullptr);
-  EXPECT_EQ(engine.terrainWidth, 0.0f);
+  EXPECT_EQ(terrain.loaded, 0);
+  EXPECT_EQ(terrain.heightField.samples, nullptr);
+  EXPECT_EQ(terrain.tileField.records, nullptr);
+  EXPECT_EQ(terrain.dataFile, nullptr);
+  EXPECT_EQ(terrain.terrainWidth, 0.0f);
   EXPECT_EQ(Messages(terLogError),
             std::vector<std::u16string>{u"Unable to build tile field: tile (0, 0) has material 0 without a texture set!"});
   // Without detail the same tiles need no texture set.
