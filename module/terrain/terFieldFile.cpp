@@ -1,7 +1,8 @@
 #include "terFieldFile.h"
 
 #include <bit>
-#include <cstring>
+#include <climits>
+#include <cmath>
 
 #include "utlFiles.h"
 #include "utlLog.h"
@@ -16,68 +17,103 @@ namespace {
 
 // The largest piece handed to one read or write of the file manager (its counts are 32-bit).
 constexpr uint64_t largestPiece = 0x40000000u;
+constexpr uint64_t headerBytes = 16;
+
+// name with its last character replaced by marker.
+void MarkedName(char16_t* buffer, const char16_t* name, char16_t marker) {
+  utlCopy(buffer, name, terFieldPathSize);
+  const int length = utlLength(buffer);
+  if (length > 0) buffer[length - 1] = marker;
+}
 
 }  // namespace
 
 int terFieldFilePath(char16_t* buffer, const char16_t* basePath, const char16_t* extension) {
-  utlReplaceExtension(buffer, basePath ? basePath : u"", extension, terFieldPathSize);
-  return utlHasExtension(buffer, extension) && utlLength(buffer) < terFieldPathSize - 1 ? 1 : 0;
+  // Room beyond the longest path, so that a path one character too long is seen whole.
+  char16_t path[terFieldPathSize + 8];
+  utlReplaceExtension(path, basePath ? basePath : u"", extension, terFieldPathSize + 8);
+  utlCopy(buffer, path, terFieldPathSize);
+  return utlLength(path) < terFieldPathSize && utlHasExtension(path, extension) ? 1 : 0;
 }
 
-int terOpenFieldFile(const char16_t* basePath, const char16_t* fallbackBasePath, const char16_t* extension) {
+int terValidFieldSpacing(double spacing) { return spacing > 0.0 && std::isfinite(spacing) ? 1 : 0; }
+
+// --- Reading -----------------------------------------------------------------------------------
+
+int terFieldFileReaderClass::Open(const char16_t* basePath, const char16_t* fallbackBasePath,
+                                  const char16_t* extension) {
+  Close();
   fmgIFileManagerClass* files = utlFiles();
   char16_t path[terFieldPathSize];
   const int complete = terFieldFilePath(path, basePath, extension);
-  int handle = files && complete ? files->Open(path, fmgSourceAny) : -1;
-  if (handle == -1 && fallbackBasePath) {
+  handle_ = files && complete ? files->Open(path, fmgSourceAny) : -1;
+  if (handle_ == -1 && fallbackBasePath) {
     const int fallbackComplete = terFieldFilePath(path, fallbackBasePath, extension);
-    handle = files && fallbackComplete ? files->Open(path, fmgSourceAny) : -1;
+    handle_ = files && fallbackComplete ? files->Open(path, fmgSourceAny) : -1;
   }
-  if (handle == -1) LogError(u"Unable to open file %s!", path);
-  return handle;
+  if (handle_ == -1) {
+    LogError(u"Unable to open file %s!", path);
+    return 0;
+  }
+  size_ = utlFileSize(path, fmgSourceAny);
+  return 1;
 }
 
-int terReadFieldHeader(int handle, terFieldHeader* header) {
+int terFieldFileReaderClass::ReadHeader(terFieldHeader* header) {
   fmgIFileManagerClass* files = utlFiles();
-  if (!files) return 0;
-  return files->Read(handle, &header->columns, 4) == 4 && files->Read(handle, &header->rows, 4) == 4 &&
-                 files->Read(handle, &header->spacing, 8) == 8
+  if (!files || handle_ == -1) return 0;
+  return files->Read(handle_, &header->columns, 4) == 4 && files->Read(handle_, &header->rows, 4) == 4 &&
+                 files->Read(handle_, &header->spacing, 8) == 8
              ? 1
              : 0;
 }
 
-int terReadFieldBytes(int handle, void* buffer, uint64_t count) {
+int terFieldFileReaderClass::Holds(uint64_t count) const {
+  // The file manager's sizes are 32-bit: one that says 2 GB or more may mean more.
+  if (size_ < 0 || size_ == INT_MAX) return 1;
+  return headerBytes + count <= static_cast<uint64_t>(size_) ? 1 : 0;
+}
+
+int terFieldFileReaderClass::Read(void* buffer, uint64_t count) {
   fmgIFileManagerClass* files = utlFiles();
-  if (!files) return 0;
+  if (!files || handle_ == -1) return 0;
   char* bytes = static_cast<char*>(buffer);
   while (count > 0) {
     const int piece = static_cast<int>(count < largestPiece ? count : largestPiece);
-    if (files->Read(handle, bytes, piece) != piece) return 0;
+    if (files->Read(handle_, bytes, piece) != piece) return 0;
     bytes += piece;
     count -= static_cast<uint64_t>(piece);
   }
   return 1;
 }
 
-void terCloseFieldFile(int handle) {
-  if (fmgIFileManagerClass* files = utlFiles()) files->Close(handle);
+void terFieldFileReaderClass::Close() {
+  if (handle_ == -1) return;
+  if (fmgIFileManagerClass* files = utlFiles()) files->Close(handle_);
+  handle_ = -1;
 }
 
-terFieldFileWriterClass::~terFieldFileWriterClass() { Discard(); }
+// --- Writing -----------------------------------------------------------------------------------
+
+terFieldFileWriterClass::~terFieldFileWriterClass() {
+  if (state_ == open)
+    if (fmgIFileManagerClass* files = utlFiles()) files->Close(handle_);
+  if (state_ == open || state_ == finished) utlDeleteFile(temporary_);
+}
 
 int terFieldFileWriterClass::Open(const char16_t* targetPath) {
   utlCopy(target_, targetPath, terFieldPathSize);
+  MarkedName(temporary_, target_, u'~');
+  MarkedName(previous_, target_, u'#');
   fmgIFileManagerClass* files = utlFiles();
-  const int fits = utlLength(targetPath) + 4 < terFieldPathSize - 1;
-  if (fits) {
-    utlCopy(temporary_, targetPath, terFieldPathSize);
-    utlAppend(temporary_, u".tmp", terFieldPathSize);
-  }
-  handle_ = files && fits ? files->Create(temporary_) : -1;
+  // A target whose name ends in a marker would be its own temporary file.
+  const bool distinct = !utlEqual(temporary_, target_, 1) && !utlEqual(previous_, target_, 1);
+  handle_ = files && distinct && !utlIsEmpty(target_) ? files->Create(temporary_) : -1;
   if (handle_ == -1) {
     LogError(u"Unable to create file %s!", target_);
     return 0;
   }
+  state_ = open;
   failed_ = false;
   return 1;
 }
@@ -91,7 +127,7 @@ void terFieldFileWriterClass::WriteHeader(int columns, int rows, double spacing)
 
 void terFieldFileWriterClass::Write(const void* bytes, uint64_t count) {
   fmgIFileManagerClass* files = utlFiles();
-  if (handle_ == -1 || failed_ || !files) {
+  if (state_ != open || failed_ || !files) {
     failed_ = true;
     return;
   }
@@ -107,36 +143,71 @@ void terFieldFileWriterClass::Write(const void* bytes, uint64_t count) {
   }
 }
 
-int terFieldFileWriterClass::Commit() {
-  fmgIFileManagerClass* files = utlFiles();
-  if (handle_ == -1 || !files) return 0;
-  const int closed = files->Close(handle_);
+int terFieldFileWriterClass::Finish() {
+  if (state_ != open) return 0;
+  // The close has no result to go by: a host may answer anything.
+  if (fmgIFileManagerClass* files = utlFiles()) files->Close(handle_);
   handle_ = -1;
-  if (failed_ || !closed || !utlMoveFile(target_, temporary_)) {
-    utlDeleteFile(temporary_);
-    LogError(u"Unable to write file %s!", target_);
+  state_ = finished;
+  if (!failed_) return 1;
+  utlDeleteFile(temporary_);
+  state_ = idle;
+  LogError(u"Unable to write file %s!", target_);
+  return 0;
+}
+
+int terFieldFileWriterClass::Place(bool setPreviousAside) {
+  if (state_ != finished) return 1;
+  if (setPreviousAside && utlFileExists(target_, fmgSourceDisk)) {
+    if (!utlMoveFile(previous_, target_)) return 0;
+    previousAside_ = true;
+  }
+  if (!utlMoveFile(target_, temporary_)) {
+    Undo();
     return 0;
   }
+  state_ = placed;
   return 1;
 }
 
-void terFieldFileWriterClass::Discard() {
-  if (handle_ == -1) return;
-  if (fmgIFileManagerClass* files = utlFiles()) files->Close(handle_);
-  handle_ = -1;
-  utlDeleteFile(temporary_);
+void terFieldFileWriterClass::Undo() {
+  if (state_ == placed && !previousAside_) utlDeleteFile(target_);
+  if (previousAside_) utlMoveFile(target_, previous_);
+  previousAside_ = false;
+  if (state_ == placed) state_ = done;
 }
 
-int terWriteFieldFile(const char16_t* basePath, const char16_t* extension, int columns, int rows, double spacing,
-                      const void* elements, uint64_t bytes) {
+void terFieldFileWriterClass::Complete() {
+  if (previousAside_) utlDeleteFile(previous_);
+  previousAside_ = false;
+  if (state_ == placed) state_ = done;
+}
+
+int terWriteFieldFile(terFieldFileWriterClass& writer, const char16_t* basePath, const char16_t* extension,
+                      int columns, int rows, double spacing, const void* elements, uint64_t bytes) {
   char16_t path[terFieldPathSize];
   if (!terFieldFilePath(path, basePath, extension)) {
     LogError(u"Unable to create file %s!", path);
     return 0;
   }
-  terFieldFileWriterClass writer;
   if (!writer.Open(path)) return 0;
   writer.WriteHeader(columns, rows, spacing);
   writer.Write(elements, bytes);
-  return writer.Commit();
+  return writer.Finish();
+}
+
+int terCommitFieldFiles(terFieldFileWriterClass* const* writers, int count) {
+  // Only files moved before another need their previous target set aside: the last move is the
+  // last that can fail.
+  int last = count - 1;
+  while (last >= 0 && writers[last]->state_ != terFieldFileWriterClass::finished) --last;
+  int placed = 0;
+  while (placed < count && writers[placed]->Place(placed < last)) ++placed;
+  if (placed == count) {
+    for (int i = 0; i < count; ++i) writers[i]->Complete();
+    return 1;
+  }
+  for (int i = placed - 1; i >= 0; --i) writers[i]->Undo();
+  LogError(u"Unable to write file %s!", writers[placed]->target_);
+  return 0;
 }

@@ -14,48 +14,91 @@ struct terFieldHeader {
 };
 
 // The base path with its extension replaced by (or extended with) the given one; 0 when the
-// result does not fit (a cut path could name another file).
+// result does not fit (a cut path could name another file). The longest path that fits has
+// terFieldPathSize - 1 characters.
 int terFieldFilePath(char16_t* buffer, const char16_t* basePath, const char16_t* extension);
+// 1 when a header's spacing is a positive finite number.
+int terValidFieldSpacing(double spacing);
 
-// Opens the field file of the base path, else that of the fallback base path when one is given.
-// Returns the file manager's handle, or -1 after logging "Unable to open file %s!" with the last
-// path tried.
-int terOpenFieldFile(const char16_t* basePath, const char16_t* fallbackBasePath, const char16_t* extension);
-// Reads the column count, the row count and the spacing, in that order; 0 when the header is short.
-int terReadFieldHeader(int handle, terFieldHeader* header);
-// Reads count bytes, in pieces the file manager accepts; 1 only when every byte arrived.
-int terReadFieldBytes(int handle, void* buffer, uint64_t count);
-void terCloseFieldFile(int handle);
+// A field file open for reading; closed when the reader goes.
+class terFieldFileReaderClass {
+ public:
+  terFieldFileReaderClass() = default;
+  terFieldFileReaderClass(const terFieldFileReaderClass&) = delete;
+  terFieldFileReaderClass& operator=(const terFieldFileReaderClass&) = delete;
+  ~terFieldFileReaderClass() { Close(); }
 
-// Writes a field file so that a failed save leaves the previous file as it was: everything goes
-// to a temporary file beside the target, which replaces the target only when every write and
-// the close succeeded.
+  // Opens the field file of the base path, else that of the fallback base path when one is
+  // given. 0 after logging "Unable to open file %s!" with the last path tried.
+  int Open(const char16_t* basePath, const char16_t* fallbackBasePath, const char16_t* extension);
+  // Reads the column count, the row count and the spacing, in that order; 0 when the header is
+  // short.
+  int ReadHeader(terFieldHeader* header);
+  // 1 when the file holds at least count bytes after the header, by the size the file manager
+  // gives; a size it cannot give in full (2 GB or more) is taken at its word, the reads decide.
+  int Holds(uint64_t count) const;
+  // Reads count bytes, in pieces the file manager accepts; 1 only when every byte arrived.
+  int Read(void* buffer, uint64_t count);
+  void Close();
+
+ private:
+  int handle_ = -1;
+  int size_ = 0;  // the file's size in bytes, as the file manager gives it
+};
+
+// Writes a field file under a temporary name beside its target, so that a failed save leaves
+// the previous file as it was; terCommitFieldFiles moves finished files into place together.
+//
+// The temporary file is the target's name with its last character replaced by '~'; while the
+// files are moved into place, a previous target stands aside under the name ending in '#'. A
+// field file's name ends in its extension ("HFD", "TFD"), so these names are as long as the
+// target's and differ from both targets and from the other field's names.
 class terFieldFileWriterClass {
  public:
   terFieldFileWriterClass() = default;
   terFieldFileWriterClass(const terFieldFileWriterClass&) = delete;
   terFieldFileWriterClass& operator=(const terFieldFileWriterClass&) = delete;
+  // A temporary file that was not moved into place is closed and removed.
   ~terFieldFileWriterClass();
 
-  // Creates the temporary file for the target path; 0 after logging "Unable to create file %s!".
+  // Creates the temporary file for the target path; 0 after logging "Unable to create file %s!"
+  // with the target path.
   int Open(const char16_t* targetPath);
   void WriteHeader(int columns, int rows, double spacing);
-  // Writes count bytes; a failure is remembered and makes Commit fail.
+  // Writes count bytes; a failure is remembered and makes Finish fail.
   void Write(const void* bytes, uint64_t count);
-  // Closes the temporary file and moves it onto the target. 1 when the target holds the new
-  // file; 0 after logging "Unable to write file %s!" (the target left as it was).
-  int Commit();
+  // Closes the temporary file (whatever the file manager answers to the close). 1 when the open
+  // and every write succeeded; 0 after logging "Unable to write file %s!" with the target path,
+  // the temporary file removed.
+  int Finish();
 
  private:
+  enum State { idle, open, finished, placed, done };
   char16_t target_[terFieldPathSize] = {};
   char16_t temporary_[terFieldPathSize] = {};
+  char16_t previous_[terFieldPathSize] = {};  // where the previous target stands aside
   int handle_ = -1;
+  State state_ = idle;
   bool failed_ = false;
+  bool previousAside_ = false;
 
-  void Discard();
+  friend int terCommitFieldFiles(terFieldFileWriterClass* const* writers, int count);
+  // Moves the finished file onto the target, first setting a previous target aside when asked.
+  // 1 when it is in place (or there was nothing to place); 0 with the target as it was.
+  int Place(bool setPreviousAside);
+  // Puts back what the target held before Place.
+  void Undo();
+  // Drops the previous target that stood aside.
+  void Complete();
 };
 
-// Writes the field file of the base path: the header, then the elements' bytes. 1 when the file
-// holds the new field; 0 after logging why (the previous file left as it was).
-int terWriteFieldFile(const char16_t* basePath, const char16_t* extension, int columns, int rows, double spacing,
-                      const void* elements, uint64_t bytes);
+// Writes a field file, the header and then the elements' bytes, into the writer's temporary file
+// for the base path with the extension. 1 when written; 0 (logged) otherwise.
+int terWriteFieldFile(terFieldFileWriterClass& writer, const char16_t* basePath, const char16_t* extension,
+                      int columns, int rows, double spacing, const void* elements, uint64_t bytes);
+
+// Moves the finished files of the writers into place: all of them or none. Writers that were
+// never opened have nothing to place. 1 on success; 0 after logging "Unable to write file %s!"
+// with the target that could not be replaced, every target as it was before and the temporary
+// files removed (when the writers go).
+int terCommitFieldFiles(terFieldFileWriterClass* const* writers, int count);

@@ -22,9 +22,8 @@ void ReadDetailKeys(terHeightFieldClass& field, cfgConfigFileClass* dataFile) {
   terModuleDetailScale = field.detailScale;
 }
 
-int Fail(int handle, const char16_t* message) {
+int Fail(const char16_t* message) {
   LogError(message);
-  terCloseFieldFile(handle);
   return 0;
 }
 
@@ -33,35 +32,38 @@ int Fail(int handle, const char16_t* message) {
 int terReadHeightField(terHeightFieldClass& field, const char16_t* basePath, const char16_t* fallbackBasePath,
                        cfgConfigFileClass* dataFile) {
   field.Reset();
-  const int handle = terOpenFieldFile(basePath, fallbackBasePath, extension);
-  if (handle == -1) return 0;
+  terFieldFileReaderClass file;
+  if (!file.Open(basePath, fallbackBasePath, extension)) return 0;
   terFieldHeader header;
-  if (!terReadFieldHeader(handle, &header)) return Fail(handle, u"Error while reading height field!");
+  if (!file.ReadHeader(&header)) return Fail(u"Error while reading height field!");
+  if (!terValidFieldSpacing(header.spacing)) return Fail(u"Error while reading height field: invalid cell size!");
   field.cellSize = header.spacing;
   field.inverseCellSize = 1.0 / field.cellSize;
   field.width = static_cast<int16_t>(header.columns);
   field.depth = static_cast<int16_t>(header.rows);
+  // Both sizes are checked: -1 x -1 would pass a test of the product.
   const int count = field.width > 0 && field.depth > 0 ? field.width * field.depth : 0;
-  field.samples = count ? static_cast<uint16_t*>(MemAlloc(static_cast<unsigned int>(count) * 2u)) : nullptr;
+  const uint64_t bytes = static_cast<uint64_t>(count) * 2u;
+  if (count && !file.Holds(bytes)) return Fail(u"Error while reading height field!");
+  field.samples = count ? static_cast<uint16_t*>(MemAlloc(static_cast<unsigned int>(bytes))) : nullptr;
   if (!field.samples) {
     LogError(u"Unable to allocate memory for height field (size %d x %d!)", field.width, field.depth);
-    terCloseFieldFile(handle);
     return 0;
   }
-  if (!terReadFieldBytes(handle, field.samples, static_cast<uint64_t>(count) * 2u)) {
+  if (!file.Read(field.samples, bytes)) {
     MemFree(field.samples);
     field.samples = nullptr;
-    return Fail(handle, u"Error while reading height field!");
+    return Fail(u"Error while reading height field!");
   }
-  terCloseFieldFile(handle);
+  file.Close();
   ReadDetailKeys(field, dataFile);
   field.sampleCount = count;
   field.FindSampleRange();
   return 1;
 }
 
-int terWriteHeightField(const terHeightFieldClass& field, const char16_t* basePath) {
+int terWriteHeightField(const terHeightFieldClass& field, const char16_t* basePath, terFieldFileWriterClass& writer) {
   if (!field.samples) return 1;
-  return terWriteFieldFile(basePath, extension, field.width, field.depth, field.cellSize, field.samples,
+  return terWriteFieldFile(writer, basePath, extension, field.width, field.depth, field.cellSize, field.samples,
                            static_cast<uint64_t>(field.width * field.depth) * 2u);
 }

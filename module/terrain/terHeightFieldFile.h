@@ -3,6 +3,7 @@
 // spacing) and the unsigned 16-bit samples, row after row.
 
 class cfgConfigFileClass;
+class terFieldFileWriterClass;
 class terHeightFieldClass;
 
 // The height field's detail scale, kept module-wide for the terrain load and the texture sets.
@@ -14,7 +15,7 @@ extern float terModuleDetailScale;
 // samples.
 int terReadHeightField(terHeightFieldClass& field, const char16_t* basePath, const char16_t* fallbackBasePath,
                        cfgConfigFileClass* dataFile);
-// Writes the field's samples to the height field file of the base path; nothing when it holds
-// none. 1 when the file was written (or nothing had to be); 0 (logged) when it could not be, with
-// a previous file left as it was.
-int terWriteHeightField(const terHeightFieldClass& field, const char16_t* basePath);
+// Writes the field's samples into the writer's temporary file for the height field file of the
+// base path (terCommitFieldFiles moves it into place); nothing, and the writer left unopened,
+// when the field holds none. 1 when written (or nothing had to be); 0 (logged) otherwise.
+int terWriteHeightField(const terHeightFieldClass& field, const char16_t* basePath, terFieldFileWriterClass& writer);

@@ -79,8 +79,9 @@ class terTerrainClass {
   // Frees the fields and the texture list and clears the extents and the loaded flag; nothing
   // when no terrain is loaded.
   void Unload();
-  // Writes the height field file, then the tile field file, of the base path (a field without
-  // data is left out). 1 when both were written; 0 (logged) otherwise.
+  // Writes the height field file and the tile field file of the base path, both or neither (a
+  // field without data is left out). 1 when the files hold the fields; 0 (logged) with the
+  // previous files as they were.
   int SaveFields(const char16_t* basePath) const;
 
   // ---- The steps of the engine's load operation after the full load ----------------------------

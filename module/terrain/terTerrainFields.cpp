@@ -1,5 +1,6 @@
 #include "terTerrainFields.h"
 
+#include "terFieldFile.h"
 #include "terHeightFieldClass.h"
 #include "terHeightFieldFile.h"
 #include "terTileFieldClass.h"
@@ -17,7 +18,9 @@ terFieldExtents terComputeFieldExtents(const terHeightFieldClass& heights, const
 }
 
 int terSaveFields(const terHeightFieldClass& heights, const terTileFieldClass& tiles, const char16_t* basePath) {
-  const int heightsWritten = terWriteHeightField(heights, basePath);
-  const int tilesWritten = terWriteTileField(tiles, basePath);
-  return heightsWritten && tilesWritten;
+  // Both files are written before either replaces what stands under its name.
+  terFieldFileWriterClass heightFile, tileFile;
+  if (!terWriteHeightField(heights, basePath, heightFile) || !terWriteTileField(tiles, basePath, tileFile)) return 0;
+  terFieldFileWriterClass* const files[] = {&heightFile, &tileFile};
+  return terCommitFieldFiles(files, 2);
 }

@@ -16,6 +16,8 @@ struct terFieldExtents {
 };
 terFieldExtents terComputeFieldExtents(const terHeightFieldClass& heights, const terTileFieldClass& tiles);
 
-// Writes the height field file, then the tile field file, of the base path. 1 when both were
-// written (a field without data counts as written).
+// Saves both fields to the files of the base path, both or neither: the height field file and
+// the tile field file are written under temporary names and replace the previous files only
+// when both were written. A field without data is left out (its previous file stays). 1 on
+// success; 0 (logged) with every previous file as it was and no temporary file left.
 int terSaveFields(const terHeightFieldClass& heights, const terTileFieldClass& tiles, const char16_t* basePath);

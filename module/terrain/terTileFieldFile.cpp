@@ -9,9 +9,8 @@ namespace {
 
 constexpr const char16_t* extension = u"TFD";
 
-int Fail(int handle, const char16_t* message) {
+int Fail(const char16_t* message) {
   LogError(message);
-  terCloseFieldFile(handle);
   return 0;
 }
 
@@ -19,36 +18,37 @@ int Fail(int handle, const char16_t* message) {
 
 int terReadTileField(terTileFieldClass& field, const char16_t* basePath, const char16_t* fallbackBasePath) {
   field.Reset();
-  const int handle = terOpenFieldFile(basePath, fallbackBasePath, extension);
-  if (handle == -1) return 0;
+  terFieldFileReaderClass file;
+  if (!file.Open(basePath, fallbackBasePath, extension)) return 0;
   terFieldHeader header;
-  if (!terReadFieldHeader(handle, &header)) return Fail(handle, u"Error while reading tile field!");
+  if (!file.ReadHeader(&header)) return Fail(u"Error while reading tile field!");
+  if (!terValidFieldSpacing(header.spacing)) return Fail(u"Error while reading tile field: invalid tile size!");
   field.tileSize = header.spacing;
   field.inverseTileSize = 1.0 / field.tileSize;
   field.width = static_cast<int16_t>(header.columns);
   field.depth = static_cast<int16_t>(header.rows);
+  // Both sizes are checked: -1 x -1 would pass a test of the product.
   const int count = field.width > 0 && field.depth > 0 ? field.width * field.depth : 0;
   const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(terTileRecord);
+  if (count && !file.Holds(bytes)) return Fail(u"Error while reading tile field!");
   // A block beyond what one allocation can name is treated like one that cannot be had.
   field.records =
       count && bytes <= UINT32_MAX ? static_cast<terTileRecord*>(MemAlloc(static_cast<unsigned int>(bytes))) : nullptr;
   if (!field.records) {
     LogError(u"Unable to allocate memory for tile field!  w = %d, h = %d", field.width, field.depth);
-    terCloseFieldFile(handle);
     return 0;
   }
-  if (!terReadFieldBytes(handle, field.records, bytes)) {
+  if (!file.Read(field.records, bytes)) {
     MemFree(field.records);
     field.records = nullptr;
-    return Fail(handle, u"Error while reading tile field!");
+    return Fail(u"Error while reading tile field!");
   }
-  terCloseFieldFile(handle);
   return 1;
 }
 
-int terWriteTileField(const terTileFieldClass& field, const char16_t* basePath) {
+int terWriteTileField(const terTileFieldClass& field, const char16_t* basePath, terFieldFileWriterClass& writer) {
   if (!field.records) return 1;
-  return terWriteFieldFile(basePath, extension, field.width, field.depth, field.tileSize, field.records,
+  return terWriteFieldFile(writer, basePath, extension, field.width, field.depth, field.tileSize, field.records,
                            static_cast<uint64_t>(field.width * field.depth) * sizeof(terTileRecord));
 }
 

@@ -2,6 +2,7 @@
 // The tile field file (extension "TFD"): a 16-byte header (column count, row count, tile size)
 // and the 12-byte tile records, row after row, stored exactly as in memory.
 
+class terFieldFileWriterClass;
 class terTileFieldClass;
 class terTileMaterialSourceClass;
 
@@ -9,10 +10,11 @@ class terTileMaterialSourceClass;
 // the field, replacing its records and releasing its ranges. 1 on success; 0 (logged) with no
 // records.
 int terReadTileField(terTileFieldClass& field, const char16_t* basePath, const char16_t* fallbackBasePath);
-// Writes the field's records as they are in memory to the tile field file of the base path;
-// nothing when it holds none. 1 when the file was written (or nothing had to be); 0 (logged) when
-// it could not be, with a previous file left as it was.
-int terWriteTileField(const terTileFieldClass& field, const char16_t* basePath);
+// Writes the field's records as they are in memory into the writer's temporary file for the
+// tile field file of the base path (terCommitFieldFiles moves it into place); nothing, and the
+// writer left unopened, when the field holds none. 1 when written (or nothing had to be); 0
+// (logged) otherwise.
+int terWriteTileField(const terTileFieldClass& field, const char16_t* basePath, terFieldFileWriterClass& writer);
 // Checks every tile's material against the terrain materials: a material that names one marks
 // it used; any other becomes material 0 (which that does not mark).
 void terValidateTileMaterials(terTileFieldClass& field, terTileMaterialSourceClass& materials);

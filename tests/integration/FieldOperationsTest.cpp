@@ -244,13 +244,20 @@ TEST_F(FieldOperationsTest, ATileFieldHandedOverIsCopied) {
 TEST_F(FieldOperationsTest, AFailedSaveLeavesThePreviousFiles) {
   terITerrainEngineClass& e = Engine();
   ASSERT_EQ(e.GenerateTerrain(200.0f, 200.0f, 10.0f, 1.0f, 1.0f), 1);
-  fs::create_directories(root / "blocked.HFD.tmp");  // the temporary file cannot be created
-  { std::ofstream(root / "blocked.HFD") << "previous"; }
+  { std::ofstream(root / "blocked.HFD") << "previous heights"; }
+  { std::ofstream(root / "blocked.TFD") << "previous tiles"; }
+  fs::create_directories(root / "blocked.TF~");  // the tile field's temporary file cannot be created
   terLogCapture::Clear();
   e.SaveTerrainFields(Path("blocked").c_str());
-  EXPECT_EQ(ReadFile("blocked.HFD"), "previous");
-  EXPECT_EQ(terLogCapture::Errors(), std::vector<std::u16string>{u"Unable to create file " + Path("blocked.HFD") + u"!"});
-  EXPECT_EQ(fs::file_size(root / "blocked.TFD"), 16u + 12u * 25u);  // the tile field is still written
+  // Both files or neither: the height field, written first, does not replace its file either.
+  EXPECT_EQ(ReadFile("blocked.HFD"), "previous heights");
+  EXPECT_EQ(ReadFile("blocked.TFD"), "previous tiles");
+  EXPECT_FALSE(fs::exists(root / "blocked.HF~"));
+  EXPECT_EQ(terLogCapture::Errors(), std::vector<std::u16string>{u"Unable to create file " + Path("blocked.TFD") + u"!"});
+  fs::remove(root / "blocked.TF~");
+  e.SaveTerrainFields(Path("blocked").c_str());
+  EXPECT_EQ(fs::file_size(root / "blocked.HFD"), 16u + 2u * 400u);
+  EXPECT_EQ(fs::file_size(root / "blocked.TFD"), 16u + 12u * 25u);
 }
 
 TEST_F(FieldOperationsTest, FieldOperationsThroughTheirSlots) {

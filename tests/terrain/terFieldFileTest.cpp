@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <limits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,15 +34,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The host's file manager, with writes that can be made to fail from the n-th on.
+// The host's file manager, with writes and creates that can be made to fail from the n-th on,
+// and a close that can answer anything.
 class terFailingFileManager : public fmgFileManagerClass {
  public:
   int failWritesFrom = 0;  // 0: never
   int writes = 0;
+  int failCreatesFrom = 0;  // 0: never
+  int creates = 0;
+  bool closeAnswers = false;
+  int closeResult = 0;
+  bool sizeAnswers = false;
+  int sizeResult = 0;
   int Write(int handle, const void* buffer, int count) override {
     ++writes;
     if (failWritesFrom > 0 && writes >= failWritesFrom) return count / 2;
     return fmgFileManagerClass::Write(handle, buffer, count);
+  }
+  int Create(const char16_t* path) override {
+    ++creates;
+    if (failCreatesFrom > 0 && creates >= failCreatesFrom) return -1;
+    return fmgFileManagerClass::Create(path);
+  }
+  int Close(int handle) override {
+    const int closed = fmgFileManagerClass::Close(handle);
+    return closeAnswers ? closeResult : closed;
+  }
+  int Size(const char16_t* path, int source) override {
+    return sizeAnswers ? sizeResult : fmgFileManagerClass::Size(path, source);
   }
 };
 
@@ -64,6 +85,37 @@ class terFieldFileTest : public terServicesTestOf<terFailingFileManager> {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   std::vector<std::u16string> Errors() const { return terLogCapture::Texts(); }
+  // The names in the temporary directory, sorted.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+// A 2 x 2 height field and a 1 x 1 tile field, and their files.
+class terFieldPairTest : public terFieldFileTest {
+ protected:
+  terHeightFieldClass heights;
+  terTileFieldClass tiles;
+  const uint16_t samples[4] = {10, 20, 30, 40};
+  const terTileRecord records[1] = {{0, 3, 1, 0, 77}};
+
+  void SetUp() override {
+    terFieldFileTest::SetUp();
+    ASSERT_EQ(heights.CreateFromSamples(2, 2, 10.0f, 0.0f, samples), 1);
+    ASSERT_EQ(tiles.CreateFromRecords(1, 1, 20.0f, records), 1);
+  }
+  void TearDown() override {
+    heights.Reset();
+    tiles.Reset();
+    terFieldFileTest::TearDown();
+  }
+  static std::string HeightBytes() { return Header(2, 2, 10.0) + Samples({10, 20, 30, 40}); }
+  std::string TileBytes() const {
+    return Header(1, 1, 20.0) + std::string(reinterpret_cast<const char*>(records), sizeof(records));
+  }
 };
 
 // --- Height field file ---------------------------------------------------------------------
@@ -111,6 +163,8 @@ TEST_F(terFieldFileTest, SizesOfZeroOrBelowFailWithTheAllocationMessage) {
       {-3, 2, u"Unable to allocate memory for height field (size -3 x 2!)"},
       {65536, 2, u"Unable to allocate memory for height field (size 0 x 2!)"},
       {2, 32768, u"Unable to allocate memory for height field (size 2 x -32768!)"},
+      {-1, -1, u"Unable to allocate memory for height field (size -1 x -1!)"},
+      {-2, -3, u"Unable to allocate memory for height field (size -2 x -3!)"},
   };
   for (const auto& c : cases) {
     terLogCapture::Clear();
@@ -223,10 +277,11 @@ TEST_F(terFieldFileTest, AWrittenHeightFieldHasTheExactSizeAndReadsBackTheSame) 
   std::vector<uint16_t> samples(1024 * 1024);
   for (size_t k = 0; k < samples.size(); ++k) samples[k] = static_cast<uint16_t>(k * 7919);
   terHeightFieldClass field;
+  terTileFieldClass noTiles;
   ASSERT_EQ(field.CreateFromSamples(1024, 1024, 30.5f, 0.0f, samples.data()), 1);
-  ASSERT_EQ(terWriteHeightField(field, Path("big").c_str()), 1);
+  ASSERT_EQ(terSaveFields(field, noTiles, Path("big").c_str()), 1);
   EXPECT_EQ(fs::file_size(root / "big.HFD"), 2097168u);
-  EXPECT_FALSE(fs::exists(root / "big.HFD.tmp"));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"big.HFD"});
 
   terHeightFieldClass again;
   ASSERT_EQ(terReadHeightField(again, Path("big").c_str(), nullptr, nullptr), 1);
@@ -239,12 +294,13 @@ TEST_F(terFieldFileTest, AWrittenHeightFieldHasTheExactSizeAndReadsBackTheSame) 
   const std::string original = Header(3, 2, 12.345678901234) + Samples({9, 8, 7, 6, 5, 65535});
   WriteFile("original.HFD", original);
   ASSERT_EQ(terReadHeightField(again, Path("original").c_str(), nullptr, nullptr), 1);
-  ASSERT_EQ(terWriteHeightField(again, Path("copy").c_str()), 1);
+  ASSERT_EQ(terSaveFields(again, noTiles, Path("copy").c_str()), 1);
   EXPECT_EQ(ReadFile("copy.HFD"), original);
 }
 
 TEST_F(terFieldFileTest, AFailedSaveLeavesThePreviousFileAsItWas) {
   terHeightFieldClass field;
+  terTileFieldClass noTiles;
   const uint16_t samples[4] = {1, 2, 3, 4};
   ASSERT_EQ(field.CreateFromSamples(2, 2, 10.0f, 0.0f, samples), 1);
   for (int failFrom : {1, 2, 3, 4}) {
@@ -252,21 +308,190 @@ TEST_F(terFieldFileTest, AFailedSaveLeavesThePreviousFileAsItWas) {
     WriteFile("kept.HFD", "the previous file");
     files.writes = 0;
     files.failWritesFrom = failFrom;
-    EXPECT_EQ(terWriteHeightField(field, Path("kept").c_str()), 0) << failFrom;
+    EXPECT_EQ(terSaveFields(field, noTiles, Path("kept").c_str()), 0) << failFrom;
     files.failWritesFrom = 0;
     EXPECT_EQ(ReadFile("kept.HFD"), "the previous file");
-    EXPECT_FALSE(fs::exists(root / "kept.HFD.tmp"));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"kept.HFD"});
     EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to write file " + Path("kept.HFD") + u"!"});
   }
 
   terLogCapture::Clear();
-  EXPECT_EQ(terWriteHeightField(field, Path("no/such/directory/field").c_str()), 0);
+  EXPECT_EQ(terSaveFields(field, noTiles, Path("no/such/directory/field").c_str()), 0);
   EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to create file " + Path("no/such/directory/field.HFD") + u"!"});
 
   // A field without samples writes nothing.
   terHeightFieldClass empty;
-  EXPECT_EQ(terWriteHeightField(empty, Path("empty").c_str()), 1);
+  EXPECT_EQ(terSaveFields(empty, noTiles, Path("empty").c_str()), 1);
   EXPECT_FALSE(fs::exists(root / "empty.HFD"));
+}
+
+TEST_F(terFieldFileTest, ASpacingThatIsNotAPositiveFiniteNumberFailsTheRead) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  for (double spacing : {std::numeric_limits<double>::quiet_NaN(), infinity, -infinity, 0.0, -0.0, -10.0}) {
+    terLogCapture::Clear();
+    WriteFile("spacing.HFD", Header(2, 1, spacing) + Samples({1, 2}));
+    WriteFile("spacing.TFD", Header(1, 1, spacing) + std::string(12, '\0'));
+    memory.ResetAllocationRequests();
+    terHeightFieldClass heights;
+    terTileFieldClass tiles;
+    EXPECT_EQ(terReadHeightField(heights, Path("spacing").c_str(), nullptr, nullptr), 0) << spacing;
+    EXPECT_EQ(terReadTileField(tiles, Path("spacing").c_str(), nullptr), 0) << spacing;
+    EXPECT_EQ(Errors(), (std::vector<std::u16string>{u"Error while reading height field: invalid cell size!",
+                                                     u"Error while reading tile field: invalid tile size!"}))
+        << spacing;
+    EXPECT_EQ(heights.samples, nullptr);
+    EXPECT_EQ(tiles.records, nullptr);
+    EXPECT_EQ(memory.AllocationRequests(), 0u) << spacing;
+  }
+}
+
+// Found by fuzzing: a header alone made the reader ask for gigabytes before it found the file short.
+TEST_F(terFieldFileTest, AHeaderThatClaimsMoreThanTheFileHoldsAllocatesNothing) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char16_t* message;
+  } cases[] = {
+      {"claim.HFD", Header(32767, 32767, 10.0), u"Error while reading height field!"},
+      {"claim.HFD", Header(32767, 32767, 10.0) + Samples({1, 2, 3}), u"Error while reading height field!"},
+      {"claim.HFD", Header(3, 2, 10.0) + Samples({1, 2, 3, 4, 5}) + "x", u"Error while reading height field!"},
+      {"claim.TFD", Header(18918, 18918, 10.0), u"Error while reading tile field!"},
+      {"claim.TFD", Header(2, 1, 10.0) + std::string(23, '\0'), u"Error while reading tile field!"},
+  };
+  for (const auto& c : cases) {
+    terLogCapture::Clear();
+    fs::remove(root / "claim.HFD");
+    fs::remove(root / "claim.TFD");
+    WriteFile(c.name, c.bytes);
+    memory.ResetAllocationRequests();
+    terHeightFieldClass heights;
+    terTileFieldClass tiles;
+    const int read = std::string(c.name).ends_with("HFD") ? terReadHeightField(heights, Path("claim").c_str(), nullptr, nullptr)
+                                                          : terReadTileField(tiles, Path("claim").c_str(), nullptr);
+    EXPECT_EQ(read, 0) << c.bytes.size();
+    EXPECT_EQ(Errors(), std::vector<std::u16string>{c.message}) << c.bytes.size();
+    EXPECT_EQ(memory.AllocationRequests(), 0u) << c.bytes.size();
+    EXPECT_EQ(files.OpenHandles(), 0);
+  }
+  // The file manager's size decides, except one that cannot tell (2 GB or more, or negative):
+  // then the reads do.
+  WriteFile("sized.HFD", Header(3, 2, 10.0) + Samples({1, 2, 3, 4, 5, 6}));
+  files.sizeAnswers = true;
+  for (const auto& [size, read] : std::vector<std::pair<int, int>>{{28, 1}, {27, 0}, {0, 0}, {INT_MAX, 1}, {-1, 1}}) {
+    files.sizeResult = size;
+    terHeightFieldClass heights;
+    EXPECT_EQ(terReadHeightField(heights, Path("sized").c_str(), nullptr, nullptr), read) << size;
+  }
+}
+
+// --- Saving both fields --------------------------------------------------------------------
+
+TEST_F(terFieldPairTest, TheSaveDoesNotDependOnWhatTheCloseAnswers) {
+  files.closeAnswers = true;
+  for (int answer : {0, -1, 1, 12345}) {
+    terLogCapture::Clear();
+    files.closeResult = answer;
+    EXPECT_EQ(terSaveFields(heights, tiles, Path("closed").c_str()), 1) << answer;
+    EXPECT_EQ(ReadFile("closed.HFD"), HeightBytes()) << answer;
+    EXPECT_EQ(ReadFile("closed.TFD"), TileBytes()) << answer;
+    EXPECT_TRUE(Errors().empty()) << answer;
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"closed.HFD", "closed.TFD"}));
+  }
+}
+
+TEST_F(terFieldPairTest, PathsOfUpTo259CharactersSaveAndLoad) {
+  const int rootLength = static_cast<int>(Path("x").size()) - 1;
+  for (int length = 250; length <= 259; ++length) {
+    terLogCapture::Clear();
+    const std::string name(static_cast<size_t>(length - 4 - rootLength), 'p');
+    const std::u16string base = Path(name);
+    ASSERT_EQ(static_cast<int>(base.size()) + 4, length);
+    EXPECT_EQ(terSaveFields(heights, tiles, base.c_str()), 1) << length;
+    EXPECT_EQ(Entries(), (std::vector<std::string>{name + ".HFD", name + ".TFD"})) << length;
+    terTerrainClass terrain;
+    ASSERT_EQ(terrain.LoadFields(base.c_str()), 1) << length;
+    EXPECT_EQ(terrain.heightField.samples[3], 40) << length;
+    EXPECT_EQ(terrain.tileField.records[0].spare, 77u) << length;
+    terrain.Unload();
+    EXPECT_TRUE(Errors().empty()) << length;
+    for (const auto& entry : fs::directory_iterator(root)) fs::remove(entry.path());
+  }
+  // One more character does not fit a path: nothing is written.
+  const std::u16string tooLong = Path(std::string(static_cast<size_t>(260 - 4 - rootLength), 'p'));
+  EXPECT_EQ(terSaveFields(heights, tiles, tooLong.c_str()), 0);
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_EQ(Errors().size(), 1u);
+}
+
+TEST_F(terFieldPairTest, AFailedSaveLeavesTheOldPairByteForByteAndNoTemporaryFile) {
+  const auto writeOldPair = [&] {
+    for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+    WriteFile("pair.HFD", "the old heights");
+    WriteFile("pair.TFD", "the old tiles");
+    terLogCapture::Clear();
+  };
+  const auto expectOldPair = [&](const std::string& what) {
+    EXPECT_EQ(ReadFile("pair.HFD"), "the old heights") << what;
+    EXPECT_EQ(ReadFile("pair.TFD"), "the old tiles") << what;
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"pair.HFD", "pair.TFD"})) << what;
+    EXPECT_EQ(files.OpenHandles(), 0) << what;
+  };
+  // Each of the eight writes (three header values and the block, height field first) failing.
+  for (int failFrom = 1; failFrom <= 8; ++failFrom) {
+    writeOldPair();
+    files.writes = 0;
+    files.failWritesFrom = failFrom;
+    EXPECT_EQ(terSaveFields(heights, tiles, Path("pair").c_str()), 0) << failFrom;
+    files.failWritesFrom = 0;
+    expectOldPair("write " + std::to_string(failFrom));
+    const std::u16string failed = Path(failFrom <= 4 ? "pair.HFD" : "pair.TFD");
+    EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to write file " + failed + u"!"}) << failFrom;
+  }
+  // The tile field's file cannot be created.
+  writeOldPair();
+  files.creates = 0;
+  files.failCreatesFrom = 2;
+  EXPECT_EQ(terSaveFields(heights, tiles, Path("pair").c_str()), 0);
+  files.failCreatesFrom = 0;
+  expectOldPair("create");
+  EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to create file " + Path("pair.TFD") + u"!"});
+
+  // The tile field cannot take the place of what stands there: the height field goes back.
+  for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+  WriteFile("pair.HFD", "the old heights");
+  fs::create_directory(root / "pair.TFD");
+  terLogCapture::Clear();
+  EXPECT_EQ(terSaveFields(heights, tiles, Path("pair").c_str()), 0);
+  EXPECT_EQ(ReadFile("pair.HFD"), "the old heights");
+  EXPECT_TRUE(fs::is_directory(root / "pair.TFD"));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"pair.HFD", "pair.TFD"}));
+  EXPECT_EQ(Errors(), std::vector<std::u16string>{u"Unable to write file " + Path("pair.TFD") + u"!"});
+  // Without an old height field there is none afterwards either.
+  fs::remove(root / "pair.HFD");
+  EXPECT_EQ(terSaveFields(heights, tiles, Path("pair").c_str()), 0);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"pair.TFD"});
+
+  // Once nothing is in the way, both files are replaced.
+  fs::remove(root / "pair.TFD");
+  writeOldPair();
+  EXPECT_EQ(terSaveFields(heights, tiles, Path("pair").c_str()), 1);
+  EXPECT_EQ(ReadFile("pair.HFD"), HeightBytes());
+  EXPECT_EQ(ReadFile("pair.TFD"), TileBytes());
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"pair.HFD", "pair.TFD"}));
+}
+
+TEST_F(terFieldPairTest, AFieldWithoutDataIsLeftOutOfTheSave) {
+  WriteFile("one.TFD", "the old tiles");
+  terTileFieldClass noTiles;
+  EXPECT_EQ(terSaveFields(heights, noTiles, Path("one").c_str()), 1);
+  EXPECT_EQ(ReadFile("one.HFD"), HeightBytes());
+  EXPECT_EQ(ReadFile("one.TFD"), "the old tiles");
+  terHeightFieldClass noHeights;
+  EXPECT_EQ(terSaveFields(noHeights, tiles, Path("other").c_str()), 1);
+  EXPECT_EQ(ReadFile("other.TFD"), TileBytes());
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"one.HFD", "one.TFD", "other.TFD"}));
+  EXPECT_EQ(terSaveFields(noHeights, noTiles, Path("none").c_str()), 1);
+  EXPECT_EQ(Entries().size(), 3u);
 }
 
 // --- Tile field file -----------------------------------------------------------------------
@@ -326,8 +551,9 @@ TEST_F(terFieldFileTest, TileRecordsAndTheirSpareWordsComeBackUnchanged) {
   const std::string original = Header(256, 256, 200.0) + Records(records);
   WriteFile("map.TFD", original);
   terTileFieldClass field;
+  terHeightFieldClass noHeights;
   ASSERT_EQ(terReadTileField(field, Path("map").c_str(), nullptr), 1);
-  ASSERT_EQ(terWriteTileField(field, Path("saved").c_str()), 1);
+  ASSERT_EQ(terSaveFields(noHeights, field, Path("saved").c_str()), 1);
   EXPECT_EQ(fs::file_size(root / "saved.TFD"), 786448u);
   EXPECT_EQ(ReadFile("saved.TFD"), original);
 }
