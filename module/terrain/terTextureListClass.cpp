@@ -1,15 +1,12 @@
 #include "terTextureListClass.h"
 
-#include "cfgConfigFileClass.h"
 #include "imgTargaImageClass.h"
+#include "terHeightMapNamesClass.h"
 #include "terHotSpotImageClass.h"
-#include "utlFormat.h"
-#include "utlString.h"
+#include "terTextureSectionsClass.h"
+#include "utlModule.h"
 
 namespace {
-
-constexpr int sectionNameSize = 32;
-constexpr int fileNameSize = 260;
 
 // The six material records of a set, which the graphics service fills at the set-up.
 void ClearTextureHandles(terTextureSet& set) {
@@ -20,11 +17,8 @@ void ClearTextureHandles(terTextureSet& set) {
 
 }  // namespace
 
-void terTextureSectionName(char16_t* buffer, int size, int index) { utlFormat(buffer, size, u"Texture%03d", index + 1); }
-
 int terTextureListClass::BuildSkeleton(cfgConfigFileClass& dataFile) {
-  const int count = dataFile.CountNumberedSections(u"Texture%03d");
-  sets.Resize(count);
+  sets.Resize(terTextureSectionsClass(dataFile).Count());
   hasObjects = 0;
   for (int i = 0; i < sets.Count(); ++i) {
     terTextureSet& set = sets.elements[i];
@@ -38,37 +32,18 @@ int terTextureListClass::BuildSkeleton(cfgConfigFileClass& dataFile) {
 }
 
 void terTextureListClass::ReadTileMaterialKeys(cfgConfigFileClass& dataFile, float heightFieldDetailScale) {
-  uint16_t distinct = 0;
+  const terTextureSectionsClass sections(dataFile);
+  terHeightMapNamesClass heightMaps(sets.Count());
   for (int i = 0; i < sets.Count(); ++i) {
     terTextureSet& set = sets.elements[i];
     if (!set.used) continue;
-    char16_t section[sectionNameSize];
-    terTextureSectionName(section, sectionNameSize, i);
-    set.hasWater = static_cast<uint8_t>(dataFile.GetInteger(section, u"HasWater", 0));
+    set.hasWater = static_cast<uint8_t>(sections.GetInteger(i, u"HasWater", 0));
     set.detailImageIndex = terNoImage;
-    char16_t heightMap[fileNameSize];
-    dataFile.GetString(section, u"HeightMap", u"", heightMap, fileNameSize);
-    if (utlIsEmpty(heightMap)) continue;
-    set.detailImageIndex = HeightMapIndex(dataFile, i, heightMap, &distinct);
-    set.detailScale = dataFile.GetReal(section, u"HeightMapScale", heightFieldDetailScale);
+    const int heightMap = heightMaps.Number(sections.Text(i, u"HeightMap"));
+    if (heightMap < 0) continue;
+    set.detailImageIndex = static_cast<uint16_t>(heightMap);
+    set.detailScale = sections.GetReal(i, u"HeightMapScale", heightFieldDetailScale);
   }
-}
-
-// The index of a used set's height-map name: that of an earlier used set with the same name, or
-// the next new one. The names are read again from the earlier sets' sections, so that the list
-// needs no room of its own for them.
-uint16_t terTextureListClass::HeightMapIndex(cfgConfigFileClass& dataFile, int setIndex, const char16_t* name,
-                                             uint16_t* distinct) {
-  for (int j = 0; j < setIndex; ++j) {
-    const terTextureSet& earlier = sets.elements[j];
-    if (!earlier.used || earlier.detailImageIndex == terNoImage) continue;
-    char16_t section[sectionNameSize];
-    terTextureSectionName(section, sectionNameSize, j);
-    char16_t earlierName[fileNameSize];
-    dataFile.GetString(section, u"HeightMap", u"", earlierName, fileNameSize);
-    if (utlEqual(earlierName, name, 0)) return earlier.detailImageIndex;
-  }
-  return (*distinct)++;
 }
 
 int terTextureListClass::Material(int index, terTileMaterial* material) const {

@@ -40,9 +40,6 @@ struct terTextureSet {
   gfxMaterialRecord alphaObjectMaterial;
 };
 
-// "Texture%03d" formatted with index + 1: the section of set index.
-void terTextureSectionName(char16_t* buffer, int size, int index);
-
 class terTextureListClass : public terTileMaterialSourceClass {
  public:
   // The members free only their own blocks when the list is destroyed: the engine is destroyed
@@ -55,13 +52,14 @@ class terTextureListClass : public terTileMaterialSourceClass {
   // The number of texture sets.
   int Count() const { return sets.Count(); }
 
-  // Makes one empty set per texture section of the data file, replacing the sets held: not
-  // used, no images, no textures. Returns 1, also when the sets could not be had (the list is
-  // then empty).
+  // Makes one empty set per texture section of the data file ("Texture001", "Texture002", ... up
+  // to the first gap; terTextureSectionsClass.h), replacing the sets held: not used, no images,
+  // no textures. Returns 1, also when the sets could not be had (the list is then empty).
   int BuildSkeleton(cfgConfigFileClass& dataFile);
   // Reads what the tiles need of every used set from its section: "HasWater", "HeightMap" (the
   // distinct height-map names, compared without regard to case, numbered in order of first
-  // use) and "HeightMapScale" (default: the height field's detail scale).
+  // use) and "HeightMapScale" (default: the height field's detail scale). Each section and name
+  // is looked up once, so the time grows with the number of sets alone.
   void ReadTileMaterialKeys(cfgConfigFileClass& dataFile, float heightFieldDetailScale);
   // Frees everything the list holds; the list is empty afterwards.
   void Release();
@@ -78,6 +76,5 @@ class terTextureListClass : public terTileMaterialSourceClass {
   int32_t hasObjects = 0;                                 // 1 when any set received objects
 
  private:
-  uint16_t HeightMapIndex(cfgConfigFileClass& dataFile, int setIndex, const char16_t* name, uint16_t* distinct);
   void ReleaseImages();
 };

@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cfgConfigFileClass.h"
+#include "terHeightMapNamesClass.h"
 #include "terServicesTest.h"
 #include "terTextureListClass.h"
+#include "terTextureSectionsClass.h"
 #include "terTestFiles.h"
 #include "utlModule.h"
 
@@ -92,6 +95,116 @@ TEST_F(terTextureListTest, TheUsedSetsTellTheTileFieldTheirHeightMapsScalesAndWa
   EXPECT_EQ(list.Material(-1, &untouched), 0);
   EXPECT_EQ(untouched.heightMap, 7);
   utlDeleteObject(data);
+}
+
+TEST_F(terTextureListTest, SectionNamesAreTheNumbersOfTheirFormatInAnyCase) {
+  const struct {
+    std::vector<std::string> lines;
+    int count;
+  } cases[] = {
+      {{"[TEXTURE001]", "[texture002]", "[TeXtUrE003]"}, 3},
+      {{"[Texture001]", "[Texture02]", "[Texture0003]", "[Texture3]"}, 1},
+      {{"[Texture002]", "[Texture003]"}, 0},
+      {{"[Texture001x]", "[Texture]", "[Texture-01]", "[Texture 001]"}, 0},
+      {{"[Texture003]", "[Other]", "[Texture002]", "[Texture001]"}, 3},
+  };
+  for (const auto& c : cases) {
+    cfgConfigFileClass* data = DataFile(c.lines);
+    terTextureListClass list;
+    list.BuildSkeleton(*data);
+    EXPECT_EQ(list.Count(), c.count) << c.lines[0];
+    list.Release();
+    utlDeleteObject(data);
+  }
+}
+
+// Found by fuzzing: with the sections in reverse order every look-up walked the whole file, and
+// every used set looked again at each earlier set's height map (1000 sections took seconds).
+TEST_F(terTextureListTest, ThousandsOfSectionsInReverseOrderAreReadOnce) {
+  constexpr int sections = 4000;
+  std::vector<std::string> lines;
+  for (int i = sections; i >= 1; --i) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "[Texture%03d]", i);
+    lines.push_back(name);
+    // 1000 distinct height maps, named in upper case from the second thousand on.
+    lines.push_back((i > 1000 ? "HeightMap=MAP" : "HeightMap=map") + std::to_string(i % 1000) + ".bmp");
+    lines.push_back("HeightMapScale=" + std::to_string(i));
+    lines.push_back("HasWater=" + std::to_string(i % 3));
+  }
+  cfgConfigFileClass* data = DataFile(lines);
+  terTextureListClass list;
+  list.BuildSkeleton(*data);
+  ASSERT_EQ(list.Count(), sections);
+  for (int i = 0; i < sections; ++i) list.MarkUsed(i);
+  list.ReadTileMaterialKeys(*data, 0.0f);
+  for (int set = 0; set < sections; ++set) {
+    // Set k names map (k + 1) % 1000, first named by set k % 1000 (set 999 for map 0).
+    const int map = (set + 1) % 1000;
+    terTileMaterial material = {};
+    ASSERT_EQ(list.Material(set, &material), 1);
+    ASSERT_EQ(material.heightMap, map == 0 ? 999 : map - 1) << set;
+    ASSERT_EQ(material.heightMapScale, static_cast<float>(set + 1)) << set;
+    ASSERT_EQ(material.hasWater, (set + 1) % 3) << set;
+  }
+  list.Release();
+  utlDeleteObject(data);
+}
+
+TEST_F(terTextureListTest, WithoutMemoryForItsTablesTheListIsStillRead) {
+  cfgConfigFileClass* data = DataFile({"[Texture002]", "HeightMap=A.BMP", "HeightMapScale=3", "[Texture001]",
+                                       "HeightMap=a.bmp", "HasWater=2"});
+  terTextureListClass list;
+  // The table of sections cannot be had: they are counted and looked up by name.
+  memory.FailAllocation(1);
+  list.BuildSkeleton(*data);
+  memory.FailAllocation(0);
+  ASSERT_EQ(list.Count(), 2);
+  list.MarkUsed(0);
+  list.MarkUsed(1);
+  memory.FailAllocation(1);
+  list.ReadTileMaterialKeys(*data, 1.0f);
+  memory.FailAllocation(0);
+  terTileMaterial first = {}, second = {};
+  ASSERT_EQ(list.Material(0, &first), 1);
+  ASSERT_EQ(list.Material(1, &second), 1);
+  EXPECT_EQ(first.heightMap, 0);
+  EXPECT_EQ(first.hasWater, 2);
+  EXPECT_EQ(second.heightMap, 0);
+  EXPECT_EQ(second.heightMapScale, 3.0f);
+  EXPECT_TRUE(terLogCapture::Texts().empty());
+
+  // The names of the height maps cannot be had: reported, and the sets go without height maps.
+  memory.FailAllocation(2);
+  list.ReadTileMaterialKeys(*data, 1.0f);
+  memory.FailAllocation(0);
+  ASSERT_EQ(list.Material(0, &first), 1);
+  EXPECT_EQ(first.heightMap, -1);
+  EXPECT_EQ(first.hasWater, 2);
+  EXPECT_EQ(list.sets.elements[1].detailImageIndex, terNoImage);
+  EXPECT_EQ(terLogCapture::Texts(), std::vector<std::u16string>{u"Unable to allocate memory for 2 height map names!"});
+  list.Release();
+  utlDeleteObject(data);
+}
+
+TEST_F(terTextureListTest, HeightMapNamesAreNumberedInTheOrderFirstMet) {
+  const std::u16string longName(300, u'x');
+  std::u16string otherEnd = longName;
+  otherEnd[280] = u'y';  // beyond what a name buffer holds
+  terHeightMapNamesClass names(5);
+  EXPECT_EQ(names.Number(u"rock.bmp"), 0);
+  EXPECT_EQ(names.Number(u"sand.bmp"), 1);
+  EXPECT_EQ(names.Number(u"ROCK.BMP"), 0);
+  EXPECT_EQ(names.Number(u""), -1);
+  EXPECT_EQ(names.Number(nullptr), -1);
+  EXPECT_EQ(names.Number(u"ro\u00C7k.bmp"), 2);
+  EXPECT_EQ(names.Number(u"ro\u00E7k.bmp"), 3);  // only A-Z fold
+  EXPECT_EQ(names.Number(longName.c_str()), 4);
+  EXPECT_EQ(names.Number(otherEnd.c_str()), 4);
+  EXPECT_EQ(names.Number(u"snow.bmp"), -1);  // no room left
+  EXPECT_EQ(names.Count(), 5);
+  EXPECT_EQ(std::u16string(names.Name(1)), u"sand.bmp");
+  EXPECT_EQ(names.Name(5), nullptr);
 }
 
 TEST_F(terTextureListTest, TheReleaseLeavesAnEmptyList) {
