@@ -1,6 +1,6 @@
-// The height field and tile field files: reading with the fallback path, the 16-bit sizes, short
-// and broken files, writing with its safe replacement of the previous file, the check of tiles
-// against the terrain materials, and the bare load of both fields.
+// The height field and tile field files: reading with the fallback path, the 16-bit sizes, short,
+// broken and lying files, the save of both files or neither with the previous files kept on
+// failure, the check of tiles against the terrain materials, and the bare load of both fields.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
