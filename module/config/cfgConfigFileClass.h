@@ -234,3 +234,40 @@ static_assert(offsetof(cfgConfigFileClass, notLoaded) == offsetof(cfgConfigFileC
 static_assert(offsetof(cfgConfigFileClass, emptyText) == offsetof(cfgConfigFileClass, notLoaded) + 4);
 static_assert(offsetof(cfgConfigFileClass, falseText) == offsetof(cfgConfigFileClass, emptyText) + 2 * sizeof(void*));
 static_assert(sizeof(cfgConfigFileClass) == (sizeof(void*) == 8 ? 616 : 576));
+
+#if defined(_WIN32) && defined(__i386__)
+// The object as the graphics service of a 32-bit Windows host reads it (Microsoft layout).
+static_assert(sizeof(utlPtrListNode) == 12);
+static_assert(offsetof(utlPtrListNode, next) == 0);
+static_assert(offsetof(utlPtrListNode, previous) == 4);
+static_assert(offsetof(utlPtrListNode, element) == 8);
+static_assert(sizeof(utlPtrListClass) == 20);
+static_assert(offsetof(utlPtrListClass, cursor) == 0);
+static_assert(offsetof(utlPtrListClass, head) == 4);
+static_assert(offsetof(utlPtrListClass, tail) == 8);
+static_assert(offsetof(utlPtrListClass, count) == 12);
+static_assert(offsetof(utlPtrListClass, cursorIndex) == 16);
+static_assert(sizeof(utlStringPoolClass) == 16);
+static_assert(offsetof(utlStringPoolClass, base) == 0);
+static_assert(offsetof(utlStringPoolClass, writePosition) == 4);
+static_assert(offsetof(utlStringPoolClass, cursor) == 8);
+static_assert(offsetof(utlStringPoolClass, capacity) == 12);
+static_assert(sizeof(cfgKeyClass) == 20);
+static_assert(offsetof(cfgKeyClass, name) == 0);
+static_assert(offsetof(cfgKeyClass, kind) == 4);
+static_assert(offsetof(cfgKeyClass, text) == 8);
+static_assert(offsetof(cfgKeyClass, integer) == 12);
+static_assert(offsetof(cfgKeyClass, real) == 16);
+static_assert(sizeof(cfgSectionClass) == 24);
+static_assert(offsetof(cfgSectionClass, name) == 0);
+static_assert(offsetof(cfgSectionClass, keys) == 4);
+static_assert(sizeof(cfgConfigFileClass) == 576);
+static_assert(offsetof(cfgConfigFileClass, fileName) == 0);
+static_assert(offsetof(cfgConfigFileClass, sections) == 520);
+static_assert(offsetof(cfgConfigFileClass, textPool) == 540);
+static_assert(offsetof(cfgConfigFileClass, writeDefaults) == 556);
+static_assert(offsetof(cfgConfigFileClass, notLoaded) == 560);
+static_assert(offsetof(cfgConfigFileClass, emptyText) == 564);
+static_assert(offsetof(cfgConfigFileClass, trueText) == 568);
+static_assert(offsetof(cfgConfigFileClass, falseText) == 572);
+#endif

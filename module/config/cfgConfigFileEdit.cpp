@@ -255,9 +255,7 @@ int cfgConfigFileClass::CopySection(cfgConfigFileClass* destination, cfgConfigFi
 
 int cfgConfigFileClass::Save(const char16_t* name) {
   if (name) utlMakeFileName(fileName, nullptr, name, u"INI", cfgNameSize);
-  char path[4096];
-  std::FILE* file = nullptr;
-  if (!utlIsEmpty(fileName) && utlSystemPath(fileName, path, sizeof(path))) file = std::fopen(path, "wb");
+  std::FILE* file = utlOpenFile(fileName, "wb");
   if (!file) {
     LogError(u"Unable to create %s!", fileName);
     return 0;

@@ -64,7 +64,9 @@ class terITerrainEngineClass {
 inline constexpr char16_t terEngineTag[] = u"TER";
 
 // The module's exports. The log handler is optional: without one, the module's log
-// operations do nothing at all.
+// operations do nothing at all. TerrainEngine.dll exports only InitDLL and ExitDLL: on Windows a
+// host program that wants the messages exports a terLogHandler itself, under the name
+// terHostLogHandlerExportName, and InitDLL installs it.
 enum terLogSeverity : int { terLogInfo = 0, terLogNotice = 1, terLogWarning = 2, terLogError = 3 };
 using terLogHandler = void (*)(int severity, const char16_t* message);
 
@@ -75,3 +77,4 @@ using terSetLogHandlerFunction = void(TER_CDECL*)(terLogHandler handler);
 inline constexpr char terInitExportName[] = "InitDLL";
 inline constexpr char terExitExportName[] = "ExitDLL";
 inline constexpr char terSetLogHandlerExportName[] = "SetLogHandler";
+inline constexpr char terHostLogHandlerExportName[] = "TerrainEngineLogHandler";

@@ -1,41 +1,17 @@
 #include "utlFiles.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-
 #include "utlModule.h"
 #include "utlPath.h"
 #include "utlPlatform.h"
 #include "utlString.h"
 #include "utlStringPoolClass.h"
 
-// Room for a system path.
-static constexpr int systemPathSize = 4096;
-
-// A module path as a system path; false when it cannot be mapped or is empty.
-static bool ToSystem(const char16_t* path, char* out) {
-  return !utlIsEmpty(path) && utlSystemPath(path, out, systemPathSize) && out[0];
-}
-
-int utlCurrentDirectory(char16_t* buffer, int size) {
-  if (!buffer || size < 1) return 0;
-  char path[systemPathSize];
-  if (!getcwd(path, sizeof(path))) {
-    buffer[0] = 0;
-    return 0;
-  }
-  return utlModulePath(path, buffer, size);
-}
+int utlCurrentDirectory(char16_t* buffer, int size) { return utlSystemCurrentDirectory(buffer, size); }
 
 int utlSetCurrentDirectory(const char16_t* path) {
   if (utlIsEmpty(path)) return 0;
   if (fmgIFileManagerClass* files = utlFiles()) return files->SetCurrentDirectory(path);
-  char system[systemPathSize];
-  return ToSystem(path, system) && chdir(system) == 0 ? 1 : 0;
+  return utlSystemSetCurrentDirectory(path);
 }
 
 int utlSaveCurrentDirectory() {
@@ -47,20 +23,9 @@ void utlRestoreCurrentDirectory() {
   if (fmgIFileManagerClass* files = utlFiles()) files->RestoreCurrentDirectory();
 }
 
-int utlDirectoryExists(const char16_t* path) {
-  // A directory that could be made current: one that exists and may be entered. Asking the
-  // system about it, instead of changing there and back, leaves the current directory alone
-  // even when the way back would fail.
-  char system[systemPathSize];
-  if (!ToSystem(path, system)) return 0;
-  struct stat status;
-  return stat(system, &status) == 0 && S_ISDIR(status.st_mode) && access(system, X_OK) == 0 ? 1 : 0;
-}
+int utlDirectoryExists(const char16_t* path) { return utlSystemDirectoryExists(path); }
 
-int utlCreateDirectory(const char16_t* path) {
-  char system[systemPathSize];
-  return ToSystem(path, system) && mkdir(system, 0777) == 0 ? 1 : 0;
-}
+int utlCreateDirectory(const char16_t* path) { return utlSystemCreateDirectory(path); }
 
 int utlFileExists(const char16_t* path, int source) {
   fmgIFileManagerClass* files = utlFiles();
@@ -111,66 +76,11 @@ int utlCountSubdirectories() { return Gather(u"*.*", 1, nullptr, 0); }
 
 int utlListSubdirectories(utlStringPoolClass* pool) { return pool ? Gather(u"*.*", 1, pool, 0) : 0; }
 
-int utlDeleteFile(const char16_t* path) {
-  char system[systemPathSize];
-  return ToSystem(path, system) && unlink(system) == 0 ? 1 : 0;
-}
+int utlDeleteFile(const char16_t* path) { return utlSystemDeleteFile(path); }
 
-static bool WriteAll(int file, const char* bytes, ssize_t count) {
-  while (count > 0) {
-    const ssize_t written = write(file, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    count -= written;
-  }
-  return true;
-}
 
-// Copies a regular file, overwriting the target; a failed copy leaves no partial target.
-// Copying a file onto itself fails instead of truncating it.
-static int CopySystemFile(const char* from, const char* to) {
-  const int in = open(from, O_RDONLY | O_CLOEXEC);
-  if (in < 0) return 0;
-  struct stat source, target;
-  if (fstat(in, &source) != 0 || !S_ISREG(source.st_mode) ||
-      (stat(to, &target) == 0 && target.st_dev == source.st_dev && target.st_ino == source.st_ino)) {
-    close(in);
-    return 0;
-  }
-  const int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, source.st_mode & 0777);
-  if (out < 0) {
-    close(in);
-    return 0;
-  }
-  char buffer[32768];
-  bool copied = true;
-  for (;;) {
-    const ssize_t count = read(in, buffer, sizeof(buffer));
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) copied = false;
-    if (count <= 0) break;
-    if (!WriteAll(out, buffer, count)) {
-      copied = false;
-      break;
-    }
-  }
-  close(in);
-  if (close(out) != 0) copied = false;
-  if (!copied) unlink(to);
-  return copied ? 1 : 0;
-}
 
-int utlMoveFile(const char16_t* destination, const char16_t* source) {
-  char from[systemPathSize], to[systemPathSize];
-  if (!ToSystem(source, from) || !ToSystem(destination, to)) return 0;
-  if (std::rename(from, to) == 0) return 1;
-  if (errno != EXDEV) return 0;
-  // Another file system: copy, then remove the source.
-  if (!CopySystemFile(from, to)) return 0;
-  unlink(from);
-  return 1;
-}
+int utlMoveFile(const char16_t* destination, const char16_t* source) { return utlSystemMoveFile(destination, source); }
 
 // Reads a file whole through the file manager and writes it to destination through it.
 static int CopyThroughFileManager(fmgIFileManagerClass* files, const char16_t* destination, const char16_t* source) {
@@ -207,11 +117,7 @@ static int CopyThroughFileManager(fmgIFileManagerClass* files, const char16_t* d
 int utlCopyFile(const char16_t* destination, const char16_t* source) {
   fmgIFileManagerClass* files = utlFiles();
   if (!files || utlIsEmpty(source) || utlIsEmpty(destination)) return 0;
-  if (files->Exists(source, 1)) {
-    char from[systemPathSize], to[systemPathSize];
-    if (!ToSystem(source, from) || !ToSystem(destination, to)) return 0;
-    return CopySystemFile(from, to);
-  }
+  if (files->Exists(source, 1)) return utlSystemCopyFile(destination, source);
   if (files->Exists(source, 2)) return CopyThroughFileManager(files, destination, source);
   return 0;
 }

@@ -2,9 +2,11 @@
 // ExitDLL releases everything in the reverse order.
 
 #include "terTerrainEngineClass.h"
+#include "terWindowsContract.h"
 #include "utlLog.h"
 #include "utlModule.h"
 #include "utlFormat.h"
+#include "utlPlatform.h"
 #include "utlString.h"
 
 namespace {
@@ -97,6 +99,11 @@ const char16_t* terModuleBuild() { return moduleBuild; }
 extern "C" {
 
 TER_EXPORT void TER_CDECL InitDLL(int hostValue, appIApplicationShellClass* shell) {
+#if defined(_WIN32)
+  // The DLL exports nothing but its two entry points: a host program that wants the messages
+  // exports the handler itself.
+  if (terLogHandler handler = utlHostLogHandler()) utlSetLogHandler(handler);
+#endif
   utlModule.shell = shell;
   utlSetModuleName(terEngineTag);
   if (!shell) return;
@@ -121,6 +128,8 @@ TER_EXPORT int TER_CDECL ExitDLL() {
   return ReleaseServices(terEngineTag);
 }
 
+#if !defined(_WIN32)
 TER_EXPORT void TER_CDECL SetLogHandler(terLogHandler handler) { utlSetLogHandler(handler); }
+#endif
 
 }  // extern "C"
