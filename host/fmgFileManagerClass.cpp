@@ -1,13 +1,17 @@
 #include "fmgFileManagerClass.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zip.h>
-
 #include <algorithm>
 #include <climits>
 
 #include "utlPlatform.h"
+
+// Catalogue files are read with libzip; on Windows, where Debian has no libzip, with the host's
+// own reader.
+#if defined(_WIN32)
+#include "hstZipArchive.h"
+#else
+#include <zip.h>
+#endif
 
 std::string hstSystemPath(const char16_t* path) {
   if (!path || !*path) return std::string();
@@ -20,30 +24,16 @@ std::string hstSystemPath(const char16_t* path) {
 struct fmgFileManagerClass::Catalogue {
   struct Entry {
     std::u16string name;  // the entry's file name, without its directories
-    zip_uint64_t index;
-    zip_uint64_t size;
+    uint64_t index;
+    uint64_t size;
   };
 
   std::u16string path;
-  zip_t* archive = nullptr;  // null when the file is not a readable archive
   std::vector<Entry> entries;
 
   explicit Catalogue(const char16_t* registeredPath) : path(registeredPath) {}
-  ~Catalogue() {
-    if (archive) zip_discard(archive);
-  }
   Catalogue(const Catalogue&) = delete;
   Catalogue& operator=(const Catalogue&) = delete;
-
-  bool Open() {
-    const std::string system = hstSystemPath(path.c_str());
-    int error = 0;
-    archive = system.empty() ? nullptr : zip_open(system.c_str(), ZIP_RDONLY, &error);
-    if (!archive) return false;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) AddEntry(static_cast<zip_uint64_t>(i));
-    return true;
-  }
 
   // The position of the first entry with that file name, or -1.
   long Find(const char16_t* fileName) const {
@@ -52,8 +42,46 @@ struct fmgFileManagerClass::Catalogue {
     return -1;
   }
 
-  // The entry's bytes, read whole; false when the entry cannot be read (or is too large for a
-  // 32-bit byte count) or its data does not match its size.
+#if defined(_WIN32)
+  hstZipArchive archive;
+
+  bool Open() {
+    if (!archive.Open(path.c_str())) return false;
+    for (size_t i = 0; i < archive.Entries().size(); ++i) {
+      const hstZipArchive::Entry& entry = archive.Entries()[i];
+      AddEntry(entry.name, i, entry.size);
+    }
+    return true;
+  }
+
+  bool Read(const Entry& entry, std::vector<unsigned char>& bytes) const {
+    return archive.Read(static_cast<size_t>(entry.index), bytes);
+  }
+#else
+  zip_t* archive = nullptr;  // null when the file is not a readable archive
+
+  ~Catalogue() {
+    if (archive) zip_discard(archive);
+  }
+
+  bool Open() {
+    const std::string system = hstSystemPath(path.c_str());
+    int error = 0;
+    archive = system.empty() ? nullptr : zip_open(system.c_str(), ZIP_RDONLY, &error);
+    if (!archive) return false;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+      zip_stat_t status;
+      zip_stat_init(&status);
+      if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &status) == 0 && (status.valid & ZIP_STAT_NAME) &&
+          (status.valid & ZIP_STAT_SIZE))
+        AddEntry(status.name, static_cast<uint64_t>(i), status.size);
+    }
+    return true;
+  }
+
+  // The entry's bytes, read whole; false when the entry cannot be read or its data does not
+  // match its size.
   bool Read(const Entry& entry, std::vector<unsigned char>& bytes) const {
     zip_file_t* file = zip_fopen_index(archive, entry.index, 0);
     if (!file) return false;
@@ -75,30 +103,26 @@ struct fmgFileManagerClass::Catalogue {
     zip_fclose(file);
     return good && bytes.size() == entry.size;
   }
+#endif
 
  private:
-  void AddEntry(zip_uint64_t index) {
-    zip_stat_t status;
-    zip_stat_init(&status);
-    if (zip_stat_index(archive, index, 0, &status) != 0 || !(status.valid & ZIP_STAT_NAME) ||
-        !(status.valid & ZIP_STAT_SIZE) || status.size > static_cast<zip_uint64_t>(INT_MAX))
-      return;
-    std::string name = status.name;
+  // Adds an entry by the file name part of its name; directories and entries too large for a
+  // 32-bit byte count are left out.
+  void AddEntry(std::string name, uint64_t index, uint64_t size) {
+    if (size > static_cast<uint64_t>(INT_MAX)) return;
     if (name.empty() || name.back() == '/' || name.back() == '\\') return;  // a directory
     const size_t cut = name.find_last_of("/\\");
     if (cut != std::string::npos) name = name.substr(cut + 1);
     std::u16string wide(name.size() + 1, u'\0');
     utlUtf8ToUtf16(name.c_str(), wide.data(), static_cast<int>(wide.size()));
     wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
-    entries.push_back({wide, index, status.size});
+    entries.push_back({wide, index, size});
   }
 };
 
 namespace {
 
-bool IsRegularFile(const std::string& path, struct stat* info) {
-  return !path.empty() && ::stat(path.c_str(), info) == 0 && S_ISREG(info->st_mode);
-}
+bool IsRegularFile(const char16_t* path, long long* size = nullptr) { return utlPathKind(path, size) == 1; }
 
 // The file name part of a module path (either separator).
 const char16_t* FileNamePart(const char16_t* path) {
@@ -158,11 +182,9 @@ fmgFileManagerClass::EntryLocation fmgFileManagerClass::FindEntry(const char16_t
 // --- Files -------------------------------------------------------------------------------------
 
 int fmgFileManagerClass::Open(const char16_t* path, int source) {
-  struct stat info;
-  const std::string system = hstSystemPath(path);
-  if (IsRegularFile(system, &info)) {
+  if (IsRegularFile(path)) {
     OpenFile open;
-    open.file = std::fopen(system.c_str(), "rb");
+    open.file = utlOpenFile(path, "rb");
     return open.file ? Adopt(std::move(open)) : -1;
   }
   if (!InArchives(source)) return -1;
@@ -201,10 +223,8 @@ int fmgFileManagerClass::Seek(int handle, int position, int) {
 }
 
 int fmgFileManagerClass::Create(const char16_t* path) {
-  const std::string system = hstSystemPath(path);
-  if (system.empty()) return -1;
   OpenFile open;
-  open.file = std::fopen(system.c_str(), "wb");
+  open.file = utlOpenFile(path, "wb");
   return open.file ? Adopt(std::move(open)) : -1;
 }
 
@@ -216,14 +236,13 @@ int fmgFileManagerClass::Write(int handle, const void* buffer, int count) {
 }
 
 int fmgFileManagerClass::Exists(const char16_t* path, int source) {
-  struct stat info;
-  if (IsRegularFile(hstSystemPath(path), &info)) return 1;
+  if (IsRegularFile(path)) return 1;
   return InArchives(source) && FindEntry(path).catalogue ? 1 : 0;
 }
 
 int fmgFileManagerClass::Size(const char16_t* path, int source) {
-  struct stat info;
-  if (IsRegularFile(hstSystemPath(path), &info)) return info.st_size > INT_MAX ? INT_MAX : static_cast<int>(info.st_size);
+  long long size = 0;
+  if (IsRegularFile(path, &size)) return size > INT_MAX ? INT_MAX : static_cast<int>(size);
   if (!InArchives(source)) return 0;
   const EntryLocation location = FindEntry(path);
   return location.catalogue ? static_cast<int>(location.catalogue->entries[location.entry].size) : 0;
@@ -232,21 +251,20 @@ int fmgFileManagerClass::Size(const char16_t* path, int source) {
 // --- Current directory -------------------------------------------------------------------------
 
 int fmgFileManagerClass::SaveCurrentDirectory() {
-  char buffer[PATH_MAX];
-  savedDirectories_.emplace_back(::getcwd(buffer, sizeof(buffer)) ? buffer : "");
+  char16_t buffer[4096];
+  savedDirectories_.emplace_back(utlSystemCurrentDirectory(buffer, 4096) ? buffer : u"");
   return 1;
 }
 
 int fmgFileManagerClass::RestoreCurrentDirectory() {
   if (savedDirectories_.empty()) return 0;
-  const std::string directory = savedDirectories_.back();
+  const std::u16string directory = savedDirectories_.back();
   savedDirectories_.pop_back();
-  return !directory.empty() && ::chdir(directory.c_str()) == 0 ? 1 : 0;
+  return !directory.empty() && utlSystemSetCurrentDirectory(directory.c_str()) ? 1 : 0;
 }
 
 int fmgFileManagerClass::SetCurrentDirectory(const char16_t* path) {
-  const std::string system = hstSystemPath(path);
-  return !system.empty() && ::chdir(system.c_str()) == 0 ? 1 : 0;
+  return path && *path && utlSystemSetCurrentDirectory(path) ? 1 : 0;
 }
 
 int fmgFileManagerClass::Adopt(OpenFile&& file) {

@@ -67,7 +67,7 @@ class fmgFileManagerClass : public fmgIFileManagerClass {
   std::map<int, OpenFile> files_;
   int nextHandle_ = 1;
   std::vector<std::unique_ptr<Catalogue>> catalogues_;
-  std::vector<std::string> savedDirectories_;
+  std::vector<std::u16string> savedDirectories_;  // module form
 
   int Adopt(OpenFile&& file);
   OpenFile* Find(int handle);

@@ -1,9 +1,6 @@
 #include "hstModuleClass.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
+#include "hstLibrary.h"
 
 hstModuleClass::~hstModuleClass() {
   if (initialised_) Exit();
@@ -12,15 +9,11 @@ hstModuleClass::~hstModuleClass() {
 
 bool hstModuleClass::Load(const std::string& path) {
   Unload();
-  library_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library_) {
-    const char* reason = ::dlerror();
-    error_ = reason ? reason : "cannot open " + path;
-    return false;
-  }
-  init_ = reinterpret_cast<terInitFunction>(::dlsym(library_, terInitExportName));
-  exit_ = reinterpret_cast<terExitFunction>(::dlsym(library_, terExitExportName));
-  setLogHandler_ = reinterpret_cast<terSetLogHandlerFunction>(::dlsym(library_, terSetLogHandlerExportName));
+  library_ = hstOpenLibrary(path, &error_);
+  if (!library_) return false;
+  init_ = reinterpret_cast<terInitFunction>(hstFindExport(library_, terInitExportName));
+  exit_ = reinterpret_cast<terExitFunction>(hstFindExport(library_, terExitExportName));
+  setLogHandler_ = reinterpret_cast<terSetLogHandlerFunction>(hstFindExport(library_, terSetLogHandlerExportName));
   if (!init_ || !exit_) {
     error_ = path + " does not export InitDLL and ExitDLL";
     Unload();
@@ -30,7 +23,7 @@ bool hstModuleClass::Load(const std::string& path) {
 }
 
 bool hstModuleClass::SetLogHandler(terLogHandler handler) {
-  if (!setLogHandler_) return false;
+  if (!setLogHandler_) return hstSetProgramLogHandler(handler);
   setLogHandler_(handler);
   return true;
 }
@@ -56,7 +49,7 @@ int hstModuleClass::Exit() {
 }
 
 void hstModuleClass::Unload() {
-  if (library_) ::dlclose(library_);
+  hstCloseLibrary(library_);
   library_ = nullptr;
   init_ = nullptr;
   exit_ = nullptr;
@@ -64,10 +57,4 @@ void hstModuleClass::Unload() {
   engine_ = nullptr;
 }
 
-std::string hstDefaultModulePath() {
-  char buffer[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-  if (length <= 0) return "./TerrainEngine.so";
-  std::string program(buffer, static_cast<size_t>(length));
-  return program.substr(0, program.rfind('/') + 1) + "TerrainEngine.so";
-}
+std::string hstDefaultModulePath() { return hstProgramDirectory() + hstModuleFileName(); }

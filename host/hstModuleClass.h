@@ -17,7 +17,8 @@ class hstModuleClass {
 
   // Opens the library and finds its exports; false with Error() set on failure.
   bool Load(const std::string& path);
-  // Installs the module's log handler, when it exports one.
+  // Installs the module's log handler: through its export where it has one, else (on Windows)
+  // as the handler the program exports to it. False when the messages cannot be had.
   bool SetLogHandler(terLogHandler handler);
   // InitDLL, then the engine registered under "TER"; false when none was registered.
   bool Initialise(int hostValue, appApplicationShellClass& shell);
