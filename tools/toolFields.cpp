@@ -50,7 +50,11 @@ terLoadSettings LoadSettings() {
 terDate Today() {
   const std::time_t now = std::time(nullptr);
   std::tm local = {};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   return terDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 

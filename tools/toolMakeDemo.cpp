@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -263,7 +264,7 @@ bool WriteTerrainData(const fs::path& path) {
 
 // A value from 0 to 1 that varies smoothly over a texture and wraps at its edges.
 double Pattern(int x, int y, double frequency) {
-  const double u = 2.0 * M_PI * x / textureSize, v = 2.0 * M_PI * y / textureSize;
+  const double u = 2.0 * std::numbers::pi * x / textureSize, v = 2.0 * std::numbers::pi * y / textureSize;
   return 0.5 + 0.25 * std::sin(frequency * u + std::cos(v)) + 0.25 * std::sin(frequency * v + 2.0 * std::sin(u));
 }
 

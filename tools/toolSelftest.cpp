@@ -1,13 +1,13 @@
 // terrain selftest: loads the module through the host, runs its life cycle and checks every
 // step a host relies on.
 
-#include <unistd.h>
-
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <random>
 #include <sstream>
 
 #include "toolCommand.h"
@@ -115,9 +115,17 @@ std::vector<toolProbe> EmptyStateProbes(const std::u16string& emptyDirectory) {
 
 // A new empty directory for the catalogue probes, in the module's path form.
 std::string MakeEmptyDirectory() {
-  char pattern[] = "/tmp/terrain-selftest-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  return made ? made : "";
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path base = fs::temp_directory_path(error);
+  std::random_device seed;
+  std::mt19937 generator(seed());
+  // create_directory fails for a name that exists: the directory made is a new one.
+  for (int attempt = 0; attempt < 100 && !error; ++attempt) {
+    const fs::path path = base / ("terrain-selftest-" + std::to_string(generator() % 100000000));
+    if (fs::create_directory(path, error)) return path.string();
+  }
+  return "";
 }
 
 int RunSelftest(const toolArguments& arguments) {
@@ -149,7 +157,8 @@ int RunSelftest(const toolArguments& arguments) {
                  std::to_string(probe.slot) + " " + probe.name + ": " + answer +
                      (answer == probe.expected ? "" : " (expected " + probe.expected + ")"));
   }
-  if (!directory.empty()) ::rmdir(directory.c_str());
+  std::error_code ignored;
+  if (!directory.empty()) std::filesystem::remove(directory, ignored);
   checks.Check(host.shell.HoldCount(u"GFX") == 0, "the graphics service is released by CloseTerrain");
 
   std::printf("Exiting\n");

@@ -2,9 +2,7 @@
 // bare and unload the height and tile fields, and the point queries on what they hold.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -15,7 +13,7 @@
 
 #include "terModuleFixture.h"
 #include "terSlotCall.h"
-#include "utlPlatform.h"
+#include "terTestFiles.h"
 
 namespace {
 
@@ -27,20 +25,15 @@ class FieldOperationsTest : public terModuleFixture {
 
   void SetUp() override {
     terModuleFixture::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "terFieldOpsXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    root = terMakeTemporaryDirectory("terFieldOps");
+    ASSERT_FALSE(root.empty());
   }
   void TearDown() override {
     std::error_code ignored;
     fs::remove_all(root, ignored);
     terModuleFixture::TearDown();
   }
-  std::u16string Path(const std::string& name) const {
-    char16_t buffer[PATH_MAX];
-    EXPECT_EQ(utlModulePath((root / name).string().c_str(), buffer, PATH_MAX), 1);
-    return buffer;
-  }
+  std::u16string Path(const std::string& name) const { return terModulePath(root / name); }
   std::string ReadFile(const std::string& name) const {
     std::ifstream in(root / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -1,11 +1,9 @@
 #include "terTestFiles.h"
 
 #include <unistd.h>
-#include <zip.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "utlPlatform.h"
@@ -39,42 +37,35 @@ std::string terReadFile(const std::filesystem::path& path) {
   return bytes.str();
 }
 
-bool terWriteZip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& entries,
-                 bool stored) {
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!archive) return false;
-  for (const auto& [name, bytes] : entries) {
-    // libzip reads the buffer when the archive is closed and then frees it; it keeps no empty one.
-    void* copy = bytes.empty() ? nullptr : std::malloc(bytes.size());
-    if (!bytes.empty() && !copy) {
-      zip_discard(archive);
-      return false;
-    }
-    if (copy) std::copy(bytes.begin(), bytes.end(), static_cast<char*>(copy));
-    zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), copy ? 1 : 0);
-    if (!source) std::free(copy);
-    const zip_int64_t index = source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
-    if (index < 0) {
-      if (source) zip_source_free(source);
-      zip_discard(archive);
-      return false;
-    }
-    if (stored) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-  }
-  return zip_close(archive) == 0;
-}
-
 std::filesystem::path terMakeTemporaryDirectory(const std::string& prefix) {
+#if defined(_WIN32)
+  // A name no other directory has: create_directory fails for one that exists.
+  std::random_device seed;
+  std::mt19937 generator(seed());
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  for (int attempt = 0; attempt < 100 && !error; ++attempt) {
+    const std::filesystem::path path = base / (prefix + std::to_string(generator() % 100000000));
+    if (std::filesystem::create_directory(path, error)) return path;
+  }
+  return std::filesystem::path();
+#else
   std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
   return ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+#endif
 }
 
 std::u16string terModulePath(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  std::u16string text = path.u16string();
+  for (char16_t& c : text)
+    if (c == u'/') c = u'\\';
+  return text;
+#else
   char16_t buffer[1024];
   utlModulePath(path.c_str(), buffer, 1024);
   return buffer;
+#endif
 }
 
 std::string terNarrow(const char16_t* text) {
