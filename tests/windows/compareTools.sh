@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows tool under Wine gives the same answers as the native tool: the self-test, a demo
 # installation made by each (the same files, byte for byte), and the theater, info and height
-# commands on it, as text and as JSON. Paths are printed in each system's form, so both outputs
+# commands on it, as text and as JSON, with the module's messages. Standard output and standard
+# error are compared one by one. Paths are printed in each system's form, so both outputs
 # are compared with their paths brought to one form.
 #
 #   compareTools.sh NATIVE_TOOL WINDOWS_TOOL WINE_RUN
@@ -33,12 +34,13 @@ compare() {
   while [ "$1" != "--" ]; do native_arguments+=("$1"); shift; done
   shift
   windows_arguments=("$@")
-  "$native" "${native_arguments[@]}" >"$work/native.out" 2>&1
+  "$native" "${native_arguments[@]}" >"$work/native.out" 2>"$work/native.err"
   local native_status=$?
-  "$wine_run" "$windows" "${windows_arguments[@]}" >"$work/windows.out" 2>&1
+  "$wine_run" "$windows" "${windows_arguments[@]}" >"$work/windows.out" 2>"$work/windows.err"
   local windows_status=$?
   if [ "$native_status" != "$windows_status" ] ||
-     ! diff <(normalise <"$work/native.out") <(normalise <"$work/windows.out") >"$work/diff"; then
+     ! diff <(normalise <"$work/native.out") <(normalise <"$work/windows.out") >"$work/diff" ||
+     ! diff <(normalise <"$work/native.err") <(normalise <"$work/windows.err") >>"$work/diff"; then
     echo "DIFFERENT: $name (exit $native_status natively, $windows_status under Wine)"
     cat "$work/diff"
     failures=$((failures + 1))
