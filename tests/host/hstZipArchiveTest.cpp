@@ -76,7 +76,9 @@ TEST_F(hstZipArchiveTest, ReadsStoredAndDeflatedEntries) {
     EXPECT_EQ(Read(2), big);
     EXPECT_EQ(Read(3), "");
     EXPECT_EQ(Read(4), "(unreadable)");
-    if (!stored) EXPECT_LT(entries[2].compressedSize, big.size() / 4);
+    if (!stored) {
+      EXPECT_LT(entries[2].compressedSize, big.size() / 4);
+    }
   }
 }
 
@@ -153,7 +155,9 @@ TEST_F(hstZipArchiveTest, DamagedOrLyingArchivesAreRefused) {
     c.damage(file, directory, end);
     terWriteFile(root / "a.zip", file);
     EXPECT_EQ(Open("a.zip"), c.opens) << c.what;
-    if (c.opens) EXPECT_EQ(Read(0), "(unreadable)") << c.what;
+    if (c.opens) {
+      EXPECT_EQ(Read(0), "(unreadable)") << c.what;
+    }
   }
 }
 
