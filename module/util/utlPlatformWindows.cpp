@@ -40,12 +40,11 @@ int utlAnsiToUtf16(const char* bytes, int count, char16_t* out, int size) {
 // ---------------------------------------------------------------------------------------------
 // Paths
 
-// Copies text with slashes made backslashes; false when it was cut.
+// Makes the slashes of a terminated text backslashes.
 template <class Char>
-static bool CopyWithBackslashes(Char* out, int size, int length) {
-  for (int i = 0; i < length; ++i)
-    if (out[i] == '/') out[i] = '\\';
-  return length < size;
+static void UseBackslashes(Char* text) {
+  for (; *text; ++text)
+    if (*text == '/') *text = '\\';
 }
 
 int utlSystemPath(const char16_t* path, char* out, int size) {
@@ -56,13 +55,13 @@ int utlSystemPath(const char16_t* path, char* out, int size) {
     out[0] = 0;  // a cut path could name another file
     return 0;
   }
-  CopyWithBackslashes(out, size, static_cast<int>(std::strlen(out)));
+  UseBackslashes(out);
   return 1;
 }
 
 int utlModulePath(const char* systemPath, char16_t* out, int size) {
   const int fit = utlUtf8ToUtf16(systemPath, out, size);
-  if (out && size >= 1) CopyWithBackslashes(out, size, utlLength(out));
+  if (out && size >= 1) UseBackslashes(out);
   return fit;
 }
 
