@@ -1,47 +1,119 @@
 // terrain: the command line of the terrain engine.
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "toolCommand.h"
+#include "toolVersion.h"
 
 namespace {
 
-void PrintOverview() {
-  std::printf(
-      "usage: terrain COMMAND [options]\n"
-      "\n"
-      "The command line of the terrain engine: it loads the TerrainEngine module through the\n"
-      "reference host and works with theaters, terrain fields and images.\n"
-      "\n"
-      "commands:\n");
-  std::vector<toolCommand> commands = toolCommandRegistry::Instance().Commands();
-  std::sort(commands.begin(), commands.end(),
-            [](const toolCommand& a, const toolCommand& b) { return std::strcmp(a.name, b.name) < 0; });
-  for (const toolCommand& command : commands) std::printf("  %-14s %s\n", command.name, command.summary);
-  std::printf("\n'terrain COMMAND --help' shows the options of a command.\n");
+void PrintOverview(std::FILE* out) {
+  std::fprintf(out,
+               "usage: terrain COMMAND [options]\n"
+               "       terrain help COMMAND\n"
+               "       terrain --version\n"
+               "\n"
+               "The command line of the terrain engine: it loads the TerrainEngine module through the\n"
+               "reference host and works with theaters, terrain fields and images.\n"
+               "\n"
+               "commands:\n");
+  for (const toolCommand* command : toolCommandRegistry::Instance().Sorted())
+    std::fprintf(out, "  %-15s %s\n", command->name, command->summary);
+  std::fprintf(out,
+               "\n'terrain COMMAND --help' or 'terrain help COMMAND' shows the options of a command.\n"
+               "Exit codes: 0 success, 1 the work failed, 2 the command line is wrong.\n");
+}
+
+std::string UnknownCommand(const std::string& name) {
+  const std::string closest = toolCommandRegistry::Instance().Suggest(name);
+  return "unknown command '" + name + "'" +
+         (closest.empty() ? " (see 'terrain --help')" : " (did you mean '" + closest + "'?)");
+}
+
+// The command that the first words name, and how many words its name took; null after
+// reporting when they name none. A group name alone is a usage error unless help is asked for.
+const toolCommand* Resolve(const std::vector<std::string>& words, size_t* used, int* exitCode, bool forHelp) {
+  const toolCommandRegistry& registry = toolCommandRegistry::Instance();
+  const std::string& first = words[0];
+  if (words.size() > 1) {
+    if (const toolCommand* command = registry.Find(first + " " + words[1])) {
+      *used = 2;
+      return command;
+    }
+  }
+  if (const toolCommand* command = registry.Find(first)) {
+    *used = 1;
+    return command;
+  }
+  const std::vector<const toolCommand*> group = registry.Group(first);
+  if (group.empty()) {
+    *exitCode = toolUsageFail(UnknownCommand(first));
+    return nullptr;
+  }
+  const bool help = words.size() > 1 && (words[1] == "--help" || words[1] == "-h");
+  if (forHelp || help) {
+    std::printf("%s", toolGroupHelp(first).c_str());
+    *exitCode = 0;
+    return nullptr;
+  }
+  std::string names;
+  for (size_t i = 0; i < group.size(); ++i)
+    names += std::string(i == 0 ? "" : i + 1 == group.size() ? " or " : ", ") +
+             std::string(group[i]->name).substr(first.size() + 1);
+  if (words.size() < 2 || (!words[1].empty() && words[1][0] == '-'))
+    *exitCode = toolUsageFail(first + " needs a subcommand: " + names + " (see 'terrain " + first + " --help')");
+  else
+    *exitCode = toolUsageFail("unknown " + first + " subcommand '" + words[1] + "' (" + first + " has " + names + ")");
+  return nullptr;
+}
+
+// terrain help [COMMAND [SUBCOMMAND]]
+int RunHelp(const std::vector<std::string>& words) {
+  if (words.empty()) {
+    PrintOverview(stdout);
+    return 0;
+  }
+  size_t used = 0;
+  int exitCode = 0;
+  const toolCommand* command = Resolve(words, &used, &exitCode, true);
+  if (!command) return exitCode;
+  if (words.size() > used) return toolUsageFail("unexpected argument '" + words[used] + "' (see 'terrain --help')");
+  std::printf("%s", toolCommandHelp(*command).c_str());
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
-    PrintOverview();
-    return argc < 2 ? 2 : 0;
-  }
-  const toolCommand* command = toolCommandRegistry::Instance().Find(argv[1]);
-  if (!command) {
-    toolFail(std::string("unknown command '") + argv[1] + "' (see 'terrain --help')");
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  if (words.empty()) {
+    PrintOverview(stderr);
     return 2;
   }
-  std::vector<std::string> words(argv + 2, argv + argc);
-  if (std::find(words.begin(), words.end(), "--help") != words.end() ||
-      std::find(words.begin(), words.end(), "-h") != words.end()) {
-    std::printf("%s", command->usage);
+  const std::string& first = words[0];
+  if (first == "--help" || first == "-h") {
+    PrintOverview(stdout);
     return 0;
   }
-  toolArguments arguments(words, command->flags);
-  if (!arguments.Problem().empty()) return toolFail(arguments.Problem());
+  if (first == "--version" || first == "-V") {
+    if (words.size() > 1) return toolUsageFail("unexpected argument '" + words[1] + "' after " + first);
+    std::printf("%s\n", toolVersionLine().c_str());
+    return 0;
+  }
+  if (first == "help") return RunHelp(std::vector<std::string>(words.begin() + 1, words.end()));
+  if (!first.empty() && first[0] == '-') return toolUsageFail("unknown option '" + first + "' (see 'terrain --help')");
+
+  size_t used = 0;
+  int exitCode = 0;
+  const toolCommand* command = Resolve(words, &used, &exitCode, false);
+  if (!command) return exitCode;
+  const toolArguments arguments(*command, std::vector<std::string>(words.begin() + static_cast<long>(used), words.end()));
+  if (arguments.WantsHelp()) {
+    std::printf("%s", toolCommandHelp(*command).c_str());
+    return 0;
+  }
+  if (!arguments.Problem().empty()) return arguments.UsageError(arguments.Problem());
   return command->run(arguments);
 }

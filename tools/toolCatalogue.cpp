@@ -3,15 +3,22 @@
 #include <filesystem>
 
 #include "toolFields.h"
+#include "toolFiles.h"
+
+const toolOptionList toolCatalogueOptions = {
+    {"catalogue", "DIR", "the directory of the catalogue files (*.CAT; default: the current one)"},
+    {"theaters", "DIR", "the directory of the theaters' subdirectories (default: the current one)"},
+};
 
 namespace {
 
-bool ReadDirectory(const toolArguments& arguments, const char* option, std::string* path, std::u16string* module,
-                   std::string* problem) {
+bool ReadDirectory(const toolArguments& arguments, const char* option, const char* what, std::string* path,
+                   std::u16string* module, std::string* problem) {
   std::error_code error;
   *path = arguments.Value(option, std::filesystem::current_path(error).string());
-  if (!std::filesystem::is_directory(*path, error)) {
-    *problem = std::string("no such directory: ") + *path + " (--" + option + ")";
+  const std::string reason = toolDirectoryProblem(*path);
+  if (!reason.empty()) {
+    *problem = std::string("cannot use the ") + what + " directory " + *path + " (--" + option + "): " + reason;
     return false;
   }
   *module = toolModulePath(std::filesystem::absolute(*path, error).lexically_normal().string());
@@ -26,11 +33,14 @@ bool ReadDirectory(const toolArguments& arguments, const char* option, std::stri
 
 bool toolReadCatalogueDirectories(const toolArguments& arguments, toolCatalogueDirectories* directories,
                                   std::string* problem) {
-  return ReadDirectory(arguments, "catalogue", &directories->catalogue, &directories->catalogueModule, problem) &&
-         ReadDirectory(arguments, "theaters", &directories->theaters, &directories->theatersModule, problem);
+  return ReadDirectory(arguments, "catalogue", "catalogue", &directories->catalogue, &directories->catalogueModule,
+                       problem) &&
+         ReadDirectory(arguments, "theaters", "theaters", &directories->theaters, &directories->theatersModule,
+                       problem);
 }
 
 void toolScanCatalogue(toolSession& session, const toolCatalogueDirectories& directories) {
   session.Engine().SetCatalogueDirectories(directories.catalogueModule.c_str(), directories.theatersModule.c_str());
   session.Engine().LoadCatalogue();
+  session.ReportUnreadableCatalogues();
 }

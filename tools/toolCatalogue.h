@@ -14,13 +14,13 @@ struct toolCatalogueDirectories {
   std::u16string catalogueModule, theatersModule;
 };
 
-#define TOOL_CATALOGUE_USAGE                                                                      \
-  "  --catalogue DIR  the directory of the catalogue files (*.CAT; default: the current one)\n"   \
-  "  --theaters DIR   the directory of the theaters' subdirectories (default: the current one)\n"
+// --catalogue DIR and --theaters DIR.
+extern const toolOptionList toolCatalogueOptions;
 
 // --catalogue DIR and --theaters DIR, each the current directory when not given; false with a
-// problem when one is not a directory.
+// problem (the directory as given and the system's reason) when one cannot be used.
 bool toolReadCatalogueDirectories(const toolArguments& arguments, toolCatalogueDirectories* directories,
                                   std::string* problem);
-// Engine operations 2 and 0: the directories, then the scan.
+// Engine operations 2 and 0: the directories, then the scan. Catalogue files that are not
+// readable archives are reported on stderr.
 void toolScanCatalogue(toolSession& session, const toolCatalogueDirectories& directories);

@@ -9,6 +9,8 @@
 #include "cfgConfigFileClass.h"
 #include "toolLibraries.h"
 #include "toolCommand.h"
+#include "toolFiles.h"
+#include "toolJson.h"
 #include "toolText.h"
 #include "utlLog.h"
 #include "utlModule.h"
@@ -56,19 +58,17 @@ void PrintText(const cfgConfigFileClass& file, const std::string& path) {
 }
 
 void PrintJson(const cfgConfigFileClass& file, const std::string& path) {
-  std::printf("{\"file\": %s, \"sections\": [", toolJsonString(path).c_str());
+  toolJson sections = toolJson::Array();
   for (const utlPtrListNode* node = file.sections.head; node; node = node->next) {
     const auto* section = static_cast<const cfgSectionClass*>(node->element);
-    std::printf("%s\n  {\"name\": %s, \"keys\": [", node == file.sections.head ? "" : ",",
-                toolJsonString(toolUtf8(section->name)).c_str());
+    toolJson keys = toolJson::Array();
     for (const utlPtrListNode* keyNode = section->keys.head; keyNode; keyNode = keyNode->next) {
       const auto* key = static_cast<const cfgKeyClass*>(keyNode->element);
-      std::printf("%s{\"name\": %s, \"value\": %s}", keyNode == section->keys.head ? "" : ", ",
-                  toolJsonString(toolUtf8(key->name)).c_str(), toolJsonString(toolUtf8(ValueOf(key))).c_str());
+      keys.Add(toolJson::Object().Set("name", toolUtf8(key->name)).Set("value", toolUtf8(ValueOf(key))));
     }
-    std::printf("]}");
+    sections.Add(toolJson::Object().Set("name", toolUtf8(section->name)).Set("keys", keys));
   }
-  std::printf("%s]}\n", file.sections.head ? "\n" : "");
+  toolPrintJson(toolJson::Object().Set("file", path).Set("sections", sections));
 }
 
 // Loads the file with its own directory current, as the engine loads a theater's settings, so
@@ -76,7 +76,7 @@ void PrintJson(const cfgConfigFileClass& file, const std::string& path) {
 int ShowFile(hstHostClass& host, const std::string& path, bool json) {
   namespace fs = std::filesystem;
   std::error_code error;
-  if (!fs::is_regular_file(path, error)) return toolFail("no such file: " + path);
+  if (const std::string reason = toolReadProblem(path); !reason.empty()) return toolFail("cannot read " + path + ": " + reason);
   const fs::path directory = fs::path(path).parent_path();
   const std::string name = fs::path(path).filename().string();
   char16_t moduleName[PATH_MAX];
@@ -101,27 +101,19 @@ int ShowFile(hstHostClass& host, const std::string& path, bool json) {
   return code;
 }
 
-int RunConfig(const toolArguments& arguments) {
-  const auto& words = arguments.Positional();
-  if (words.empty()) return toolFail("config needs a subcommand: show FILE (see 'terrain config --help')");
-  if (words[0] != "show") return toolFail("unknown config subcommand '" + words[0] + "' (see 'terrain config --help')");
-  if (words.size() != 2) return toolFail("config show needs exactly one FILE");
-
+int RunConfigShow(const toolArguments& arguments) {
   toolLibraries libraries(arguments.Has("verbose"));
-  return ShowFile(libraries.Host(), words[1], arguments.Has("json"));
+  return ShowFile(libraries.Host(), arguments.Positional()[0], arguments.Has("json"));
 }
 
 }  // namespace
 
-TOOL_COMMAND("config", "show a configuration file as the engine reads it",
-             "usage: terrain config show FILE [--json] [--verbose]\n"
-             "\n"
+TOOL_COMMAND("config show", "show a configuration file as the engine reads it", "FILE [--json] [--verbose]",
              "Loads a configuration file with its includes, as the engine loads its settings\n"
              "files, and prints every section and key it keeps, in order: after the includes, with\n"
              "the later of two sections or keys of the same name dropped. Includes are read\n"
              "relative to the file's directory. Values are shown as text; control characters\n"
-             "appear as \\n, \\r, \\t or \\xHH.\n"
-             "\n"
-             "  --json      {\"file\": ..., \"sections\": [{\"name\": ..., \"keys\": [{\"name\": ..., \"value\": ...}]}]}\n"
-             "  --verbose   print the loader's messages (duplicates dropped) on stderr\n",
-             {"json", "verbose"}, RunConfig);
+             "appear as \\n, \\r, \\t or \\xHH. With --json: {\"file\": ..., \"sections\": [{\"name\": ...,\n"
+             "\"keys\": [{\"name\": ..., \"value\": ...}]}]}.",
+             toolJsonOption + toolOptionList{{"verbose", nullptr, "print the loader's messages (duplicates dropped) on stderr"}},
+             {"FILE"}, 1, RunConfigShow);

@@ -2,34 +2,32 @@
 
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <ctime>
 #include <vector>
 
+#include "toolFiles.h"
 #include "toolText.h"
 #include "utlPath.h"
 #include "utlPlatform.h"
 
-bool toolReadFieldSource(const toolArguments& arguments, const std::string& positionalBase, toolFieldSource* source,
-                         std::string* problem) {
+const toolOptionList toolFieldSourceOptions = toolOptionList{
+    {"fields", "BASE", "the field files BASE.HFD and BASE.TFD to load (an extension of BASE is replaced)"},
+    {"theater", "NAME", "the installed theater to load instead, with its terrain settings"},
+} + toolCatalogueOptions;
+
+int toolReadFieldSource(const toolArguments& arguments, const std::string& positionalBase, toolFieldSource* source) {
   source->fieldsBase = arguments.Value("fields", positionalBase);
   if (arguments.Has("theater")) {
-    if (!source->fieldsBase.empty()) {
-      *problem = "give either field files or --theater NAME, not both";
-      return false;
-    }
+    if (!source->fieldsBase.empty()) return arguments.UsageError("give either field files or --theater NAME, not both");
     source->theater = arguments.Value("theater");
-    if (source->theater.empty()) {
-      *problem = "--theater needs a theater name";
-      return false;
-    }
-    return toolReadCatalogueDirectories(arguments, &source->directories, problem);
+    std::string problem;
+    if (!toolReadCatalogueDirectories(arguments, &source->directories, &problem)) return toolFail(problem);
+    return 0;
   }
-  if (source->fieldsBase.empty()) {
-    *problem = "no terrain given (--fields BASE or --theater NAME)";
-    return false;
-  }
-  return true;
+  if (source->fieldsBase.empty()) return arguments.UsageError("no terrain given (--fields BASE or --theater NAME)");
+  return 0;
 }
 
 namespace {
@@ -81,9 +79,50 @@ bool toolLoadFieldSource(toolSession& session, const toolFieldSource& source, st
   if (!source.theater.empty()) return LoadTheater(session, source, problem);
   const std::u16string base = toolModulePath(source.fieldsBase);
   if (session.Engine().LoadTerrainFields(base.c_str())) return true;
+  if (!session.Files().LastFailedOpen().empty()) {
+    *problem = "cannot read " + toolTypedPath(session.Files().LastFailedOpen()) + ": " + session.Files().LastOpenProblem();
+    return false;
+  }
   const std::string reason = session.LastError();
   *problem = "cannot load the fields at " + source.fieldsBase + (reason.empty() ? "" : ": " + reason);
   return false;
+}
+
+bool toolSaveFields(toolSession& session, const std::string& typedBase, std::vector<toolSavedField>* saved,
+                    std::string* problem) {
+  const std::u16string base = toolModulePath(typedBase);
+  if (base.empty()) return *problem = "the path is too long: " + typedBase, false;
+  const size_t messagesBefore = session.Messages().size();
+  const size_t writtenBefore = session.Files().Written().size();
+  session.Engine().SaveTerrainFields(base.c_str());
+  bool failed = false;
+  for (size_t i = messagesBefore; i < session.Messages().size(); ++i) failed = failed || session.Messages()[i].severity == terLogError;
+
+  saved->clear();
+  for (const char* extension : {"HFD", "TFD"}) {
+    char16_t target[PATH_MAX];
+    utlReplaceExtension(target, base.c_str(), toolUtf16(extension).c_str(), PATH_MAX);
+    char system[PATH_MAX];
+    const std::string written = utlSystemPath(target, system, sizeof(system)) ? system : "";
+    const std::string typed = toolFieldFileName(typedBase, extension);
+    // The engine writes each file under a temporary name first: its record names the reason.
+    const std::u16string prefix(target);
+    const std::vector<toolWrittenFile>& files = session.Files().Written();
+    for (size_t i = writtenBefore; i < files.size(); ++i)
+      if (files[i].error && files[i].modulePath.rfind(prefix, 0) == 0)
+        return *problem = "cannot write " + typed + ": " + std::strerror(files[i].error), false;
+    saved->push_back({typed, written});
+  }
+  if (!failed) return true;
+  for (const toolSavedField& field : *saved)
+    if (const std::string reason = toolWriteTargetProblem(field.written); !reason.empty())
+      return *problem = "cannot write " + field.typed + ": " + reason, false;
+  return *problem = session.LastError(), false;
+}
+
+std::string toolShownField(const toolSavedField& field) {
+  if (field.written.empty() || field.written == field.typed) return field.typed;
+  return field.typed + " (the name matched the existing " + field.written + ", which was written)";
 }
 
 std::u16string toolModulePath(const std::string& systemPath) {

@@ -3,6 +3,7 @@
 // engine, and reading numbers from the command line.
 
 #include <string>
+#include <vector>
 
 #include "toolCatalogue.h"
 #include "toolCommand.h"
@@ -17,17 +18,28 @@ struct toolFieldSource {
   toolCatalogueDirectories directories;  // where the theater is looked for
 };
 
-#define TOOL_FIELD_SOURCE_USAGE                                                             \
-  "  --fields BASE    the field files to load (an extension of BASE is replaced)\n"         \
-  "  --theater NAME   the installed theater to load instead, with its terrain settings\n" \
-  TOOL_CATALOGUE_USAGE
+// --fields BASE, --theater NAME and the catalogue options.
+extern const toolOptionList toolFieldSourceOptions;
 
 // The source of a command: --theater NAME (with --catalogue and --theaters), else --fields BASE,
-// else the given positional base. false with a problem when none or both are given.
-bool toolReadFieldSource(const toolArguments& arguments, const std::string& positionalBase, toolFieldSource* source,
-                         std::string* problem);
-// Loads the source into the session's engine; false with a problem (the module's message).
+// else the given positional base. 0, or the exit code after reporting the problem: 2 when none
+// or both are given, 1 when a catalogue directory cannot be used.
+int toolReadFieldSource(const toolArguments& arguments, const std::string& positionalBase, toolFieldSource* source);
+// Loads the source into the session's engine; false with a problem: the file that could not
+// be read with the system's reason, else the module's message.
 bool toolLoadFieldSource(toolSession& session, const toolFieldSource& source, std::string* problem);
+
+// A field file that engine operation 42 wrote: as the user named it, and the file written (the
+// same unless the name matched an existing file of another case).
+struct toolSavedField {
+  std::string typed, written;
+};
+// Engine operation 42 for the base path as the user typed it: the height field, then the tile
+// field. false with a problem (the file as typed and the system's reason) when one failed.
+bool toolSaveFields(toolSession& session, const std::string& typedBase, std::vector<toolSavedField>* saved,
+                    std::string* problem);
+// "PATH", or "PATH (the name matched the existing OTHER, which was written)".
+std::string toolShownField(const toolSavedField& field);
 
 // A system path in the module's path form.
 std::u16string toolModulePath(const std::string& systemPath);
@@ -37,6 +49,6 @@ std::string toolFieldFileName(const std::string& base, const char* extension);
 // A whole argument as a finite number; false when it is not one.
 bool toolParseNumber(const std::string& text, double* value);
 
-// Numbers in their shortest exact form.
+// Numbers in their shortest exact form ("nan" and "inf" for those that are not finite).
 std::string toolNumber(double value);
 std::string toolNumber(float value);

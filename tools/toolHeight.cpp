@@ -1,7 +1,9 @@
 // terrain height: the ground at a point (base height, nearest sample, tile top, normal and
 // frame), or at every point of a file of "x,y" lines.
 
+#include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,26 +11,28 @@
 #include <vector>
 
 #include "toolFields.h"
+#include "toolJson.h"
 #include "toolText.h"
 
 namespace {
 
-const char* const heightUsage =
-    "usage: terrain height X Y (--fields BASE | --theater NAME [--catalogue DIR] [--theaters DIR])\n"
-    "                      [--json] [--module PATH] [--verbose]\n"
-    "       terrain height --batch FILE (--fields BASE | --theater NAME ...) [--module PATH] [--verbose]\n"
-    "\n"
+const char* const heightDescription =
     "Loads the height field BASE.HFD and the tile field BASE.TFD, or the installed theater NAME\n"
     "with its terrain settings, and asks the engine about the ground at world point (X, Y): the\n"
     "interpolated base height, the nearest stored sample, the top of the tile under the point\n"
     "(its highest sample plus its detail; 0 for field files, whose tile ranges only a theater's\n"
     "load builds), the surface normal and the tangent frame (rows X, Y, Z). Points outside the\n"
     "terrain answer 0, the up vector and the identity frame.\n"
-    "\n" TOOL_FIELD_SOURCE_USAGE
-    "  --json           prints the answer as one JSON object\n"
-    "  --batch FILE     reads one point \"x,y\" per line (FILE '-' is standard input; empty lines\n"
-    "                   and lines starting with '#' are skipped) and writes one line per point:\n"
-    "                   x,y,height,sample,top,nx,ny,nz\n" TOOL_SESSION_USAGE;
+    "\n"
+    "With --batch, a line that holds no point, or a coordinate that is not a finite number, is\n"
+    "reported on stderr with its line number and skipped; at the end the number of skipped\n"
+    "lines is reported and the exit code is 1.";
+
+const toolOptionList heightOptions = toolFieldSourceOptions + toolJsonOption + toolOptionList{
+    {"batch", "FILE", "reads one point \"x,y\" per line (FILE '-' is standard input; empty lines\n"
+                      "and lines starting with '#' are skipped) and writes one line per point:\n"
+                      "x,y,height,sample,top,nx,ny,nz"},
+} + toolSessionOptions;
 
 struct toolGroundAnswer {
   float height, sample, top;
@@ -52,12 +56,18 @@ std::string Floats(const float* values, int count, const char* separator) {
   return out;
 }
 
+toolJson JsonFloats(const float* values, int count) {
+  toolJson array = toolJson::Array();
+  for (int i = 0; i < count; ++i) array.Add(values[i]);
+  return array;
+}
+
 int RunPoint(const toolArguments& arguments, const toolFieldSource& source) {
   const std::vector<std::string>& words = arguments.Positional();
-  if (words.size() != 2) return toolFail("height needs a point X Y, or --batch FILE (see 'terrain height --help')");
+  if (words.size() != 2) return arguments.UsageError("height needs a point X Y, or --batch FILE");
   double x, y;
   if (!toolParseNumber(words[0], &x) || !toolParseNumber(words[1], &y))
-    return toolFail("the point must be two numbers: " + words[0] + " " + words[1]);
+    return arguments.UsageError("the point must be two finite numbers: " + words[0] + " " + words[1]);
   toolSession session;
   if (!session.Open(arguments)) return 1;
   std::string problem;
@@ -66,12 +76,17 @@ int RunPoint(const toolArguments& arguments, const toolFieldSource& source) {
   const toolGroundAnswer a = Ask(engine, x, y, true);
   const bool inside = x >= 0.0 && x < engine.GetTerrainWidth() && y >= 0.0 && y < engine.GetTerrainDepth();
   if (arguments.Has("json")) {
-    std::printf(
-        "{\"x\": %s, \"y\": %s, \"inside\": %s, \"height\": %s, \"sample\": %s, \"tileTop\": %s, "
-        "\"normal\": [%s], \"frame\": [[%s], [%s], [%s]]}\n",
-        toolNumber(x).c_str(), toolNumber(y).c_str(), inside ? "true" : "false", toolNumber(a.height).c_str(),
-        toolNumber(a.sample).c_str(), toolNumber(a.top).c_str(), Floats(a.normal, 3, ", ").c_str(),
-        Floats(a.frame, 3, ", ").c_str(), Floats(a.frame + 3, 3, ", ").c_str(), Floats(a.frame + 6, 3, ", ").c_str());
+    toolJson frame = toolJson::Array();
+    for (int row = 0; row < 3; ++row) frame.Add(JsonFloats(a.frame + 3 * row, 3));
+    toolPrintJson(toolJson::Object()
+                      .Set("x", x)
+                      .Set("y", y)
+                      .Set("inside", inside)
+                      .Set("height", a.height)
+                      .Set("sample", a.sample)
+                      .Set("tileTop", a.top)
+                      .Set("normal", JsonFloats(a.normal, 3))
+                      .Set("frame", frame));
     return 0;
   }
   std::printf("Point:          %s, %s%s\n", toolNumber(x).c_str(), toolNumber(y).c_str(),
@@ -164,20 +179,40 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// A whole coordinate as a finite number.
 bool ParseCoordinate(std::string_view text, double* value) {
   const char* first = text.data();
   const char* last = first + text.size();
   if (first != last && *first == '+') ++first;
   const auto [end, error] = std::from_chars(first, last, *value);
-  return first != last && error == std::errc() && end == last;
+  return first != last && error == std::errc() && end == last && std::isfinite(*value);
+}
+
+// A line of the input as it can be shown on one terminal line: printable ASCII as it is, every
+// other byte as \xHH, cut after 60 characters.
+std::string Printable(std::string_view line) {
+  constexpr size_t shown = 60;
+  std::string out;
+  for (size_t i = 0; i < line.size() && i < shown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof(escape), "\\x%02X", c);
+      out += escape;
+    }
+  }
+  if (line.size() > shown) out += "...";
+  return out;
 }
 
 int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
-  if (!arguments.Positional().empty()) return toolFail("--batch takes its points from the file, not from the command line");
-  if (arguments.Has("json")) return toolFail("--json is not available with --batch");
+  if (!arguments.Positional().empty()) return arguments.UsageError("--batch takes its points from the file, not from the command line");
+  if (arguments.Has("json")) return arguments.UsageError("--json is not available with --batch");
   const std::string path = arguments.Value("batch");
   std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (!file) return toolFail("cannot open " + path);
+  if (!file) return toolFail("cannot read " + path + ": " + std::strerror(errno));
   struct Closer {
     std::FILE* file;
     ~Closer() {
@@ -191,10 +226,11 @@ int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
   if (!toolLoadFieldSource(session, source, &problem)) return toolFail(problem);
   terITerrainEngineClass& engine = session.Engine();
 
+  const std::string shownPath = path == "-" ? "standard input" : path;
   toolLineReader reader(file);
   toolLineWriter writer;
   std::string_view line;
-  long lineNumber = 0;
+  long lineNumber = 0, skipped = 0;
   while (reader.Next(&line)) {
     ++lineNumber;
     line = Trim(line);
@@ -204,9 +240,13 @@ int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
     const std::string_view yText = comma == std::string_view::npos ? std::string_view() : Trim(line.substr(comma + 1));
     double x, y;
     if (comma == std::string_view::npos || !ParseCoordinate(xText, &x) || !ParseCoordinate(yText, &y)) {
+      // The answers so far stay in order with the report.
       writer.Flush();
-      return toolFail(path + ":" + std::to_string(lineNumber) + ": expected a point \"x,y\", found \"" +
-                      std::string(line) + "\"");
+      std::fflush(stdout);
+      std::fprintf(stderr, "terrain: %s:%ld: expected a point \"x,y\" of finite numbers, found \"%s\"; skipped\n",
+                   shownPath.c_str(), lineNumber, Printable(line).c_str());
+      ++skipped;
+      continue;
     }
     const toolGroundAnswer a = Ask(engine, x, y, false);
     writer.Append(xText);
@@ -220,21 +260,24 @@ int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
     writer.Append("\n");
   }
   writer.Flush();
-  if (reader.TooLong()) return toolFail(path + ":" + std::to_string(lineNumber + 1) + ": line too long");
-  if (reader.Failed()) return toolFail("cannot read " + path);
-  if (writer.Failed() || std::fflush(stdout) != 0) return toolFail("cannot write the answers");
+  if (reader.TooLong()) return toolFail(shownPath + ":" + std::to_string(lineNumber + 1) + ": line too long");
+  if (reader.Failed()) return toolFail("cannot read " + shownPath + ": " + std::strerror(errno));
+  if (writer.Failed() || std::fflush(stdout) != 0) return toolFail(std::string("cannot write the answers: ") + std::strerror(errno));
+  if (skipped) return toolFail(std::to_string(skipped) + " line" + (skipped == 1 ? "" : "s") + " of " + shownPath + " skipped");
   return 0;
 }
 
 int RunHeight(const toolArguments& arguments) {
   toolFieldSource source;
-  std::string problem;
-  if (!toolReadFieldSource(arguments, "", &source, &problem)) return toolFail(problem);
+  if (const int code = toolReadFieldSource(arguments, "", &source)) return code;
   if (arguments.Has("batch")) return RunBatch(arguments, source);
   return RunPoint(arguments, source);
 }
 
 }  // namespace
 
-TOOL_COMMAND("height", "base height, nearest sample, tile top, normal and frame at points", heightUsage,
-             {"json", "verbose"}, RunHeight);
+TOOL_COMMAND("height", "base height, nearest sample, tile top, normal and frame at points",
+             "X Y (--fields BASE | --theater NAME [--catalogue DIR] [--theaters DIR])\n"
+             "    [--json] [--module PATH] [--verbose]\n"
+             "--batch FILE (--fields BASE | --theater NAME ...) [--module PATH] [--verbose]",
+             heightDescription, heightOptions, {"X", "Y"}, 0, RunHeight);

@@ -2,6 +2,7 @@
 // library writes (Targa and BMP), through the library itself bound to the host's own services.
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,9 @@
 #include "imgImageUtilities.h"
 #include "imgTargaImageClass.h"
 #include "toolCommand.h"
+#include "toolFiles.h"
+#include "toolImageHeaders.h"
+#include "toolJson.h"
 #include "toolText.h"
 #include "utlLog.h"
 #include "utlModule.h"
@@ -23,21 +27,19 @@
 
 namespace {
 
-const char* const imageUsage =
-    "usage: terrain image info FILE [--json]\n"
-    "       terrain image convert IN OUT [--expand32]\n"
-    "\n"
-    "Reads and writes image files with the module's image library: Targa (.tga), BMP (.bmp),\n"
-    "icon (.ico), JPG (.jpg, .jpeg) and DDS (.dds) files; JPG and DDS files are kept encoded.\n"
-    "\n"
-    "  info FILE        prints the image's class, size, depth, pixel format, row size and\n"
-    "                   whether it is held encoded\n"
-    "    --json         prints the same as one JSON object\n"
-    "  convert IN OUT   writes IN (Targa, BMP or icon) as OUT, a Targa or BMP file chosen by\n"
-    "                   OUT's extension; 8-bit images stay palettised in BMP files and become\n"
-    "                   24-bit Targa files; BMP files hold no alpha\n"
-    "    --expand32     writes a 32-bit Targa file from an 8-bit or 24-bit image, with pure\n"
-    "                   black pixels transparent and every other pixel opaque\n";
+const char* const infoDescription =
+    "Reads an image file with the module's image library: Targa (.tga), BMP (.bmp), icon (.ico),\n"
+    "JPG (.jpg, .jpeg) and DDS (.dds) files, and prints its class, size, depth, pixel format, row\n"
+    "size and whether it is held encoded. JPG and DDS files are held encoded, as the engine\n"
+    "holds them: their size, depth and components come from their frame header (JPG) or header\n"
+    "(DDS), without decoding them.";
+
+const char* const convertDescription =
+    "Writes IN (Targa, BMP or icon) as OUT, a Targa or BMP file chosen by OUT's extension,\n"
+    "through the module's image library: 8-bit images stay palettised in BMP files and become\n"
+    "24-bit Targa files; BMP files hold no alpha.";
+
+const toolOption verboseOption = {"verbose", nullptr, "print the image library's messages on stderr"};
 
 // Why the image library failed: its message, or the usual reason when it logged none.
 std::string ImageError() {
@@ -110,6 +112,12 @@ imgIImageFileClass* LoadImage(const std::string& file) {
     toolFail("unsupported image file type: " + file + " (expected .tga, .bmp, .ico, .jpg, .jpeg or .dds)");
     return nullptr;
   }
+  char system[PATH_MAX];
+  const std::string reason = toolReadProblem(utlSystemPath(path, system, sizeof(system)) ? system : "");
+  if (!reason.empty()) {
+    toolFail("cannot read " + file + ": " + reason);
+    return nullptr;
+  }
   imgIImageFileClass* image = CreateImageFile(path);
   if (!image) toolFail("cannot read " + file + ": " + ImageError());
   return image;
@@ -120,26 +128,67 @@ std::string Describe(imgIImageFileClass* image) {
          std::to_string(image->GetHeight()) + ", " + std::to_string(image->GetBitsPerPixel()) + " bits";
 }
 
+// What the image says about itself; for encoded images, what their headers say.
+struct toolImageFacts {
+  uint32_t width = 0, height = 0;
+  int bitsPerPixel = 0;
+  int components = 0;  // 0 when not known
+  std::string coding;  // encoded images only
+};
+
+bool Facts(imgIImageFileClass* image, toolImageFacts* facts, std::string* problem) {
+  facts->width = static_cast<uint32_t>(image->GetWidth());
+  facts->height = static_cast<uint32_t>(image->GetHeight());
+  facts->bitsPerPixel = image->GetBitsPerPixel();
+  const bool jpg = dynamic_cast<imgJPGImageClass*>(image) != nullptr;
+  const bool dds = dynamic_cast<imgDDSImageClass*>(image) != nullptr;
+  if (!jpg && !dds) return true;
+  const uint8_t* bytes = image->GetBuffer();
+  const size_t size = image->GetImageSize() > 0 ? static_cast<size_t>(image->GetImageSize()) : 0;
+  toolEncodedImageHeader header;
+  if (!(jpg ? toolReadJpgHeader(bytes, size, &header, problem) : toolReadDdsHeader(bytes, size, &header, problem)))
+    return false;
+  facts->width = header.width;
+  facts->height = header.height;
+  facts->bitsPerPixel = header.bitsPerPixel;
+  facts->components = header.components;
+  facts->coding = header.coding;
+  return true;
+}
+
 int RunInfo(const toolArguments& arguments) {
-  if (arguments.Positional().size() != 2) return toolFail("usage: terrain image info FILE [--json]");
-  const std::string& file = arguments.Positional()[1];
-  toolLibraries library;
+  const std::string& file = arguments.Positional()[0];
+  toolLibraries library(arguments.Has("verbose"));
   toolImage image(LoadImage(file));
   if (!image) return 1;
+  toolImageFacts facts;
+  std::string problem;
+  if (!Facts(image.get(), &facts, &problem)) return toolFail("cannot read " + file + ": " + problem);
   const int code = image->GetPixelFormat();
   if (arguments.Has("json")) {
-    std::printf(
-        "{\"file\": %s, \"class\": \"%s\", \"width\": %d, \"height\": %d, \"depth\": %d, \"pixelFormat\": %d, "
-        "\"pixelFormatName\": %s, \"rowSize\": %d, \"imageSize\": %d, \"paletteSize\": %d, \"encoded\": %s}\n",
-        toolJsonString(file).c_str(), ClassName(image.get()), image->GetWidth(), image->GetHeight(),
-        image->GetBitsPerPixel(), code, toolJsonString(PixelFormatName(code)).c_str(), image->GetRowSize(),
-        image->GetImageSize(), image->GetPalette() ? image->GetPaletteSize() : 0, image->IsEncoded() ? "true" : "false");
+    toolJson json = toolJson::Object()
+                        .Set("file", file)
+                        .Set("class", ClassName(image.get()))
+                        .Set("width", facts.width)
+                        .Set("height", facts.height)
+                        .Set("depth", facts.bitsPerPixel)
+                        .Set("components", facts.components ? toolJson(facts.components) : toolJson())
+                        .Set("pixelFormat", code)
+                        .Set("pixelFormatName", PixelFormatName(code))
+                        .Set("rowSize", image->GetRowSize())
+                        .Set("imageSize", image->GetImageSize())
+                        .Set("paletteSize", image->GetPalette() ? image->GetPaletteSize() : 0)
+                        .Set("encoded", image->IsEncoded() != 0);
+    if (!facts.coding.empty()) json.Set("coding", facts.coding);
+    toolPrintJson(json);
     return 0;
   }
   std::printf("file:          %s\n", file.c_str());
   std::printf("class:         %s\n", ClassName(image.get()));
-  std::printf("size:          %d x %d\n", image->GetWidth(), image->GetHeight());
-  std::printf("depth:         %d bits per pixel\n", image->GetBitsPerPixel());
+  std::printf("size:          %u x %u\n", facts.width, facts.height);
+  std::printf("depth:         %d bits per pixel\n", facts.bitsPerPixel);
+  if (facts.components) std::printf("components:    %d\n", facts.components);
+  if (!facts.coding.empty()) std::printf("coding:        %s\n", facts.coding.c_str());
   std::printf("pixel format:  %d (%s)\n", code, PixelFormatName(code));
   std::printf("row size:      %d bytes\n", image->GetRowSize());
   std::printf("image size:    %d bytes\n", image->GetImageSize());
@@ -153,10 +202,6 @@ imgIImageFileClass* Convert(imgIImageFileClass* source, const std::string& targe
   const int width = source->GetWidth();
   const int height = source->GetHeight();
   if (expand32) {
-    if (target != "TGA") {
-      toolFail("--expand32 writes a 32-bit Targa file: OUT must end in .tga");
-      return nullptr;
-    }
     if (source->GetPixelFormat() != imgFormatPalette8 && source->GetPixelFormat() != imgFormatRGB888) {
       toolFail("--expand32 needs an 8-bit or 24-bit image, not " + std::to_string(source->GetBitsPerPixel()) + " bits");
       return nullptr;
@@ -197,36 +242,41 @@ imgIImageFileClass* Convert(imgIImageFileClass* source, const std::string& targe
 }
 
 int RunConvert(const toolArguments& arguments) {
-  if (arguments.Positional().size() != 3) return toolFail("usage: terrain image convert IN OUT [--expand32]");
-  const std::string& in = arguments.Positional()[1];
-  const std::string& out = arguments.Positional()[2];
+  const std::string& in = arguments.Positional()[0];
+  const std::string& out = arguments.Positional()[1];
   char16_t outPath[imgMaxPath];
-  if (!ModulePath(out, outPath)) return toolFail("path too long: " + out);
+  if (!ModulePath(out, outPath)) return arguments.UsageError("path too long: " + out);
   const std::string target = Extension(outPath);
   if (target != "TGA" && target != "BMP")
-    return toolFail("cannot write " + out + ": the library writes Targa (.tga) and BMP (.bmp) files");
+    return arguments.UsageError("cannot write " + out + ": the library writes Targa (.tga) and BMP (.bmp) files");
+  if (arguments.Has("expand32") && target != "TGA")
+    return arguments.UsageError("--expand32 writes a 32-bit Targa file: OUT must end in .tga");
 
-  toolLibraries library;
+  toolLibraries library(arguments.Has("verbose"));
   toolImage source(LoadImage(in));
   if (!source) return 1;
   if (source->IsEncoded())
     return toolFail("cannot convert " + in + ": JPG and DDS images are held encoded, not decoded");
   toolImage result(Convert(source.get(), target, arguments.Has("expand32")));
   if (!result) return 1;
-  if (!result->Save(outPath)) return toolFail("cannot write " + out + ": " + ImageError());
-  std::printf("converted %s (%s) to %s (%s)\n", in.c_str(), Describe(source.get()).c_str(), out.c_str(),
-              Describe(result.get()).c_str());
+  const int saved = result->Save(outPath);
+  const std::vector<toolWrittenFile>& written = library.Files().Written();
+  if (const toolWrittenFile* failed = library.Files().FirstWriteFailure()) return toolFail(toolWriteProblem(*failed));
+  if (!saved) return toolFail("cannot write " + out + ": " + ImageError());
+  const std::string note = written.empty() ? "" : toolCaseNote(written.back());
+  std::printf("converted %s (%s) to %s (%s)%s\n", in.c_str(), Describe(source.get()).c_str(), out.c_str(),
+              Describe(result.get()).c_str(), note.empty() ? "" : (" " + note).c_str());
   return 0;
-}
-
-int RunImage(const toolArguments& arguments) {
-  const std::string action = arguments.Positional().empty() ? "" : arguments.Positional()[0];
-  if (action == "info") return RunInfo(arguments);
-  if (action == "convert") return RunConvert(arguments);
-  if (action.empty()) return toolFail("image needs an action: info or convert (see 'terrain image --help')");
-  return toolFail("unknown image action '" + action + "' (see 'terrain image --help')");
 }
 
 }  // namespace
 
-TOOL_COMMAND("image", "show image files and convert between Targa and BMP", imageUsage, {"json", "expand32"}, RunImage);
+TOOL_COMMAND("image info", "an image file's class, size, depth and pixel format", "FILE [--json] [--verbose]",
+             infoDescription, toolJsonOption + toolOptionList{verboseOption}, {"FILE"}, 1, RunInfo);
+TOOL_COMMAND("image convert", "convert an image between Targa and BMP", "IN OUT [--expand32] [--verbose]",
+             convertDescription,
+             toolOptionList{{"expand32", nullptr,
+                             "writes a 32-bit Targa file from an 8-bit or 24-bit image, with pure\n"
+                             "black pixels transparent and every other pixel opaque"},
+                            verboseOption},
+             {"IN", "OUT"}, 2, RunConvert);

@@ -1,5 +1,6 @@
 // terrain info: what a terrain's field files hold, as the engine loads them.
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -7,23 +8,18 @@
 #include <vector>
 
 #include "toolFields.h"
+#include "toolJson.h"
 #include "toolText.h"
 
 namespace {
 
-const char* const infoUsage =
-    "usage: terrain info BASE [--json] [--module PATH] [--verbose]\n"
-    "       terrain info --theater NAME [--catalogue DIR] [--theaters DIR] [--json] [--module PATH]\n"
-    "                    [--verbose]\n"
-    "\n"
+const char* const infoDescription =
     "Loads the height field BASE.HFD and the tile field BASE.TFD with the engine's bare load, or\n"
     "the installed theater NAME with the engine's terrain load (its terrain settings, texture\n"
     "sets and the build of the tile field's detail modes and height ranges), and prints the\n"
     "sizes, spacings and extents, the height range, how many tiles use each material and each\n"
-    "detail mode, and warnings (such as fields that do not cover the same ground). An extension\n"
-    "of BASE is replaced.\n"
-    "\n" TOOL_FIELD_SOURCE_USAGE
-    "  --json           prints the same as one JSON object\n" TOOL_SESSION_USAGE;
+    "detail mode. Warnings (such as fields that do not cover the same ground) go to stderr, and\n"
+    "with --json also into the object. An extension of BASE is replaced.";
 
 struct toolFieldsSummary {
   int heightWidth = 0, heightDepth = 0;
@@ -84,6 +80,8 @@ toolFieldsSummary Summarise(toolSession& session, const toolFieldSource& source)
          << toolNumber(s.tileExtentWidth) << " x " << toolNumber(s.tileExtentDepth) << ") sizes do not match";
     s.warnings.push_back(text.str());
   }
+  if (!std::isfinite(s.cellSize) || !std::isfinite(s.tileSize))
+    s.warnings.push_back("a spacing in the field files is not a finite number");
   for (const toolSession::Message& message : session.Messages())
     if (message.severity == terLogWarning) s.warnings.push_back(message.text);
   return s;
@@ -123,59 +121,60 @@ void PrintText(const toolFieldSource& source, const terTheaterInfo* theater, con
   std::printf("Detail modes:\n");
   for (const auto& [mode, tiles] : s.detailModes)
     std::printf("  %5d  %d tiles (%s)\n", mode, tiles, DetailModeName(mode));
-  for (const std::string& warning : s.warnings) std::printf("Warning: %s\n", warning.c_str());
 }
 
-std::string JsonCounts(const std::map<int, int>& counts, const char* key) {
-  std::string out = "[";
-  for (const auto& [value, tiles] : counts) {
-    if (out.size() > 1) out += ", ";
-    out += std::string("{\"") + key + "\": " + std::to_string(value) + ", \"tiles\": " + std::to_string(tiles) + "}";
-  }
-  return out + "]";
+toolJson JsonCounts(const std::map<int, int>& counts, const char* key) {
+  toolJson array = toolJson::Array();
+  for (const auto& [value, tiles] : counts) array.Add(toolJson::Object().Set(key, value).Set("tiles", tiles));
+  return array;
 }
 
-// The first member of the JSON object: the field files' base, or the theater with its texture sets.
-std::string JsonSource(const toolFieldSource& source, const terTheaterInfo* theater, const toolFieldsSummary& s) {
-  if (!theater) return "\"base\": " + toolJsonString(source.fieldsBase);
-  return "\"theater\": {\"shortName\": " + toolJsonString(Text(theater->shortName)) +
-         ", \"fullName\": " + toolJsonString(Text(theater->fullName)) + "}, \"textureSets\": " +
-         std::to_string(s.textureSets);
-}
-
-std::string JsonFile(const toolFieldSource& source, const char* extension) {
-  return source.theater.empty() ? toolJsonString(toolFieldFileName(source.fieldsBase, extension)) : "null";
+toolJson JsonFile(const toolFieldSource& source, const char* extension) {
+  return source.theater.empty() ? toolJson(toolFieldFileName(source.fieldsBase, extension)) : toolJson();
 }
 
 void PrintJson(const toolFieldSource& source, const terTheaterInfo* theater, const toolFieldsSummary& s) {
-  std::string warnings = "[";
-  for (const std::string& warning : s.warnings) warnings += (warnings.size() > 1 ? ", " : "") + toolJsonString(warning);
-  warnings += "]";
-  std::printf(
-      "{%s, \"heightField\": {\"file\": %s, \"width\": %d, \"depth\": %d, \"cellSize\": %s}, "
-      "\"tileField\": {\"file\": %s, \"width\": %d, \"depth\": %d, \"tileSize\": %s}, "
-      "\"extent\": {\"width\": %s, \"depth\": %s}, \"tileExtent\": {\"width\": %s, \"depth\": %s}, "
-      "\"heightRange\": {\"lowest\": %d, \"highest\": %d}, \"materials\": %s, \"detailModes\": %s, "
-      "\"warnings\": %s}\n",
-      JsonSource(source, theater, s).c_str(), JsonFile(source, "HFD").c_str(), s.heightWidth, s.heightDepth,
-      toolNumber(s.cellSize).c_str(), JsonFile(source, "TFD").c_str(),
-      s.tileWidth, s.tileDepth, toolNumber(s.tileSize).c_str(), toolNumber(s.extentWidth).c_str(),
-      toolNumber(s.extentDepth).c_str(), toolNumber(s.tileExtentWidth).c_str(), toolNumber(s.tileExtentDepth).c_str(),
-      s.lowest, s.highest, JsonCounts(s.materials, "material").c_str(), JsonCounts(s.detailModes, "mode").c_str(),
-      warnings.c_str());
+  toolJson json = toolJson::Object();
+  if (theater) {
+    json.Set("theater", toolJson::Object()
+                            .Set("shortName", Text(theater->shortName))
+                            .Set("fullName", Text(theater->fullName)))
+        .Set("textureSets", s.textureSets);
+  } else {
+    json.Set("base", source.fieldsBase);
+  }
+  toolJson warnings = toolJson::Array();
+  for (const std::string& warning : s.warnings) warnings.Add(warning);
+  json.Set("heightField", toolJson::Object()
+                              .Set("file", JsonFile(source, "HFD"))
+                              .Set("width", s.heightWidth)
+                              .Set("depth", s.heightDepth)
+                              .Set("cellSize", s.cellSize))
+      .Set("tileField", toolJson::Object()
+                            .Set("file", JsonFile(source, "TFD"))
+                            .Set("width", s.tileWidth)
+                            .Set("depth", s.tileDepth)
+                            .Set("tileSize", s.tileSize))
+      .Set("extent", toolJson::Object().Set("width", s.extentWidth).Set("depth", s.extentDepth))
+      .Set("tileExtent", toolJson::Object().Set("width", s.tileExtentWidth).Set("depth", s.tileExtentDepth))
+      .Set("heightRange", toolJson::Object().Set("lowest", s.lowest).Set("highest", s.highest))
+      .Set("materials", JsonCounts(s.materials, "material"))
+      .Set("detailModes", JsonCounts(s.detailModes, "mode"))
+      .Set("warnings", warnings);
+  toolPrintJson(json);
 }
 
 int RunInfo(const toolArguments& arguments) {
   const std::vector<std::string>& words = arguments.Positional();
-  if (words.size() > 1) return toolFail("info takes one base path (see 'terrain info --help')");
   toolFieldSource source;
+  if (const int code = toolReadFieldSource(arguments, words.empty() ? "" : words[0], &source)) return code;
   std::string problem;
-  if (!toolReadFieldSource(arguments, words.empty() ? "" : words[0], &source, &problem)) return toolFail(problem);
   toolSession session;
   if (!session.Open(arguments)) return 1;
   if (!toolLoadFieldSource(session, source, &problem)) return toolFail(problem);
   const toolFieldsSummary summary = Summarise(session, source);
   const terTheaterInfo* theater = Theater(session, source);
+  for (const std::string& warning : summary.warnings) toolWarn(warning);
   if (arguments.Has("json")) PrintJson(source, theater, summary);
   else PrintText(source, theater, summary);
   return 0;
@@ -183,5 +182,8 @@ int RunInfo(const toolArguments& arguments) {
 
 }  // namespace
 
-TOOL_COMMAND("info", "sizes, extents, heights and tiles of a theater's terrain or of field files", infoUsage,
-             {"json", "verbose"}, RunInfo);
+TOOL_COMMAND("info", "sizes, extents, heights and tiles of a theater's terrain or of field files",
+             "BASE [--json] [--module PATH] [--verbose]\n"
+             "--theater NAME [--catalogue DIR] [--theaters DIR] [--json] [--module PATH]\n"
+             "    [--verbose]",
+             infoDescription, toolFieldSourceOptions + toolJsonOption + toolSessionOptions, {"BASE"}, 0, RunInfo);

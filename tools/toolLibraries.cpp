@@ -12,7 +12,7 @@ bool printMessages = false;
 }  // namespace
 
 toolLibraries::toolLibraries(bool verbose) {
-  utlBindServices(u"HST", &host_.memory, &host_.files, &host_.random);
+  utlBindServices(u"HST", &host_.memory, &files_, &host_.random);
   lastError.clear();
   printMessages = verbose;
   utlSetLogHandler(&toolLibraries::Receive);

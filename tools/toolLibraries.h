@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hstHostClass.h"
+#include "toolFiles.h"
 
 class toolLibraries {
  public:
@@ -15,11 +16,14 @@ class toolLibraries {
   toolLibraries& operator=(const toolLibraries&) = delete;
 
   hstHostClass& Host() { return host_; }
+  // The file manager the libraries are bound to, with its record of failures.
+  toolFileManagerClass& Files() { return files_; }
   // The last error the libraries logged during the command; empty when none.
   static std::string LastError();
 
  private:
   hstHostClass host_;
+  toolFileManagerClass files_;
 
   static void Receive(int severity, const char16_t* message);
 };

@@ -3,8 +3,12 @@
 // seasons, the terrain data file with mesh settings, materials and texture sections, textures,
 // a height-map image, map images, and the height field and tile field files.
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -18,6 +22,8 @@
 #include "imgImageUtilities.h"
 #include "imgTargaImageClass.h"
 #include "toolFields.h"
+#include "toolFiles.h"
+#include "toolJson.h"
 #include "toolProgress.h"
 #include "toolText.h"
 #include "utlLog.h"
@@ -27,9 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const makeDemoUsage =
-    "usage: terrain make-demo DIR [--force] [--json] [--module PATH] [--verbose]\n"
-    "\n"
+const char* const makeDemoDescription =
     "Writes a small demo installation into DIR and loads it back with the engine to check it:\n"
     "\n"
     "  DIR/catalogue/                 the catalogue directory (no catalogue files)\n"
@@ -46,10 +50,8 @@ const char* const makeDemoUsage =
     "\n"
     "Settings files are written by the module's configuration library: UTF-16 text with a\n"
     "byte-order mark and CR LF line ends. The same module always writes the same terrain.\n"
-    "\n"
-    "  --force          writes into DIR even when it is not empty (files of the same names are\n"
-    "                   replaced, others are left alone)\n"
-    "  --json           prints the summary as one JSON object\n" TOOL_SESSION_USAGE;
+    "The module is loaded before anything is written; when a step fails, the files and\n"
+    "directories made so far are removed again.";
 
 // The terrain: 10240 x 10240 world units, a sample every 40, tiles of 4 x 4 cells.
 constexpr float demoExtent = 10240.0f;
@@ -82,17 +84,21 @@ struct toolDemoSeason {
   const char16_t* end;
   uint8_t rgb[3];  // the season's lowland colour
 };
+// The engine matches a season that runs over the new year only in its first and its last
+// month, so winter is two seasons: January and February, and December.
 const toolDemoSeason demoSeasons[] = {
+    {u"winter", u"01/01", u"2", {225, 230, 235}},  // to the last day of February
     {u"spring", u"03/01", u"05/31", {110, 160, 60}},
     {u"summer", u"06/01", u"08/31", {90, 130, 50}},
     {u"autumn", u"09/01", u"11/30", {150, 110, 50}},
-    {u"winter", u"12/01", u"2", {225, 230, 235}},  // to the last day of February
+    {u"winter", u"12/01", u"12/31", {225, 230, 235}},
 };
 
-// Why a step failed: the library's message, else the step.
-std::string Problem(const std::string& what) {
-  const std::string reason = toolLibraries::LastError();
-  return "cannot write " + what + (reason.empty() ? "" : ": " + reason);
+// Why a file could not be written: the system's reason, else the library's message.
+std::string Problem(const fs::path& file) {
+  std::string reason = toolWriteTargetProblem(file.string());
+  if (reason.empty()) reason = toolLibraries::LastError();
+  return "cannot write " + file.string() + (reason.empty() ? "" : ": " + reason);
 }
 
 // --- Settings files ----------------------------------------------------------------------------
@@ -378,14 +384,8 @@ bool MakeTerrain(toolSession& session, const fs::path& base, toolDemoTerrain* t,
     return false;
   }
   progress.Step("saving fields");
-  const size_t before = session.Messages().size();
-  engine.SaveTerrainFields(toolModulePath(base.string()).c_str());
-  for (size_t i = before; i < session.Messages().size(); ++i)
-    if (session.Messages()[i].severity == terLogError) {
-      *problem = session.Messages()[i].text;
-      return false;
-    }
-  return true;
+  std::vector<toolSavedField> saved;
+  return toolSaveFields(session, base.string(), &saved, problem);
 }
 
 // Two map images, one pixel per tile and two, in the texture sets' colours.
@@ -406,21 +406,20 @@ bool SaveMaps(const fs::path& directory, const toolDemoTerrain& t) {
 // Everything but the field files, through the module's libraries.
 bool WriteFiles(const fs::path& theater, const toolDemoTerrain& terrain, toolProgressBar& progress,
                 std::string* problem) {
-  toolLibraries libraries;
   progress.Step("settings");
-  if (!WriteTheaterSettings(theater / "Demo.INI")) return *problem = Problem("Demo.INI"), false;
-  if (!WriteTerrainData(theater / "DemoData.ini")) return *problem = Problem("DemoData.ini"), false;
+  if (!WriteTheaterSettings(theater / "Demo.INI")) return *problem = Problem(theater / "Demo.INI"), false;
+  if (!WriteTerrainData(theater / "DemoData.ini")) return *problem = Problem(theater / "DemoData.ini"), false;
   progress.Step("images");
   for (const toolDemoMaterial& m : demoMaterials) {
     const std::string name = toolUtf8(m.name) + ".tga";
-    if (!SaveTexture(theater / name, m.rgb, m.hasWater != 0)) return *problem = Problem(name), false;
+    if (!SaveTexture(theater / name, m.rgb, m.hasWater != 0)) return *problem = Problem(theater / name), false;
   }
   for (const toolDemoSeason& s : demoSeasons) {
     const fs::path path = theater / toolUtf8(s.directory) / "lowland.tga";
-    if (!SaveTexture(path, s.rgb, false)) return *problem = Problem(path.string()), false;
+    if (!SaveTexture(path, s.rgb, false)) return *problem = Problem(path), false;
   }
-  if (!SaveHeightMap(theater / "rockdetail.bmp")) return *problem = Problem("rockdetail.bmp"), false;
-  if (!SaveMaps(theater, terrain)) return *problem = Problem("the map images"), false;
+  if (!SaveHeightMap(theater / "rockdetail.bmp")) return *problem = Problem(theater / "rockdetail.bmp"), false;
+  if (!SaveMaps(theater, terrain)) return *problem = Problem(theater / "map1.tga"), false;
   return true;
 }
 
@@ -444,35 +443,97 @@ bool CheckInstallation(const fs::path& directory, const toolArguments& arguments
 
 // --- The command -------------------------------------------------------------------------------
 
-bool PrepareDirectories(const fs::path& directory, bool force, std::string* problem) {
+// What a make-demo run adds to the disk, removed again when it fails, so that a failed run
+// leaves the disk as it found it (files it replaced with --force stay replaced). It compares
+// the tree below DIR with the one it noted at the start, whatever wrote the new entries.
+class toolDemoUndo {
+ public:
+  explicit toolDemoUndo(const fs::path& directory) : directory_(directory) {
+    std::error_code error;
+    for (fs::path p = directory; !p.empty() && !fs::exists(p, error); p = p.parent_path()) {
+      missing_.push_back(p);
+      if (p == p.parent_path()) break;
+    }
+    if (!missing_.empty()) return;
+    for (auto it = fs::recursive_directory_iterator(directory, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+      existing_.push_back(it->path());
+  }
+
+  void Undo() const {
+    std::error_code error;
+    if (!missing_.empty()) {
+      fs::remove_all(directory_, error);
+      for (const fs::path& p : missing_) fs::remove(p, error);  // the parents made for DIR, if empty
+      return;
+    }
+    std::vector<fs::path> added;
+    for (auto it = fs::recursive_directory_iterator(directory_, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+      if (std::find(existing_.begin(), existing_.end(), it->path()) == existing_.end()) added.push_back(it->path());
+    // Deepest first, so that a new directory is empty when its turn comes.
+    std::sort(added.begin(), added.end(), [](const fs::path& a, const fs::path& b) {
+      return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+    });
+    for (const fs::path& p : added) fs::remove(p, error);
+  }
+
+ private:
+  fs::path directory_;
+  std::vector<fs::path> missing_;   // DIR and its parents that did not exist, DIR first
+  std::vector<fs::path> existing_;  // the entries below DIR at the start
+};
+
+// DIR may be written into: missing, empty, or (with --force) a directory.
+bool CheckTarget(const fs::path& directory, const std::string& typed, bool force, std::string* problem) {
   std::error_code error;
   if (fs::exists(directory, error) && !fs::is_directory(directory, error))
-    return *problem = directory.string() + " is not a directory", false;
+    return *problem = "cannot write into " + typed + ": " + std::strerror(ENOTDIR), false;
   if (fs::is_directory(directory, error) && !fs::is_empty(directory, error) && !force)
-    return *problem = directory.string() + " is not empty (--force writes into it)", false;
+    return *problem = typed + " is not empty (--force writes into it)", false;
+  return true;
+}
+
+bool PrepareDirectories(const fs::path& directory, const std::string& typed, std::string* problem) {
   const fs::path theater = directory / "theaters" / "Demo";
+  std::error_code error;
   fs::create_directories(directory / "catalogue", error);
   for (const toolDemoSeason& s : demoSeasons) fs::create_directories(theater / toolUtf8(s.directory), error);
-  if (!fs::is_directory(theater / "winter", error) || !fs::is_directory(directory / "catalogue", error))
-    return *problem = "cannot create the directories in " + directory.string(), false;
-  return true;
+  if (fs::is_directory(theater / "winter", error) && fs::is_directory(directory / "catalogue", error)) return true;
+  // The system's reason, from the nearest directory that exists.
+  fs::path p = directory;
+  while (!p.empty() && !fs::exists(p, error) && p != p.parent_path()) p = p.parent_path();
+  std::string reason = toolDirectoryProblem(p.string());
+  if (reason.empty()) reason = std::strerror(::access(p.c_str(), W_OK) != 0 ? errno : EIO);
+  *problem = "cannot create the directories in " + typed + ": " + reason;
+  return false;
 }
 
 void PrintSummary(const fs::path& directory, const toolDemoTerrain& t, bool json) {
   const fs::path theater = directory / "theaters" / "Demo";
   if (json) {
-    std::string materials;
-    for (int m = 0; m < demoMaterialCount; ++m)
-      materials += (m ? ", " : "") + toolJsonString(toolUtf8(demoMaterials[m].name)) + ": " + std::to_string(t.tilesOf[m]);
-    std::printf(
-        "{\"directory\": %s, \"catalogueDirectory\": %s, \"theatersDirectory\": %s, \"theater\": {\"name\": \"Demo\", "
-        "\"fullName\": \"Demo Island\", \"directory\": %s}, \"heightField\": {\"width\": %d, \"depth\": %d, "
-        "\"cellSize\": %s, \"lowest\": %d, \"highest\": %d}, \"tileField\": {\"width\": %d, \"depth\": %d, "
-        "\"tileSize\": %s, \"tiles\": {%s}}, \"textureSets\": %d}\n",
-        toolJsonString(directory.string()).c_str(), toolJsonString((directory / "catalogue").string()).c_str(),
-        toolJsonString((directory / "theaters").string()).c_str(), toolJsonString(theater.string()).c_str(), t.columns,
-        t.rows, toolNumber(demoCellSize).c_str(), t.lowest, t.highest, t.tileColumns, t.tileRows,
-        toolNumber(demoCellSize * cellsPerTile).c_str(), materials.c_str(), demoMaterialCount);
+    toolJson tiles = toolJson::Object();
+    for (int m = 0; m < demoMaterialCount; ++m) tiles.Set(toolUtf8(demoMaterials[m].name), t.tilesOf[m]);
+    toolPrintJson(toolJson::Object()
+                      .Set("directory", directory.string())
+                      .Set("catalogueDirectory", (directory / "catalogue").string())
+                      .Set("theatersDirectory", (directory / "theaters").string())
+                      .Set("theater", toolJson::Object()
+                                          .Set("name", "Demo")
+                                          .Set("fullName", "Demo Island")
+                                          .Set("directory", theater.string()))
+                      .Set("heightField", toolJson::Object()
+                                              .Set("width", t.columns)
+                                              .Set("depth", t.rows)
+                                              .Set("cellSize", demoCellSize)
+                                              .Set("lowest", t.lowest)
+                                              .Set("highest", t.highest))
+                      .Set("tileField", toolJson::Object()
+                                            .Set("width", t.tileColumns)
+                                            .Set("depth", t.tileRows)
+                                            .Set("tileSize", demoCellSize * cellsPerTile)
+                                            .Set("tiles", tiles))
+                      .Set("textureSets", demoMaterialCount));
     return;
   }
   std::printf("Wrote a demo installation in %s\n", directory.string().c_str());
@@ -488,31 +549,54 @@ void PrintSummary(const fs::path& directory, const toolDemoTerrain& t, bool json
               (directory / "theaters").string().c_str(), (directory / "catalogue").string().c_str());
 }
 
-int RunMakeDemo(const toolArguments& arguments) {
-  const std::vector<std::string>& words = arguments.Positional();
-  if (words.size() != 1) return toolFail("make-demo takes one directory (see 'terrain make-demo --help')");
-  std::error_code error;
-  const fs::path directory = fs::absolute(words[0], error).lexically_normal();
-  std::string problem;
-  if (!PrepareDirectories(directory, arguments.Has("force"), &problem)) return toolFail(problem);
-
+// Everything make-demo writes, in order; false with a problem.
+bool MakeInstallation(const fs::path& directory, const std::string& typed, const toolArguments& arguments,
+                      toolSession& session, toolLibraries& libraries, toolDemoTerrain* terrain, std::string* problem) {
   const fs::path theater = directory / "theaters" / "Demo";
-  toolDemoTerrain terrain;
   toolProgressBar progress(6);
-  {
-    toolSession session;
-    if (!session.Open(arguments)) return 1;
-    if (!MakeTerrain(session, theater / "Demo", &terrain, progress, &problem)) return toolFail(problem);
-    if (!WriteFiles(theater, terrain, progress, &problem)) return toolFail(problem);
-    progress.Step("checking");
-  }
-  if (!CheckInstallation(directory, arguments, &problem)) return toolFail(problem);
+  // The file manager's record names the system's reason for the files written through it.
+  const auto writeProblem = [&]() {
+    if (const toolWrittenFile* failed = libraries.Files().FirstWriteFailure()) *problem = toolWriteProblem(*failed);
+    return false;
+  };
+  if (!PrepareDirectories(directory, typed, problem)) return false;
+  if (!MakeTerrain(session, theater / "Demo", terrain, progress, problem)) return false;
+  if (!WriteFiles(theater, *terrain, progress, problem)) return writeProblem();
+  if (libraries.Files().FirstWriteFailure()) return writeProblem();
+  progress.Step("checking");
+  if (!CheckInstallation(directory, arguments, problem)) return false;
   progress.Finish();
+  return true;
+}
+
+int RunMakeDemo(const toolArguments& arguments) {
+  const std::string& typed = arguments.Positional()[0];
+  if (typed.empty()) return arguments.UsageError("DIR is empty: give the directory to write the installation into");
+  std::error_code error;
+  const fs::path directory = fs::absolute(typed, error).lexically_normal();
+  std::string problem;
+  if (!CheckTarget(directory, typed, arguments.Has("force"), &problem)) return toolFail(problem);
+
+  // The module first: nothing is written when it cannot be loaded.
+  toolSession session;
+  if (!session.Open(arguments)) return 1;
+  toolLibraries libraries;
+  const toolDemoUndo undo(directory);
+  toolDemoTerrain terrain;
+  if (!MakeInstallation(directory, typed, arguments, session, libraries, &terrain, &problem)) {
+    undo.Undo();
+    return toolFail(problem);
+  }
   PrintSummary(directory, terrain, arguments.Has("json"));
   return 0;
 }
 
 }  // namespace
 
-TOOL_COMMAND("make-demo", "write a small demo installation with one generated theater", makeDemoUsage,
-             {"force", "json", "verbose"}, RunMakeDemo);
+TOOL_COMMAND("make-demo", "write a small demo installation with one generated theater",
+             "DIR [--force] [--json] [--module PATH] [--verbose]", makeDemoDescription,
+             toolOptionList{{"force", nullptr,
+                             "writes into DIR even when it is not empty (files of the same names are\n"
+                             "replaced, others are left alone)"}} +
+                 toolJsonOption + toolSessionOptions,
+             {"DIR"}, 1, RunMakeDemo);

@@ -191,11 +191,8 @@ int RunSelftest(const toolArguments& arguments) {
 
 }  // namespace
 
-TOOL_COMMAND("selftest", "load the module through the host and check its life cycle",
-             "usage: terrain selftest [--module PATH] [--verbose]\n"
-             "\n"
+TOOL_COMMAND("selftest", "load the module through the host and check its life cycle", "[--module PATH] [--verbose]",
              "Loads the TerrainEngine module through the reference host, runs its life cycle and\n"
              "checks the order of the services acquired and released, the engine's answers\n"
-             "without a terrain, and the memory accounting. Exits 0 only if every check passes.\n"
-             "\n" TOOL_SESSION_USAGE,
-             {"verbose"}, RunSelftest);
+             "without a terrain, and the memory accounting. Exits 0 only if every check passes.",
+             toolSessionOptions, {}, 0, RunSelftest);

@@ -8,7 +8,9 @@ namespace {
 toolSession* activeSession = nullptr;
 }  // namespace
 
-toolSession::toolSession() : host_(std::make_unique<hstHostClass>()) {}
+toolSession::toolSession() : host_(std::make_unique<hstHostClass>()) {
+  host_->shell.ProvideService(u"FMG", static_cast<fmgIFileManagerClass*>(&files_));
+}
 
 toolSession::~toolSession() {
   Close();
@@ -31,7 +33,13 @@ bool toolSession::Open(const toolArguments& arguments) {
   return true;
 }
 
+void toolSession::ReportUnreadableCatalogues() {
+  const std::vector<std::string>& lines = files_.UnreadableCatalogues();
+  for (; catalogueWarnings_ < lines.size(); ++catalogueWarnings_) toolWarn(lines[catalogueWarnings_]);
+}
+
 int toolSession::Close() {
+  ReportUnreadableCatalogues();
   const int result = module_.Exit();
   if (module_.IsLoaded()) module_.SetLogHandler(nullptr);
   module_.Unload();

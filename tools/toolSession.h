@@ -10,6 +10,7 @@
 #include "hstHostClass.h"
 #include "hstModuleClass.h"
 #include "toolCommand.h"
+#include "toolFiles.h"
 
 class toolSession {
  public:
@@ -28,6 +29,10 @@ class toolSession {
 
   terITerrainEngineClass& Engine() { return *module_.Engine(); }
   hstHostClass& Host() { return *host_; }
+  // The file manager the module reaches through the host, with its record of failures.
+  toolFileManagerClass& Files() { return files_; }
+  // Warns on stderr of each catalogue file found so far that is not a readable archive (once).
+  void ReportUnreadableCatalogues();
   hstModuleClass& Module() { return module_; }
 
   struct Message {
@@ -39,6 +44,8 @@ class toolSession {
   std::string LastError() const;
 
  private:
+  toolFileManagerClass files_;  // outlives the module, which holds it
+  size_t catalogueWarnings_ = 0;
   std::unique_ptr<hstHostClass> host_;
   hstModuleClass module_;
   bool verbose_ = false;
@@ -47,7 +54,3 @@ class toolSession {
   static void Receive(int severity, const char16_t* message);
 };
 
-// The options every command that loads the module takes.
-#define TOOL_SESSION_USAGE                                                      \
-  "  --module PATH   the TerrainEngine module to load (default: beside terrain)\n" \
-  "  --verbose       print the module's log messages on stderr\n"

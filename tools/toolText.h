@@ -6,7 +6,5 @@
 std::string toolUtf8(const char16_t* text);
 std::string toolUtf8(const std::u16string& text);
 std::u16string toolUtf16(const std::string& text);
-// A text as a JSON string literal, quotes included.
-std::string toolJsonString(const std::string& text);
 // "info", "notice", "warning" or "error": how a module message is shown.
 const char* toolSeverityName(int severity);

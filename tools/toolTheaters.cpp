@@ -10,30 +10,25 @@
 
 #include "toolCatalogue.h"
 #include "toolFields.h"
+#include "toolJson.h"
 #include "toolText.h"
 #include "utlPlatform.h"
 
 namespace {
 
-#define TOOL_THEATER_DIRECTORIES \
-  TOOL_CATALOGUE_USAGE "  --json           prints the same as one JSON object\n"
-
-const char* const theatersUsage =
-    "usage: terrain theaters [--catalogue DIR] [--theaters DIR] [--json] [--module PATH] [--verbose]\n"
-    "\n"
+const char* const theatersDescription =
     "Scans for theaters as the engine does: each subdirectory of the theaters directory whose\n"
-    "settings file (NAME\\NAME.INI) names a TerrainFullName, then each catalogue file NAME.CAT not\n"
+    "settings file (NAME/NAME.INI) names a TerrainFullName, then each catalogue file NAME.CAT not\n"
     "listed yet whose settings file is inside it. Prints every theater's short name, full name,\n"
-    "directory, catalogue file, map and grid, position and seasons.\n"
-    "\n" TOOL_THEATER_DIRECTORIES TOOL_SESSION_USAGE;
+    "directory, catalogue file, map and grid, position and seasons. Catalogue files that are not\n"
+    "readable archives are reported on stderr.";
 
-const char* const theaterUsage =
-    "usage: terrain theater NAME [--catalogue DIR] [--theaters DIR] [--json] [--module PATH] [--verbose]\n"
-    "\n"
-    "Scans for theaters as 'terrain theaters' does and prints the record of the theater NAME\n"
-    "(compared without regard to case) in full: its files, map, grid, position, weather, flags\n"
-    "and every season.\n"
-    "\n" TOOL_THEATER_DIRECTORIES TOOL_SESSION_USAGE;
+const char* const theaterDescription =
+    "Scans for theaters as 'terrain theaters' does and prints the record of the theater NAME in\n"
+    "full: its files, map, grid, position, weather, flags and every season. NAME is the short\n"
+    "name that 'terrain theaters' lists or the theater's directory name, in any case.";
+
+const toolOptionList theaterOptions = toolCatalogueOptions + toolJsonOption + toolSessionOptions;
 
 // The record of a theater, by selecting it (engine operations 8 and 11).
 const terTheaterInfo* TheaterRecord(toolSession& session, int index) {
@@ -57,11 +52,8 @@ bool FileExists(const char16_t* path) {
 }
 
 std::string Text(const char16_t* text) { return text ? toolUtf8(text) : "(none)"; }
-std::string Json(const char16_t* text) { return text ? toolJsonString(toolUtf8(text)) : "null"; }
-std::string JsonPath(const char16_t* path) { return path ? toolJsonString(SystemPath(path)) : "null"; }
-std::string JsonBool(bool value) { return value ? "true" : "false"; }
-// A settings value may read as an infinity, which JSON has no number for.
-std::string JsonNumber(float value) { return std::isfinite(value) ? toolNumber(value) : "null"; }
+toolJson Json(const char16_t* text) { return text ? toolJson(toolUtf8(text)) : toolJson(); }
+toolJson JsonPath(const char16_t* path) { return path ? toolJson(SystemPath(path)) : toolJson(); }
 
 std::string GridName(int type) {
   if (type == terGridNone) return "NONE";
@@ -158,51 +150,66 @@ void PrintRecord(const terTheaterInfo& t) {
 
 // --- JSON output -------------------------------------------------------------------------------
 
-std::string JsonChances(const terWeatherChances& c) {
-  return "{\"scattered\": " + std::to_string(c.scattered) + ", \"broken\": " + std::to_string(c.broken) +
-         ", \"overcast\": " + std::to_string(c.overcast) + ", \"inclement\": " + std::to_string(c.inclement) + "}";
+toolJson JsonChances(const terWeatherChances& c) {
+  return toolJson::Object()
+      .Set("scattered", c.scattered)
+      .Set("broken", c.broken)
+      .Set("overcast", c.overcast)
+      .Set("inclement", c.inclement);
 }
 
-std::string JsonRecord(const terTheaterInfo& t) {
-  std::string seasons;
+toolJson JsonRecord(const terTheaterInfo& t) {
+  toolJson seasons = toolJson::Array();
   for (int i = 0; i < SeasonCount(t); ++i) {
     const terSeasonInfo& s = t.seasons[i];
-    seasons += std::string(i ? ", " : "") + "{\"start\": " + toolJsonString(MonthDay(s.startMonth, s.startDay)) +
-               ", \"end\": " + toolJsonString(MonthDay(s.endMonth, s.endDay)) + ", \"directory\": " +
-               Json(s.directory) + ", \"environmentFile\": " + Json(s.environmentFile) +
-               ", \"weatherChances\": " + JsonChances(s.weatherChances) + "}";
+    seasons.Add(toolJson::Object()
+                    .Set("start", MonthDay(s.startMonth, s.startDay))
+                    .Set("end", MonthDay(s.endMonth, s.endDay))
+                    .Set("directory", Json(s.directory))
+                    .Set("environmentFile", Json(s.environmentFile))
+                    .Set("weatherChances", JsonChances(s.weatherChances)));
   }
-  return "{\"shortName\": " + Json(t.shortName) + ", \"fullName\": " + Json(t.fullName) +
-         ", \"directory\": " + JsonPath(t.directory) + ", \"catalogueFile\": " + JsonPath(t.catalogueFile) +
-         ", \"catalogueFilePresent\": " + JsonBool(FileExists(t.catalogueFile)) +
-         ", \"dataFile\": " + Json(t.dataFile) + ", \"targetFile\": " + Json(t.targetFile) +
-         ", \"targetTypeFile\": " + Json(t.targetTypeFile) + ", \"movementFile\": " + Json(t.movementFile) +
-         ", \"nationsFile\": " + Json(t.nationsFile) + ", \"briefingText\": " + Json(t.briefingText) +
-         ", \"dogfightFile\": " + Json(t.dogfightFile) + ", \"environmentFile\": " + Json(t.environmentFile) +
-         ", \"locationMap\": " + Json(t.locationMap) + ", \"waterMap\": " + Json(t.waterMap) +
-         ", \"map\": {\"fileNameFormat\": " + Json(t.mapFileNameFormat) + ", \"width\": " + JsonNumber(t.mapWidth) +
-         ", \"height\": " + JsonNumber(t.mapHeight) + ", \"zoomLevels\": " + std::to_string(t.zoomLevels) +
-         ", \"gridType\": " + toolJsonString(GridName(t.gridType)) + ", \"gridScale\": " + JsonNumber(t.gridScale) +
-         "}, \"dogfightOnly\": " + JsonBool(t.dogfightOnly != 0) + ", \"longitude\": " + JsonNumber(t.longitude) +
-         ", \"latitude\": " + JsonNumber(t.latitude) + ", \"weatherChances\": " + JsonChances(t.weatherChances) +
-         ", \"averageHumidity\": " + JsonNumber(t.averageHumidity) +
-         ", \"inversionFogAmount\": " + JsonNumber(t.inversionFogAmount) +
-         ", \"inversionFogHeight\": " + JsonNumber(t.inversionFogHeight) +
-         ", \"flags\": {\"value\": " + std::to_string(t.flags) +
-         ", \"limitedNations\": " + JsonBool(t.flags & terTheaterLimitedNations) +
-         ", \"allowedMissionTypes\": " + JsonBool(t.flags & terTheaterAllowedMissionTypes) +
-         ", \"allowedDates\": " + JsonBool(t.flags & terTheaterAllowedDates) + "}, \"seasons\": [" + seasons + "]}";
-}
-
-std::string JsonDirectories(const toolCatalogueDirectories& directories) {
-  return "\"catalogueDirectory\": " + toolJsonString(directories.catalogue) +
-         ", \"theatersDirectory\": " + toolJsonString(directories.theaters);
+  return toolJson::Object()
+      .Set("shortName", Json(t.shortName))
+      .Set("fullName", Json(t.fullName))
+      .Set("directory", JsonPath(t.directory))
+      .Set("catalogueFile", JsonPath(t.catalogueFile))
+      .Set("catalogueFilePresent", FileExists(t.catalogueFile))
+      .Set("dataFile", Json(t.dataFile))
+      .Set("targetFile", Json(t.targetFile))
+      .Set("targetTypeFile", Json(t.targetTypeFile))
+      .Set("movementFile", Json(t.movementFile))
+      .Set("nationsFile", Json(t.nationsFile))
+      .Set("briefingText", Json(t.briefingText))
+      .Set("dogfightFile", Json(t.dogfightFile))
+      .Set("environmentFile", Json(t.environmentFile))
+      .Set("locationMap", Json(t.locationMap))
+      .Set("waterMap", Json(t.waterMap))
+      .Set("map", toolJson::Object()
+                      .Set("fileNameFormat", Json(t.mapFileNameFormat))
+                      .Set("width", t.mapWidth)
+                      .Set("height", t.mapHeight)
+                      .Set("zoomLevels", t.zoomLevels)
+                      .Set("gridType", GridName(t.gridType))
+                      .Set("gridScale", t.gridScale))
+      .Set("dogfightOnly", t.dogfightOnly != 0)
+      .Set("longitude", t.longitude)
+      .Set("latitude", t.latitude)
+      .Set("weatherChances", JsonChances(t.weatherChances))
+      .Set("averageHumidity", t.averageHumidity)
+      .Set("inversionFogAmount", t.inversionFogAmount)
+      .Set("inversionFogHeight", t.inversionFogHeight)
+      .Set("flags", toolJson::Object()
+                        .Set("value", t.flags)
+                        .Set("limitedNations", (t.flags & terTheaterLimitedNations) != 0)
+                        .Set("allowedMissionTypes", (t.flags & terTheaterAllowedMissionTypes) != 0)
+                        .Set("allowedDates", (t.flags & terTheaterAllowedDates) != 0))
+      .Set("seasons", seasons);
 }
 
 // --- Commands ----------------------------------------------------------------------------------
 
 int RunTheaters(const toolArguments& arguments) {
-  if (!arguments.Positional().empty()) return toolFail("theaters takes no names (see 'terrain theaters --help')");
   toolCatalogueDirectories directories;
   std::string problem;
   if (!toolReadCatalogueDirectories(arguments, &directories, &problem)) return toolFail(problem);
@@ -212,18 +219,22 @@ int RunTheaters(const toolArguments& arguments) {
 
   const int count = session.Engine().GetTheaterCount();
   const bool json = arguments.Has("json");
-  std::string records;
+  toolJson records = toolJson::Array();
   for (int i = 0; i < count; ++i) {
     const terTheaterInfo* record = TheaterRecord(session, i);
     if (!record) return toolFail("theater " + std::to_string(i) + " cannot be selected");
     if (json) {
-      records += (i ? ", " : "") + JsonRecord(*record);
+      records.Add(JsonRecord(*record));
     } else {
       if (i) std::printf("\n");
       PrintSummary(*record);
     }
   }
-  if (json) std::printf("{%s, \"theaters\": [%s]}\n", JsonDirectories(directories).c_str(), records.c_str());
+  if (json)
+    toolPrintJson(toolJson::Object()
+                      .Set("catalogueDirectory", directories.catalogue)
+                      .Set("theatersDirectory", directories.theaters)
+                      .Set("theaters", records));
   else if (count == 0)
     std::printf("No theaters in %s (catalogue files in %s).\n", directories.theaters.c_str(),
                 directories.catalogue.c_str());
@@ -232,7 +243,6 @@ int RunTheaters(const toolArguments& arguments) {
 
 int RunTheater(const toolArguments& arguments) {
   const std::vector<std::string>& words = arguments.Positional();
-  if (words.size() != 1) return toolFail("theater takes one theater name (see 'terrain theater --help')");
   toolCatalogueDirectories directories;
   std::string problem;
   if (!toolReadCatalogueDirectories(arguments, &directories, &problem)) return toolFail(problem);
@@ -245,7 +255,7 @@ int RunTheater(const toolArguments& arguments) {
   if (index < 0) return toolFail("no theater named '" + words[0] + "' in " + directories.theaters);
   const terTheaterInfo* record = TheaterRecord(session, index);
   if (!record) return toolFail("theater '" + words[0] + "' cannot be selected");
-  if (arguments.Has("json")) std::printf("%s\n", JsonRecord(*record).c_str());
+  if (arguments.Has("json")) toolPrintJson(JsonRecord(*record));
   else PrintRecord(*record);
   return 0;
 }
@@ -253,5 +263,8 @@ int RunTheater(const toolArguments& arguments) {
 }  // namespace
 
 TOOL_COMMAND("theaters", "the installed theaters: names, directories, catalogue files, maps and seasons",
-             theatersUsage, {"json", "verbose"}, RunTheaters);
-TOOL_COMMAND("theater", "one theater's record in full", theaterUsage, {"json", "verbose"}, RunTheater);
+             "[--catalogue DIR] [--theaters DIR] [--json] [--module PATH] [--verbose]", theatersDescription,
+             theaterOptions, {}, 0, RunTheaters);
+TOOL_COMMAND("theater", "one theater's record in full",
+             "NAME [--catalogue DIR] [--theaters DIR] [--json] [--module PATH] [--verbose]", theaterDescription,
+             theaterOptions, {"NAME"}, 1, RunTheater);

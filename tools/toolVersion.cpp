@@ -1,25 +1,26 @@
 // terrain version
 
-#include <cstdio>
+#include "toolVersion.h"
 
 #include "toolCommand.h"
+#include "toolJson.h"
 
 #ifndef TERRAIN_VERSION
 #define TERRAIN_VERSION "0.1.0"
 #endif
 
+std::string toolVersionLine() { return std::string("terrain ") + TERRAIN_VERSION; }
+
 namespace {
 
 int RunVersion(const toolArguments& arguments) {
-  if (arguments.Has("json")) {
-    std::printf("{\"version\": \"%s\"}\n", TERRAIN_VERSION);
-  } else {
-    std::printf("terrain %s\n", TERRAIN_VERSION);
-  }
+  if (arguments.Has("json")) toolPrintJson(toolJson::Object().Set("version", TERRAIN_VERSION));
+  else std::printf("%s\n", toolVersionLine().c_str());
   return 0;
 }
 
 }  // namespace
 
-TOOL_COMMAND("version", "print the version of the tool",
-             "usage: terrain version [--json]\n\nPrints the version of the terrain tool.\n", {"json"}, RunVersion);
+TOOL_COMMAND("version", "print the version of the tool", "[--json]",
+             "Prints the version of the terrain tool (also 'terrain --version' or 'terrain -V').",
+             toolJsonOption, {}, 0, RunVersion);

@@ -7,6 +7,7 @@
 #include "utlFiles.h"
 #include "utlModule.h"
 #include "utlPath.h"
+#include "utlPlatform.h"
 #include "utlString.h"
 #include "utlStringPoolClass.h"
 
@@ -218,10 +219,14 @@ int terTheaterCatalogClass::IsDogfightOnly(int index) {
   return record ? record->dogfightOnly : 0;
 }
 
+// Short names are upper-cased with the module's case mapping, which reaches beyond A-Z; they
+// are compared under the same mapping (the one the platform layer matches file names with), so
+// that a theater is found by the name it is listed under and by its directory's name, in any
+// case.
 int terTheaterCatalogClass::IndexOf(const char16_t* name) {
   for (int i = 0; i < count; ++i) {
     currentIndex = i;
-    if (utlEqual(records[i]->shortName, name, 0)) return i;
+    if (utlEqualFileNames(records[i]->shortName, name)) return i;
   }
   return -1;
 }

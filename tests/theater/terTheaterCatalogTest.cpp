@@ -149,6 +149,26 @@ TEST_F(terTheaterCatalogTest, LookUpsByIndexAndName) {
   EXPECT_EQ(catalogue_.currentIndex, 2);
 }
 
+TEST_F(terTheaterCatalogTest, ANonAsciiNameIsFoundByItsListedNameAndItsDirectoryNameInAnyCase) {
+  // The short name is upper-cased beyond A-Z ("Côte Ωmega" lists as "CÔTE ΩMEGA"); the look-up
+  // must match under the same mapping.
+  MakeDiskTheater("C\xC3\xB4te \xCE\xA9mega", terSettings("Coast"));
+  MakeCatalogueTheater("\xC3\xA9t\xC3\xA9", terSettings("Summer"));
+  Scan();
+  ASSERT_EQ(ShortNames(), (std::vector<std::string>{"C\xC3\x94TE \xCE\xA9MEGA", "\xC3\x89T\xC3\x89"}));
+  for (const char* name : {"C\xC3\x94TE \xCE\xA9MEGA", "C\xC3\xB4te \xCE\xA9mega", "c\xC3\xB4te \xCF\x89mega"})
+    EXPECT_EQ(catalogue_.IndexOf(terWide(name).c_str()), 0) << name;
+  for (const char* name : {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9", "\xC3\x89t\xC3\xA9"})
+    EXPECT_EQ(catalogue_.IndexOf(terWide(name).c_str()), 1) << name;
+  EXPECT_EQ(catalogue_.SelectByName(terWide("c\xC3\xb4TE \xCF\x89MEGA").c_str()), 1);
+  EXPECT_EQ(catalogue_.Current(), catalogue_.records[0]);
+  // A catalogue file of a disk theater's name in another case is the same theater.
+  MakeCatalogueTheater("C\xC3\x94TE \xCE\xA9MEGA", terSettings("Coast Again"));
+  catalogue_.Clear();
+  Scan();
+  EXPECT_EQ(catalogue_.Count(), 2);
+}
+
 TEST_F(terTheaterCatalogTest, SelectionRegistersTheCatalogueFileOnce) {
   MakeCoastDunesHills();
   Scan();

@@ -1,0 +1,155 @@
+#include "toolFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "toolText.h"
+
+namespace {
+
+std::string Reason(int error) { return std::strerror(error ? error : EIO); }
+
+bool PathExists(const std::string& systemPath) {
+  struct stat info;
+  return !systemPath.empty() && ::stat(systemPath.c_str(), &info) == 0;
+}
+
+// Why the archive cannot be read; empty when it can, or when there is no file to read.
+std::string ArchiveProblem(const std::string& systemPath) {
+  if (!PathExists(systemPath)) return std::string();
+  const std::string unreadable = toolReadProblem(systemPath);
+  if (!unreadable.empty()) return unreadable;
+  int code = 0;
+  zip_t* archive = zip_open(systemPath.c_str(), ZIP_RDONLY, &code);
+  if (archive) {
+    zip_discard(archive);
+    return std::string();
+  }
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+}  // namespace
+
+int toolFileManagerClass::RegisterCatalogue(const char16_t* path) {
+  const int result = fmgFileManagerClass::RegisterCatalogue(path);
+  if (result || !path || !*path) return result;
+  const std::string system = hstSystemPath(path);
+  const std::string problem = ArchiveProblem(system);
+  if (problem.empty()) return result;
+  const std::string line = system + " is not a readable archive: " + problem;
+  if (std::find(unreadableCatalogues_.begin(), unreadableCatalogues_.end(), line) == unreadableCatalogues_.end())
+    unreadableCatalogues_.push_back(line);
+  return result;
+}
+
+int toolFileManagerClass::Open(const char16_t* path, int source) {
+  const int handle = fmgFileManagerClass::Open(path, source);
+  if (handle == -1) {
+    lastFailedOpen_ = path ? path : u"";
+    const std::string system = hstSystemPath(path);
+    lastOpenProblem_ = toolReadProblem(system);
+    if (lastOpenProblem_.empty()) lastOpenProblem_ = Reason(system.empty() ? ENAMETOOLONG : EIO);
+  }
+  return handle;
+}
+
+int toolFileManagerClass::Create(const char16_t* path) {
+  toolWrittenFile file;
+  file.modulePath = path ? path : u"";
+  file.systemPath = hstSystemPath(path);
+  file.existed = PathExists(file.systemPath);
+  errno = 0;
+  const int handle = fmgFileManagerClass::Create(path);
+  if (handle == -1) file.error = file.systemPath.empty() ? ENAMETOOLONG : (errno ? errno : EIO);
+  written_.push_back(file);
+  if (handle != -1) openWrites_.emplace_back(handle, written_.size() - 1);
+  return handle;
+}
+
+int toolFileManagerClass::Write(int handle, const void* buffer, int count) {
+  errno = 0;
+  const int written = fmgFileManagerClass::Write(handle, buffer, count);
+  if (written < count && count > 0)
+    if (toolWrittenFile* file = WrittenFile(handle); file && !file->error) file->error = errno ? errno : EIO;
+  return written;
+}
+
+int toolFileManagerClass::Close(int handle) {
+  errno = 0;
+  const int closed = fmgFileManagerClass::Close(handle);
+  toolWrittenFile* file = WrittenFile(handle);
+  if (file && !closed && !file->error) file->error = errno ? errno : EIO;
+  openWrites_.erase(std::remove_if(openWrites_.begin(), openWrites_.end(),
+                                   [&](const auto& entry) { return entry.first == handle; }),
+                    openWrites_.end());
+  return closed;
+}
+
+toolWrittenFile* toolFileManagerClass::WrittenFile(int handle) {
+  for (const auto& [openHandle, index] : openWrites_)
+    if (openHandle == handle) return &written_[index];
+  return nullptr;
+}
+
+const toolWrittenFile* toolFileManagerClass::FirstWriteFailure() const {
+  for (const toolWrittenFile& file : written_)
+    if (file.error) return &file;
+  return nullptr;
+}
+
+std::string toolReadProblem(const std::string& systemPath) {
+  if (systemPath.empty()) return Reason(ENOENT);
+  const int descriptor = ::open(systemPath.c_str(), O_RDONLY);
+  if (descriptor < 0) return Reason(errno);
+  struct stat info;
+  const bool directory = ::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode);
+  ::close(descriptor);
+  return directory ? Reason(EISDIR) : std::string();
+}
+
+std::string toolDirectoryProblem(const std::string& systemPath) {
+  struct stat info;
+  if (systemPath.empty() || ::stat(systemPath.c_str(), &info) != 0) return Reason(systemPath.empty() ? ENOENT : errno);
+  return S_ISDIR(info.st_mode) ? std::string() : Reason(ENOTDIR);
+}
+
+std::string toolWriteTargetProblem(const std::string& systemPath) {
+  if (systemPath.empty()) return Reason(ENAMETOOLONG);
+  struct stat info;
+  if (::stat(systemPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Reason(EISDIR);
+  const size_t slash = systemPath.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : systemPath.substr(0, slash);
+  if (const std::string problem = toolDirectoryProblem(directory); !problem.empty()) return problem;
+  if (::access(directory.c_str(), W_OK) != 0) return Reason(errno);
+  if (::access(systemPath.c_str(), F_OK) == 0 && ::access(systemPath.c_str(), W_OK) != 0) return Reason(errno);
+  return std::string();
+}
+
+std::string toolTypedPath(const char16_t* modulePath) {
+  std::string path = toolUtf8(modulePath);
+  if (path.size() >= 3 && path[1] == ':' && path[2] == '\\') path.erase(0, 2);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+std::string toolTypedPath(const std::u16string& modulePath) { return toolTypedPath(modulePath.c_str()); }
+
+std::string toolWriteProblem(const toolWrittenFile& file) {
+  return file.error ? "cannot write " + toolTypedPath(file.modulePath) + ": " + Reason(file.error) : std::string();
+}
+
+std::string toolCaseNote(const toolWrittenFile& file) {
+  const std::string typed = toolTypedPath(file.modulePath);
+  if (file.systemPath.empty() || file.systemPath == typed) return std::string();
+  return "(the name matched the existing " + file.systemPath + ", which was written)";
+}
