@@ -1,6 +1,8 @@
 // terrain image: information about image files, and conversion between the formats the image
 // library writes (Targa and BMP), through the library itself bound to the host's own services.
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -116,6 +118,11 @@ imgIImageFileClass* LoadImage(const std::string& file) {
   const std::string reason = toolReadProblem(utlSystemPath(path, system, sizeof(system)) ? system : "");
   if (!reason.empty()) {
     toolFail("cannot read " + file + ": " + reason);
+    return nullptr;
+  }
+  struct stat info;
+  if (::stat(system, &info) == 0 && info.st_size == 0) {
+    toolFail("cannot read " + file + ": the file is empty");
     return nullptr;
   }
   imgIImageFileClass* image = CreateImageFile(path);

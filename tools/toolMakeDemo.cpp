@@ -564,6 +564,8 @@ bool MakeInstallation(const fs::path& directory, const std::string& typed, const
   if (!WriteFiles(theater, *terrain, progress, problem)) return writeProblem();
   if (libraries.Files().FirstWriteFailure()) return writeProblem();
   progress.Step("checking");
+  // One module is loaded at a time: the check loads it anew, as a host would.
+  session.Close();
   if (!CheckInstallation(directory, arguments, problem)) return false;
   progress.Finish();
   return true;

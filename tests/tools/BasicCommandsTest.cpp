@@ -31,7 +31,7 @@ TEST(BasicCommandsTest, FailuresPrintOneLineAndExitNonZero) {
   } cases[] = {
       {"no-such-command", 2, "terrain: unknown command 'no-such-command'"},
       {"selftest --module /no/such/module.so", 1, "terrain: cannot load the module"},
-      {"selftest --module", 1, "terrain: option --module needs a value"},
+      {"selftest --module", 2, "terrain: option '--module' needs a value"},
   };
   for (const auto& c : cases) {
     const terToolResult result = terRunTool(c.arguments);

@@ -42,11 +42,11 @@ TEST_F(ConfigCommandTest, ShowsSectionsAndKeysAfterIncludesAndDuplicates) {
 
   const terToolResult json = terRunTool("config show --json '" + Path("main.ini") + "'");
   EXPECT_EQ(json.exitCode, 0) << json.err;
-  EXPECT_EQ(json.out, "{\"file\": \"" + Path("main.ini") + "\", \"sections\": [\n"
-                      "  {\"name\": \"Map\", \"keys\": [{\"name\": \"Width\", \"value\": \"1024\"}, "
-                      "{\"name\": \"Name\", \"value\": \"Korea\"}]},\n"
-                      "  {\"name\": \"Extra\", \"keys\": [{\"name\": \"q\", \"value\": \"a\\\"b\\\\c\"}, "
-                      "{\"name\": \"w\", \"value\": \"Ä\"}]}\n]}\n");
+  EXPECT_EQ(json.out, "{\"file\": \"" + Path("main.ini") + "\", \"sections\": ["
+                      "{\"name\": \"Map\", \"keys\": [{\"name\": \"Width\", \"value\": \"1024\"}, "
+                      "{\"name\": \"Name\", \"value\": \"Korea\"}]}, "
+                      "{\"name\": \"Extra\", \"keys\": [{\"name\": \"q\", \"value\": \"a\\\"b\\\\c\"}, "
+                      "{\"name\": \"w\", \"value\": \"Ä\"}]}]}\n");
 
   const terToolResult verbose = terRunTool("config show --verbose '" + Path("main.ini") + "'");
   EXPECT_NE(verbose.err.find("[warning] Deleting duplicate key Width from .\\main.ini..."), std::string::npos)
@@ -70,19 +70,22 @@ TEST_F(ConfigCommandTest, FailuresPrintOneLine) {
   Write("noextension", "[A]\r\n");
   const struct {
     std::string arguments;
+    int exitCode;
     std::string message;
   } cases[] = {
-      {"config show '" + Path("missing.ini") + "'", "terrain: no such file: " + Path("missing.ini")},
-      {"config show '" + Path("empty.ini") + "'", "terrain: " + Path("empty.ini") + " is empty or cannot be read"},
-      {"config show '" + Path("noextension") + "'", "terrain: " + Path("noextension") + " has no extension"},
-      {"config show '" + root.string() + "'", "terrain: no such file: " + root.string()},
-      {"config", "terrain: config needs a subcommand"},
-      {"config list x", "terrain: unknown config subcommand 'list'"},
-      {"config show", "terrain: config show needs exactly one FILE"},
+      {"config show '" + Path("missing.ini") + "'", 1,
+       "terrain: cannot read " + Path("missing.ini") + ": No such file or directory\n"},
+      {"config show '" + Path("empty.ini") + "'", 1, "terrain: " + Path("empty.ini") + " is empty or cannot be read"},
+      {"config show '" + Path("noextension") + "'", 1, "terrain: " + Path("noextension") + " has no extension"},
+      {"config show '" + root.string() + "'", 1, "terrain: cannot read " + root.string() + ": Is a directory\n"},
+      {"config", 2, "terrain: config needs a subcommand: show"},
+      {"config list x", 2, "terrain: unknown config subcommand 'list'"},
+      {"config show", 2, "terrain: config show needs FILE"},
+      {"config show a b", 2, "terrain: unexpected argument 'b'"},
   };
   for (const auto& c : cases) {
     const terToolResult result = terRunTool(c.arguments);
-    EXPECT_NE(result.exitCode, 0) << c.arguments;
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments;
     EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << c.arguments << ": " << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.arguments;
     EXPECT_EQ(result.out, "") << c.arguments;

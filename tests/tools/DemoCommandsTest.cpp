@@ -68,7 +68,8 @@ TEST_F(DemoCommandsTest, MakeDemoWritesATheaterThatIsListedLoadsAndAnswers) {
   const terToolResult listed = terRunTool("theaters" + Directories("demo"));
   ASSERT_EQ(listed.exitCode, 0) << listed.err;
   EXPECT_EQ(listed.out.rfind("DEMO  Demo Island\n", 0), 0u) << listed.out;
-  EXPECT_TRUE(Has(listed.out, "03/01-05/31 spring, 06/01-08/31 summer, 09/01-11/30 autumn, 12/01-02/28 winter"))
+  EXPECT_TRUE(Has(listed.out, "01/01-02/28 winter, 03/01-05/31 spring, 06/01-08/31 summer, 09/01-11/30 autumn, "
+                              "12/01-12/31 winter"))
       << listed.out;
 
   const terToolResult info = terRunTool("info --theater demo" + Directories("demo"));
@@ -144,7 +145,7 @@ TEST_F(DemoCommandsTest, MakeDemoWritesTheSameTerrainEveryTimeAndOnlyIntoAnEmpty
   std::ofstream(root / "file") << "x";
   const terToolResult notDirectory = terRunTool("make-demo " + (root / "file").string());
   EXPECT_EQ(notDirectory.exitCode, 1);
-  EXPECT_EQ(notDirectory.err, "terrain: " + (root / "file").string() + " is not a directory\n");
+  EXPECT_EQ(notDirectory.err, "terrain: cannot write into " + (root / "file").string() + ": Not a directory\n");
 }
 
 TEST_F(DemoCommandsTest, LoadingATheaterByNameFailsWithOneLine) {
@@ -152,19 +153,25 @@ TEST_F(DemoCommandsTest, LoadingATheaterByNameFailsWithOneLine) {
   const fs::path theater = root / "demo" / "theaters" / "Demo";
   const struct {
     std::string arguments;
+    int exitCode;
     std::string message;
   } cases[] = {
-      {"info --theater Nowhere" + Directories("demo"),
+      {"info --theater Nowhere" + Directories("demo"), 1,
        "terrain: no theater named 'Nowhere' in " + (root / "demo" / "theaters").string()},
-      {"info --theater Demo --theaters " + (root / "none").string(),
-       "terrain: no such directory: " + (root / "none").string() + " (--theaters)"},
-      {"info " + (theater / "Demo").string() + " --theater Demo", "terrain: give either field files or --theater NAME"},
-      {"height 1 2 --theater", "terrain: "},
-      {"make-demo", "terrain: make-demo takes one directory"},
+      {"info --theater Demo --theaters " + (root / "none").string(), 1,
+       "terrain: cannot use the theaters directory " + (root / "none").string() +
+           " (--theaters): No such file or directory\n"},
+      {"info --theater Demo --catalogue " + (theater / "Demo.INI").string(), 1,
+       "terrain: cannot use the catalogue directory " + (theater / "Demo.INI").string() +
+           " (--catalogue): Not a directory\n"},
+      {"info " + (theater / "Demo").string() + " --theater Demo", 2,
+       "terrain: give either field files or --theater NAME"},
+      {"height 1 2 --theater", 2, "terrain: option '--theater' needs a value"},
+      {"make-demo", 2, "terrain: make-demo needs DIR"},
   };
   for (const auto& c : cases) {
     const terToolResult result = terRunTool(c.arguments);
-    EXPECT_EQ(result.exitCode, 1) << c.arguments;
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments;
     EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << c.arguments << ": " << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.arguments << ": " << result.err;
   }
@@ -174,6 +181,34 @@ TEST_F(DemoCommandsTest, LoadingATheaterByNameFailsWithOneLine) {
   const terToolResult broken = terRunTool("height 1 2 --theater Demo" + Directories("demo"));
   EXPECT_EQ(broken.exitCode, 1);
   EXPECT_EQ(broken.err, "terrain: cannot load the theater Demo: ...unable to load Terrain Tile Field DEMO!\n");
+}
+
+// Every path below a directory, relative to it.
+std::vector<std::string> Tree(const fs::path& directory) {
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(directory))
+    paths.push_back(fs::relative(entry.path(), directory).string());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+TEST_F(DemoCommandsTest, MakeDemoLoadsTheModuleBeforeWritingAndRemovesWhatItMadeOnAFailure) {
+  const terToolResult noModule = terRunTool("make-demo " + (root / "fresh").string() + " --module " +
+                                            (root / "missing.so").string());
+  EXPECT_EQ(noModule.exitCode, 1);
+  EXPECT_EQ(noModule.err.rfind("terrain: cannot load the module: ", 0), 0u) << noModule.err;
+  EXPECT_FALSE(fs::exists(root / "fresh"));
+
+  // A texture's name taken by a directory stops the run half-way: what it made goes again,
+  // what was there stays.
+  fs::create_directories(root / "used" / "theaters" / "Demo" / "rock.tga");
+  std::ofstream(root / "used" / "notes.txt") << "mine";
+  const std::vector<std::string> before = Tree(root / "used");
+  const terToolResult blocked = terRunTool("make-demo " + (root / "used").string() + " --force");
+  EXPECT_EQ(blocked.exitCode, 1);
+  EXPECT_EQ(blocked.err, "terrain: cannot write " + (root / "used" / "theaters" / "Demo" / "rock.tga").string() +
+                             ": Is a directory\n");
+  EXPECT_EQ(Tree(root / "used"), before);
 }
 
 TEST_F(DemoCommandsTest, MakeDemoHasHelp) {

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,8 +90,14 @@ TEST_F(FieldCommandsTest, InfoWarnsWhenTheFieldsCoverDifferentGround) {
   std::ofstream(root / "demo.TFD", std::ios::binary) << tiles;
   const terToolResult result = terRunTool("info " + Base("demo"));
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_TRUE(Has(result.out, "Warning: height map (1000 x 600) and tile map (200 x 100) sizes do not match"))
-      << result.out;
+  // Warnings go to stderr in every mode, and into the object with --json.
+  EXPECT_EQ(result.err, "terrain: warning: height map (1000 x 600) and tile map (200 x 100) sizes do not match\n");
+  EXPECT_FALSE(Has(result.out, "Warning")) << result.out;
+  const terToolResult json = terRunTool("info --json " + Base("demo"));
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.err, result.err);
+  EXPECT_TRUE(Has(json.out, "\"warnings\": [\"height map (1000 x 600) and tile map (200 x 100) sizes do not match\"]"))
+      << json.out;
 }
 
 TEST_F(FieldCommandsTest, HeightAnswersForOnePoint) {
@@ -127,30 +135,129 @@ TEST_F(FieldCommandsTest, BatchAnswersEveryPointLikeTheSingleQuery) {
   EXPECT_TRUE(Has(single.out, "\"height\": " + height + ",")) << single.out << " / " << lines[1];
 }
 
-TEST_F(FieldCommandsTest, FailuresPrintOneLine) {
+TEST_F(FieldCommandsTest, BatchSkipsLinesWithoutAFinitePointAndSaysWhere) {
   Generate("demo");
-  std::ofstream(root / "bad.csv") << "1,2\n3;4\n";
+  std::ofstream(root / "points.csv", std::ios::binary)
+      << "1,2\n3;4\nnan,5\n6,inf\n-INF,7\n\xFF\x1B[2J,\x01\n  \n8,\n9,10\n1e999,1\n";
+  const terToolResult batch = terRunTool("height --batch " + (root / "points.csv").string() + " --fields " + Base("demo"));
+  EXPECT_EQ(batch.exitCode, 1);
+  const std::vector<std::string> answers = Lines(batch.out);
+  ASSERT_EQ(answers.size(), 2u) << batch.out;
+  EXPECT_EQ(answers[0].rfind("1,2,", 0), 0u);
+  EXPECT_EQ(answers[1].rfind("9,10,", 0), 0u);
+  const std::string file = (root / "points.csv").string();
+  const std::string expected = "terrain: " + file + ":2: expected a point \"x,y\" of finite numbers, found \"3;4\"; skipped\n" +
+                               "terrain: " + file + ":3: expected a point \"x,y\" of finite numbers, found \"nan,5\"; skipped\n" +
+                               "terrain: " + file + ":4: expected a point \"x,y\" of finite numbers, found \"6,inf\"; skipped\n" +
+                               "terrain: " + file + ":5: expected a point \"x,y\" of finite numbers, found \"-INF,7\"; skipped\n" +
+                               "terrain: " + file + ":6: expected a point \"x,y\" of finite numbers, found \"\\xFF\\x1B[2J,\\x01\"; skipped\n" +
+                               "terrain: " + file + ":8: expected a point \"x,y\" of finite numbers, found \"8,\"; skipped\n" +
+                               "terrain: " + file + ":10: expected a point \"x,y\" of finite numbers, found \"1e999,1\"; skipped\n" +
+                               "terrain: 7 lines of " + file + " skipped\n";
+  EXPECT_EQ(batch.err, expected);
+
+  // A long line is cut in the report; standard input is named as such.
+  const std::string longLine(500, 'x');
+  std::ofstream(root / "long.csv") << longLine << "\n";
+  const terToolResult cut =
+      terRunTool("height --batch - --fields " + Base("demo") + " < " + (root / "long.csv").string());
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_EQ(cut.err, "terrain: standard input:1: expected a point \"x,y\" of finite numbers, found \"" +
+                         std::string(60, 'x') + "...\"; skipped\nterrain: 1 line of standard input skipped\n");
+}
+
+TEST_F(FieldCommandsTest, JsonHoldsNoNumberThatIsNotFinite) {
+  // Field files whose spacings are not numbers load; their extents are not numbers either.
+  std::string heights(16 + 2 * 4 * 4, '\0'), tiles(16 + 12, '\0');
+  const int heightSize[2] = {4, 4}, tileSize[2] = {1, 1};
+  const double nan = std::nan(""), infinity = HUGE_VAL;
+  std::memcpy(&heights[0], heightSize, 8);
+  std::memcpy(&heights[8], &nan, 8);
+  std::memcpy(&tiles[0], tileSize, 8);
+  std::memcpy(&tiles[8], &infinity, 8);
+  std::ofstream(root / "odd.HFD", std::ios::binary) << heights;
+  std::ofstream(root / "odd.TFD", std::ios::binary) << tiles;
+  const terToolResult json = terRunTool("info --json " + Base("odd"));
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_FALSE(std::regex_search(json.out, std::regex("[:\\[,] *-?(nan|inf|NaN|Infinity)", std::regex::icase)))
+      << json.out;
+  EXPECT_TRUE(Has(json.out, "\"cellSize\": null")) << json.out;
+  EXPECT_TRUE(Has(json.out, "\"tileSize\": null")) << json.out;
+  EXPECT_TRUE(Has(json.err, "terrain: warning: a spacing in the field files is not a finite number")) << json.err;
+}
+
+TEST_F(FieldCommandsTest, GenerateRefusesHeightScalesWhoseHeightsAreAllZeroOrDoNotFit) {
+  const std::string sizes = " --width 1000 --depth 600 --cell 10";
   const struct {
     std::string arguments;
+    int exitCode;
     std::string message;
   } cases[] = {
-      {"info " + Base("missing"), "terrain: cannot load the fields at " + Base("missing") + ": Unable to open file"},
-      {"height 1 2", "terrain: no terrain given (--fields BASE or --theater NAME)"},
-      {"height 1 --fields " + Base("demo"), "terrain: height needs a point X Y"},
-      {"height one 2 --fields " + Base("demo"), "terrain: the point must be two numbers: one 2"},
-      {"height --batch " + (root / "bad.csv").string() + " --fields " + Base("demo"),
-       "terrain: " + (root / "bad.csv").string() + ":2: expected a point \"x,y\", found \"3;4\""},
-      {"height --batch " + (root / "none.csv").string() + " --fields " + Base("demo"), "terrain: cannot open"},
-      {"generate " + Base("x") + " --width 1000 --depth 600", "terrain: --cell is needed"},
-      {"generate " + Base("x") + " --width 30 --depth 600 --cell 10", "terrain: a terrain needs at least 4 x 4 cells"},
-      {"generate " + Base("x") + " --width 1e9 --depth 600 --cell 10", "terrain: the height field would have"},
-      {"generate " + Base("x") + " --width abc --depth 600 --cell 10", "terrain: --width must be a number"},
-      {"generate " + (root / "no" / "dir" / "x").string() + " --width 100 --depth 100 --cell 10",
-       "terrain: Unable to create file"},
+      {"generate " + Base("a") + sizes + " --height-scale 0", 2, "terrain: --height-scale must be above 0, not 0 "},
+      {"generate " + Base("a") + sizes + " --height-scale -2", 2, "terrain: --height-scale must be above 0, not -2 "},
+      {"generate " + Base("a") + sizes + " --height-scale nan", 2, "terrain: --height-scale must be a number, not 'nan'"},
+      {"generate " + Base("a") + sizes + " --height-scale inf", 2, "terrain: --height-scale must be a number, not 'inf'"},
+      {"generate " + Base("a") + sizes + " --height-scale 9", 2,
+       "terrain: --height-scale 9 would make heights up to 72428, more than the 16-bit samples hold (65535); at most 8.143446"},
+      {"generate " + Base("a") + sizes + " --height-scale 1e-5", 2, "terrain: --height-scale 1e-05 makes every height 0"},
+      // Within the generator's bound, but this terrain's heights stay below 1.
+      {"generate " + Base("a") + sizes + " --height-scale 0.00013", 1,
+       "terrain: every height of this terrain is 0 at --height-scale 0.00013"},
+      {"generate ''" + sizes, 2, "terrain: OUT is empty"},
   };
   for (const auto& c : cases) {
     const terToolResult result = terRunTool(c.arguments);
-    EXPECT_EQ(result.exitCode, 1) << c.arguments;
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments;
+    EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << c.arguments << ": " << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.arguments;
+  }
+  EXPECT_FALSE(fs::exists(root / "a.HFD"));
+  // The largest scale that fits reaches heights below 65536 without wrapping them.
+  const terToolResult largest = terRunTool("generate " + Base("b") + sizes + " --height-scale 8.14 --json");
+  ASSERT_EQ(largest.exitCode, 0) << largest.err;
+  EXPECT_TRUE(Has(largest.out, "\"heightRange\": {\"lowest\": 0, \"highest\": ")) << largest.out;
+}
+
+TEST_F(FieldCommandsTest, GenerateSaysWhichFileItWroteWhenTheNameMatchedAnotherCase) {
+  std::ofstream(root / "Mixed.hfd") << "old";
+  const terToolResult result = terRunTool("generate " + Base("mixed") + " --width 100 --depth 100 --cell 10");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(Has(result.out, "Wrote " + Base("mixed.HFD") + " (the name matched the existing " + Base("Mixed.hfd") +
+                                  ", which was written): 10 x 10 samples"))
+      << result.out;
+  EXPECT_TRUE(Has(result.out, "Wrote " + Base("mixed.TFD") + ": ")) << result.out;
+  EXPECT_EQ(fs::file_size(root / "Mixed.hfd"), 16u + 2u * 100u);
+  EXPECT_FALSE(fs::exists(root / "mixed.HFD"));
+}
+
+TEST_F(FieldCommandsTest, FailuresPrintOneLine) {
+  Generate("demo");
+  fs::create_directory(root / "folder.HFD");
+  const struct {
+    std::string arguments;
+    int exitCode;
+    std::string message;
+  } cases[] = {
+      {"info " + Base("missing"), 1, "terrain: cannot read " + Base("missing.HFD") + ": No such file or directory\n"},
+      {"info " + Base("folder"), 1, "terrain: cannot read " + Base("folder.HFD") + ": Is a directory\n"},
+      {"height 1 2", 2, "terrain: no terrain given (--fields BASE or --theater NAME)"},
+      {"height 1 --fields " + Base("demo"), 2, "terrain: height needs a point X Y"},
+      {"height one 2 --fields " + Base("demo"), 2, "terrain: the point must be two finite numbers: one 2"},
+      {"height nan 2 --fields " + Base("demo"), 2, "terrain: the point must be two finite numbers: nan 2"},
+      {"height --batch " + (root / "none.csv").string() + " --fields " + Base("demo"), 1,
+       "terrain: cannot read " + (root / "none.csv").string() + ": No such file or directory\n"},
+      {"generate " + Base("x") + " --width 1000 --depth 600", 2, "terrain: --cell is needed"},
+      {"generate " + Base("x") + " --width 30 --depth 600 --cell 10", 2, "terrain: a terrain needs at least 4 x 4 cells"},
+      {"generate " + Base("x") + " --width 1e9 --depth 600 --cell 10", 2, "terrain: the height field would have"},
+      {"generate " + Base("x") + " --width abc --depth 600 --cell 10", 2, "terrain: --width must be a number"},
+      {"generate " + (root / "no" / "dir" / "x").string() + " --width 100 --depth 100 --cell 10", 1,
+       "terrain: cannot write " + (root / "no" / "dir" / "x.HFD").string() + ": No such file or directory\n"},
+      {"generate " + Base("folder") + " --width 100 --depth 100 --cell 10", 1,
+       "terrain: cannot write " + Base("folder.HFD") + ": Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    const terToolResult result = terRunTool(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments;
     EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << c.arguments << ": " << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.arguments << ": " << result.err;
   }

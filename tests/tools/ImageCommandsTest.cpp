@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "imgTestFiles.h"
 #include "terToolRun.h"
@@ -36,6 +37,59 @@ class ImageCommandsTest : public ::testing::Test {
   }
 };
 
+// JPG segments: a marker, then (but for the markers without one) its length and its bytes.
+imgBytes JpgSegment(uint8_t marker, const imgBytes& body) {
+  imgBytes out = {0xFF, marker};
+  const size_t length = body.size() + 2;
+  out.push_back(static_cast<uint8_t>(length >> 8));
+  out.push_back(static_cast<uint8_t>(length));
+  imgAppend(out, body);
+  return out;
+}
+
+// A frame header: precision, height, width, then three bytes per component.
+imgBytes JpgFrame(int precision, int height, int width, int components) {
+  imgBytes body = {static_cast<uint8_t>(precision), static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                   static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), static_cast<uint8_t>(components)};
+  for (int c = 0; c < components; ++c) imgAppend(body, {static_cast<uint8_t>(c + 1), 0x11, 0});
+  return body;
+}
+
+// Start of image, an application segment, a table, then the frame and the start of a scan.
+imgBytes MakeJpg(uint8_t frameMarker, const imgBytes& frame) {
+  imgBytes out = {0xFF, 0xD8};
+  imgAppend(out, JpgSegment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 2, 0, 0, 1, 0, 1, 0, 0}));
+  imgAppend(out, JpgSegment(0xDB, imgBytes(65, 1)));
+  imgAppend(out, JpgSegment(0xC4, imgBytes(20, 0)));  // a table (DHT) in the frame markers' range
+  imgAppend(out, {0xFF, 0xFF});                       // fill bytes before a marker
+  imgAppend(out, JpgSegment(frameMarker, frame));
+  imgAppend(out, JpgSegment(0xDA, {1, 1, 0, 0, 63, 0}));
+  imgAppend(out, {0x12, 0x34, 0xFF, 0xD9});
+  return out;
+}
+
+// The 128 bytes of a DDS header with the given pixel format.
+imgBytes MakeDds(uint32_t width, uint32_t height, uint32_t mips, uint32_t formatFlags, const char* fourCC,
+                 uint32_t bits) {
+  imgBytes out = {'D', 'D', 'S', ' '};
+  imgPut32(out, 124);
+  imgPut32(out, 0x1007 | (mips > 1 ? 0x20000 : 0));
+  imgPut32(out, height);
+  imgPut32(out, width);
+  imgPut32(out, 0);
+  imgPut32(out, 0);
+  imgPut32(out, mips);
+  out.insert(out.end(), 44, 0);
+  imgPut32(out, 32);
+  imgPut32(out, formatFlags);
+  for (int i = 0; i < 4; ++i) out.push_back(fourCC ? static_cast<uint8_t>(fourCC[i]) : 0);
+  imgPut32(out, bits);
+  for (uint32_t mask : {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u}) imgPut32(out, mask);
+  imgPut32(out, 0x1000);
+  out.insert(out.end(), 16, 0);
+  return out;
+}
+
 bool OneErrorLine(const terToolResult& result, const std::string& start) {
   return result.exitCode != 0 && result.err.rfind("terrain: " + start, 0) == 0 &&
          std::count(result.err.begin(), result.err.end(), '\n') == 1;
@@ -55,12 +109,141 @@ TEST_F(ImageCommandsTest, InfoDescribesTheImage) {
                             "\"pixelFormat\": 10", "\"rowSize\": 12", "\"encoded\": false"})
     EXPECT_NE(json.out.find(field), std::string::npos) << field << "\n" << json.out;
 
-  imgWriteFile(Path("photo.jpg"), imgRandomBytes(100, 1));
+  const imgBytes photo = MakeJpg(0xC0, JpgFrame(8, 480, 640, 3));
+  imgWriteFile(Path("photo.jpg"), photo);
   const terToolResult encoded = terRunTool("image info --json " + Path("photo.jpg"));
   EXPECT_EQ(encoded.exitCode, 0) << encoded.err;
   EXPECT_NE(encoded.out.find("\"class\": \"imgJPGImageClass\""), std::string::npos);
   EXPECT_NE(encoded.out.find("\"encoded\": true"), std::string::npos);
-  EXPECT_NE(encoded.out.find("\"imageSize\": 100"), std::string::npos);
+  EXPECT_NE(encoded.out.find("\"imageSize\": " + std::to_string(photo.size())), std::string::npos);
+}
+
+TEST_F(ImageCommandsTest, EncodedImagesAreDescribedByTheirHeaders) {
+  const imgBytes dx10 = [] {
+    imgBytes out = MakeDds(512, 512, 1, 0x4, "DX10", 0);
+    imgPut32(out, 98);  // BC7
+    imgPut32(out, 3);
+    imgPut32(out, 0);
+    imgPut32(out, 1);
+    imgPut32(out, 0);
+    return out;
+  }();
+  const struct {
+    const char* name;
+    imgBytes bytes;
+    const char* facts;  // the lines of the text output from size to coding
+  } cases[] = {
+      {"baseline.jpg", MakeJpg(0xC0, JpgFrame(8, 480, 640, 3)),
+       "size:          640 x 480\ndepth:         24 bits per pixel\ncomponents:    3\ncoding:        baseline\n"},
+      {"grey.jpeg", MakeJpg(0xC2, JpgFrame(12, 17, 33, 1)),
+       "size:          33 x 17\ndepth:         12 bits per pixel\ncomponents:    1\ncoding:        progressive\n"},
+      {"cmyk.jpg", MakeJpg(0xC9, JpgFrame(8, 2, 2, 4)),
+       "size:          2 x 2\ndepth:         32 bits per pixel\ncomponents:    4\ncoding:        extended sequential, arithmetic\n"},
+      {"block.dds", MakeDds(256, 128, 9, 0x4, "DXT1", 0),
+       "size:          256 x 128\ndepth:         4 bits per pixel\ncomponents:    4\ncoding:        DXT1\n"},
+      {"rgb.dds", MakeDds(16, 8, 1, 0x40, nullptr, 24),
+       "size:          16 x 8\ndepth:         24 bits per pixel\ncomponents:    3\ncoding:        RGB\n"},
+      {"rgba.dds", MakeDds(16, 8, 1, 0x41, nullptr, 32),
+       "size:          16 x 8\ndepth:         32 bits per pixel\ncomponents:    4\ncoding:        RGBA\n"},
+      {"new.dds", dx10,
+       "size:          512 x 512\ndepth:         8 bits per pixel\ncomponents:    4\ncoding:        BC7_UNORM\n"},
+  };
+  for (const auto& c : cases) {
+    imgWriteFile(Path(c.name), c.bytes);
+    const terToolResult text = terRunTool("image info " + Path(c.name));
+    EXPECT_EQ(text.exitCode, 0) << c.name << ": " << text.err;
+    EXPECT_NE(text.out.find(c.facts), std::string::npos) << c.name << "\n" << text.out;
+    EXPECT_NE(text.out.find("encoded:       yes"), std::string::npos) << c.name;
+  }
+  const terToolResult json = terRunTool("image info --json " + Path("block.dds"));
+  EXPECT_NE(json.out.find("\"width\": 256, \"height\": 128, \"depth\": 4, \"components\": 4, \"pixelFormat\": 10"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"coding\": \"DXT1\""), std::string::npos) << json.out;
+}
+
+TEST_F(ImageCommandsTest, DamagedEncodedImagesGiveOneClearError) {
+  imgBytes shortSegment = {0xFF, 0xD8, 0xFF, 0xE0, 0x40, 0x00, 1, 2, 3};
+  imgBytes scanFirst = {0xFF, 0xD8};
+  imgAppend(scanFirst, JpgSegment(0xDA, {1, 1, 0, 0, 63, 0}));
+  // Cut inside the frame header's segment: after its length, and before it.
+  imgBytes truncatedFrame = MakeJpg(0xC0, JpgFrame(8, 4, 4, 3));
+  truncatedFrame.resize(truncatedFrame.size() - 15);
+  imgBytes cutMarker = MakeJpg(0xC0, JpgFrame(8, 4, 4, 3));
+  cutMarker.resize(cutMarker.size() - 30);
+  imgBytes tinyLength = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x01};
+  imgBytes shortDds = MakeDds(4, 4, 1, 0x4, "DXT5", 0);
+  shortDds.resize(100);
+  imgBytes wrongSize = MakeDds(4, 4, 1, 0x4, "DXT5", 0);
+  wrongSize[4] = 100;
+  const struct {
+    const char* name;
+    imgBytes bytes;
+    const char* problem;
+  } cases[] = {
+      {"random.jpg", imgRandomBytes(100, 1), "not a JPG file"},
+      {"empty.jpg", {}, "the file is empty"},
+      {"empty.dds", {}, "the file is empty"},
+      {"short.jpg", shortSegment, "the segment at byte 2 claims 16384 bytes, more than the file holds"},
+      {"scan.jpg", scanFirst, "the scan starts (SOS) before a frame header"},
+      {"cut.jpg", truncatedFrame, "more than the file holds"},
+      {"marker.jpg", cutMarker, "the file ends inside the segment at byte"},
+      {"tiny.jpg", tinyLength, "the segment at byte 2 claims 1 bytes"},
+      {"nocomponents.jpg", MakeJpg(0xC0, JpgFrame(8, 4, 4, 0)), "the frame header names no components"},
+      {"thin.jpg", MakeJpg(0xC1, imgBytes{8, 0, 4, 0, 4, 3, 1, 0x11, 0}), "too short for its 3 components"},
+      {"zero.jpg", MakeJpg(0xC0, JpgFrame(8, 4, 0, 1)), "a width of 0"},
+      {"random.dds", imgRandomBytes(200, 2), "not a DDS file"},
+      {"short.dds", shortDds, "the file ends inside its header (100 of 128 bytes)"},
+      {"size.dds", wrongSize, "gives its size as 100 bytes, not 124"},
+      {"code.dds", MakeDds(4, 4, 1, 0x4, "ABCD", 0), "the pixel format's code \"ABCD\" is not known here"},
+      {"nosize.dds", MakeDds(0, 4, 1, 0x40, nullptr, 24), "a size of 0 x 4"},
+      {"bits.dds", MakeDds(4, 4, 1, 0x40, nullptr, 7), "7 bits per pixel"},
+      {"dx10.dds", MakeDds(4, 4, 1, 0x4, "DX10", 0), "the file ends inside its DX10 header"},
+  };
+  for (const auto& c : cases) {
+    imgWriteFile(Path(c.name), c.bytes);
+    const terToolResult result = terRunTool("image info " + Path(c.name));
+    EXPECT_TRUE(OneErrorLine(result, "cannot read " + Path(c.name) + ": ")) << c.name << ": " << result.err;
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    EXPECT_NE(result.err.find(c.problem), std::string::npos) << c.name << ": " << result.err;
+    EXPECT_EQ(result.out, "") << c.name;
+  }
+}
+
+TEST_F(ImageCommandsTest, WriteFailuresNameTheFileAndTheSystemsReason) {
+  WriteTarga("source.tga", 24);
+  std::filesystem::create_directory(root / "folder.bmp");
+  std::filesystem::create_symlink("/dev/full", root / "full.bmp");
+  const struct {
+    std::string out;
+    std::string message;
+  } cases[] = {
+      {Path("folder.bmp"), "cannot write " + Path("folder.bmp") + ": Is a directory\n"},
+      {Path("full.bmp"), "cannot write " + Path("full.bmp") + ": No space left on device\n"},
+      {Path("none/out.bmp"), "cannot write " + Path("none/out.bmp") + ": No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    const terToolResult result = terRunTool("image convert " + Path("source.tga") + " " + c.out);
+    EXPECT_EQ(result.exitCode, 1) << c.out;
+    EXPECT_EQ(result.err, "terrain: " + c.message) << c.out;
+  }
+  if (geteuid() != 0) {  // permissions do not hold for root
+    std::filesystem::create_directory(root / "locked");
+    std::filesystem::permissions(root / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const terToolResult locked = terRunTool("image convert " + Path("source.tga") + " " + Path("locked/out.bmp"));
+    EXPECT_EQ(locked.err, "terrain: cannot write " + Path("locked/out.bmp") + ": Permission denied\n");
+    std::filesystem::permissions(root / "locked", std::filesystem::perms::owner_all);
+  }
+
+  // A name that matches an existing file of another case writes that file, and says so.
+  std::ofstream(root / "Picture.BMP") << "old";
+  const terToolResult matched = terRunTool("image convert " + Path("source.tga") + " " + Path("picture.bmp"));
+  EXPECT_EQ(matched.exitCode, 0) << matched.err;
+  EXPECT_NE(matched.out.find("(the name matched the existing " + Path("Picture.BMP") + ", which was written)"),
+            std::string::npos)
+      << matched.out;
+  EXPECT_FALSE(std::filesystem::exists(root / "picture.bmp"));
+  EXPECT_EQ(std::filesystem::file_size(root / "Picture.BMP"), 54u + 2u * 12u);
 }
 
 TEST_F(ImageCommandsTest, ConvertsBetweenTargaAndBitmap) {
@@ -107,15 +290,15 @@ TEST_F(ImageCommandsTest, FailuresPrintOneLine) {
     std::string arguments;
     std::string message;
   } cases[] = {
-      {"image", "image needs an action"},
-      {"image resize x", "unknown image action 'resize'"},
-      {"image info", "usage: terrain image info FILE"},
-      {"image info " + Path("missing.tga"), "cannot read " + Path("missing.tga") + ": ...unable to open .TGA file"},
+      {"image", "image needs a subcommand: convert or info"},
+      {"image resize x", "unknown image subcommand 'resize'"},
+      {"image info", "image info needs FILE"},
+      {"image info " + Path("missing.tga"), "cannot read " + Path("missing.tga") + ": No such file or directory\n"},
       {"image info " + Path("broken.tga"), "cannot read " + Path("broken.tga") + ": ...error reading .TGA file header"},
       {"image info " + Path("picture.png"), "unsupported image file type"},
       {"image info " + Path("overflow.bmp"), "cannot read " + Path("overflow.bmp") + ": " + tooLarge},
       {"image info " + Path("overflow.ico"), "cannot read " + Path("overflow.ico") + ": " + tooLarge},
-      {"image convert " + Path("source.tga"), "usage: terrain image convert IN OUT"},
+      {"image convert " + Path("source.tga"), "image convert needs OUT"},
       {"image convert " + Path("source.tga") + " " + Path("out.png"), "cannot write " + Path("out.png")},
       {"image convert " + Path("photo.jpg") + " " + Path("out.tga"), "cannot convert " + Path("photo.jpg")},
       {"image convert --expand32 " + Path("source.tga") + " " + Path("out.tga"), "--expand32 needs an 8-bit or 24-bit image"},

@@ -94,20 +94,53 @@ TEST_F(TheaterCommandsTest, TheaterShowsOneRecordInFull) {
 TEST_F(TheaterCommandsTest, FailuresPrintOneLine) {
   const struct {
     std::string arguments;
+    int exitCode;
     std::string message;
   } cases[] = {
-      {"theater Nowhere" + directories, "terrain: no theater named 'Nowhere' in "},
-      {"theater" + directories, "terrain: theater takes one theater name"},
-      {"theaters --theaters " + (root / "missing").string(), "terrain: no such directory: "},
-      {"theaters extra" + directories, "terrain: theaters takes no names"},
+      {"theater Nowhere" + directories, 1, "terrain: no theater named 'Nowhere' in "},
+      {"theater" + directories, 2, "terrain: theater needs NAME"},
+      {"theaters --theaters " + (root / "missing").string(), 1,
+       "terrain: cannot use the theaters directory " + (root / "missing").string() +
+           " (--theaters): No such file or directory\n"},
+      {"theaters extra" + directories, 2, "terrain: unexpected argument 'extra'"},
   };
   for (const auto& c : cases) {
     const terToolResult result = terRunTool(c.arguments);
-    EXPECT_EQ(result.exitCode, 1) << c.arguments;
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments;
     EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << c.arguments << ": " << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.arguments;
   }
   EXPECT_NE(terRunTool("theaters --help").out.find("--catalogue DIR"), std::string::npos);
+}
+
+TEST_F(TheaterCommandsTest, ATheaterIsFoundByItsListedNameAndItsDirectoryNameInAnyCase) {
+  terWriteFile(root / "theaters" / "\xC3\x8Ele \xCE\xA9mega" / "\xC3\x8Ele \xCE\xA9mega.INI",
+               terUtf16Text({"[Terrain]", "TerrainFullName=Island"}));
+  const terToolResult listed = terRunTool("theaters" + directories);
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find("\xC3\x8ELE \xCE\xA9MEGA  Island\n"), std::string::npos) << listed.out;
+  for (const char* name : {"'\xC3\x8ELE \xCE\xA9MEGA'", "'\xC3\x8Ele \xCE\xA9mega'", "'\xC3\xAEle \xCF\x89mega'",
+                           "'\xC3\xAElE \xCE\xA9MeGa'"}) {
+    const terToolResult found = terRunTool(std::string("theater ") + name + directories);
+    EXPECT_EQ(found.exitCode, 0) << name << ": " << found.err;
+    EXPECT_NE(found.out.find("Full name:          Island\n"), std::string::npos) << name;
+  }
+  EXPECT_EQ(terRunTool("theater hILLS" + directories).exitCode, 0);
+}
+
+TEST_F(TheaterCommandsTest, CatalogueFilesThatAreNoArchivesAreReportedOnStderrInEveryMode) {
+  terWriteFile(root / "catalogue" / "Broken.CAT", "this is not a zip archive");
+  const std::string warning = "terrain: warning: " + (root / "catalogue" / "Broken.CAT").string() +
+                              " is not a readable archive: Not a zip archive\n";
+  for (const char* mode : {"", " --json", " --verbose"}) {
+    const terToolResult result = terRunTool(std::string("theaters") + mode + directories);
+    EXPECT_EQ(result.exitCode, 0) << mode;
+    EXPECT_NE(result.err.find(warning), std::string::npos) << mode << ": " << result.err;
+    EXPECT_EQ(result.out.find("Broken"), std::string::npos) << mode;
+  }
+  const terToolResult json = terRunTool("theaters --json" + directories);
+  EXPECT_EQ(json.err, warning);
+  EXPECT_EQ(json.out.rfind("{\"catalogueDirectory\": ", 0), 0u);
 }
 
 TEST_F(TheaterCommandsTest, NoTheatersIsNoFailure) {
