@@ -135,6 +135,22 @@ std::string toolWriteTargetProblem(const std::string& systemPath) {
   return std::string();
 }
 
+std::string toolArchiveEntryName(const std::string& archivePath, const std::string& fileName) {
+  int code = 0;
+  zip_t* archive = zip_open(archivePath.c_str(), ZIP_RDONLY, &code);
+  if (!archive) return std::string();
+  const zip_int64_t index = zip_name_locate(archive, fileName.c_str(), ZIP_FL_NOCASE | ZIP_FL_NODIR);
+  std::string name;
+  if (index >= 0) {
+    const char* found = zip_get_name(archive, static_cast<zip_uint64_t>(index), 0);
+    name = found ? found : "";
+    const size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+  }
+  zip_discard(archive);
+  return name;
+}
+
 std::string toolTypedPath(const char16_t* modulePath) {
   std::string path = toolUtf8(modulePath);
   if (path.size() >= 3 && path[1] == ':' && path[2] == '\\') path.erase(0, 2);

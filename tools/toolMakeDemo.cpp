@@ -84,14 +84,11 @@ struct toolDemoSeason {
   const char16_t* end;
   uint8_t rgb[3];  // the season's lowland colour
 };
-// The engine matches a season that runs over the new year only in its first and its last
-// month, so winter is two seasons: January and February, and December.
 const toolDemoSeason demoSeasons[] = {
-    {u"winter", u"01/01", u"2", {225, 230, 235}},  // to the last day of February
     {u"spring", u"03/01", u"05/31", {110, 160, 60}},
     {u"summer", u"06/01", u"08/31", {90, 130, 50}},
     {u"autumn", u"09/01", u"11/30", {150, 110, 50}},
-    {u"winter", u"12/01", u"12/31", {225, 230, 235}},
+    {u"winter", u"12/01", u"2", {225, 230, 235}},  // to the last day of February
 };
 
 // Why a file could not be written: the system's reason, else the library's message.

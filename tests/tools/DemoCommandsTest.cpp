@@ -68,8 +68,7 @@ TEST_F(DemoCommandsTest, MakeDemoWritesATheaterThatIsListedLoadsAndAnswers) {
   const terToolResult listed = terRunTool("theaters" + Directories("demo"));
   ASSERT_EQ(listed.exitCode, 0) << listed.err;
   EXPECT_EQ(listed.out.rfind("DEMO  Demo Island\n", 0), 0u) << listed.out;
-  EXPECT_TRUE(Has(listed.out, "01/01-02/28 winter, 03/01-05/31 spring, 06/01-08/31 summer, 09/01-11/30 autumn, "
-                              "12/01-12/31 winter"))
+  EXPECT_TRUE(Has(listed.out, "03/01-05/31 spring, 06/01-08/31 summer, 09/01-11/30 autumn, 12/01-02/28 winter"))
       << listed.out;
 
   const terToolResult info = terRunTool("info --theater demo" + Directories("demo"));

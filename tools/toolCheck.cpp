@@ -1,0 +1,113 @@
+// terrain check THEATER | FILE: a theater (or one settings file) read as the engine will read
+// it, with what its author most likely did not mean reported by file and line.
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "toolCatalogue.h"
+#include "toolCheckReport.h"
+#include "toolJson.h"
+#include "toolLibraries.h"
+#include "toolTheaterCheck.h"
+
+namespace {
+
+const char* const checkDescription =
+    "Reads a theater as the engine will read it and reports, by file and line, what its author\n"
+    "most likely did not mean: settings files whose lines end with LF alone (the engine ends\n"
+    "lines only at CR LF), a UTF-8 byte-order mark or UTF-8 text in a Windows-1252 file, lines\n"
+    "starting with '#' that end a section's keys, duplicate sections and keys that are dropped,\n"
+    "includes that are missing or do not fit into the room they share, numbered sections the\n"
+    "engine does not count (a gap ends Texture001, Texture002, ... and Season001, ...), seasons\n"
+    "that overlap or leave days uncovered, textures, water images, height maps and tile object\n"
+    "files that are not where the engine looks (with the season directories), height and tile\n"
+    "fields that cannot be loaded or do not cover the same ground, and tiles that name texture\n"
+    "sets that do not exist.\n"
+    "\n"
+    "THEATER is a theater's short name or directory name, in any case; FILE (a path) is a\n"
+    "settings file: the settings of a theater in its directory are checked as that theater,\n"
+    "any other file alone with its includes. Each finding is an error (the engine fails or\n"
+    "loses what was meant) or a warning. Exits 1 when an error was found, 0 otherwise.";
+
+bool IsFileArgument(const std::string& word) {
+  struct stat info;
+  return word.find('/') != std::string::npos || (::stat(word.c_str(), &info) == 0 && S_ISREG(info.st_mode));
+}
+
+void PrintText(const toolCheckReport& report, const std::string& subject) {
+  for (const toolFinding& f : report.Findings()) {
+    std::string where = f.file.empty() ? "" : f.file + (f.line ? ":" + std::to_string(f.line) : "") + ": ";
+    std::printf("%s%s: %s\n", where.c_str(), f.severity == toolFinding::error ? "error" : "warning", f.message.c_str());
+  }
+  const int errors = report.Count(toolFinding::error), warnings = report.Count(toolFinding::warning);
+  if (!errors && !warnings) {
+    std::printf("%s: no problems found\n", subject.c_str());
+    return;
+  }
+  std::printf("%s: %d error%s, %d warning%s\n", subject.c_str(), errors, errors == 1 ? "" : "s", warnings,
+              warnings == 1 ? "" : "s");
+}
+
+void PrintJson(const toolCheckReport& report, const toolTheaterCheck& check, const std::string& file) {
+  toolJson findings = toolJson::Array();
+  for (const toolFinding& f : report.Findings())
+    findings.Add(toolJson::Object()
+                     .Set("severity", f.severity == toolFinding::error ? "error" : "warning")
+                     .Set("file", f.file.empty() ? toolJson() : toolJson(f.file))
+                     .Set("line", f.line ? toolJson(f.line) : toolJson())
+                     .Set("message", f.message));
+  toolJson files = toolJson::Array();
+  for (const std::string& checked : check.Files()) files.Add(checked);
+  toolPrintJson(toolJson::Object()
+                    .Set("theater", check.Theater().empty() ? toolJson() : toolJson(check.Theater()))
+                    .Set("file", file.empty() ? toolJson() : toolJson(file))
+                    .Set("files", files)
+                    .Set("errors", report.Count(toolFinding::error))
+                    .Set("warnings", report.Count(toolFinding::warning))
+                    .Set("findings", findings));
+}
+
+int RunCheck(const toolArguments& arguments) {
+  const std::string& target = arguments.Positional()[0];
+  if (target.empty()) return arguments.UsageError("THEATER is empty: give a theater's name or a settings file");
+  toolCatalogueDirectories directories;
+  std::string problem;
+  if (!toolReadCatalogueDirectories(arguments, &directories, &problem)) return toolFail(problem);
+
+  toolLibraries libraries(arguments.Has("verbose"));
+  toolCheckReport report;
+  bool checked;
+  std::string file;
+  {
+    toolTheaterCheck check(report, directories);
+    if (IsFileArgument(target)) {
+      file = target;
+      if (const std::string reason = toolReadProblem(target); !reason.empty())
+        return toolFail("cannot read " + target + ": " + reason);
+      checked = check.CheckFile(target, &problem);
+    } else {
+      checked = check.CheckTheater(target, &problem);
+    }
+    if (!checked) return toolFail(problem);
+    for (const std::string& line : libraries.Files().UnreadableCatalogues()) toolWarn(line);
+    if (arguments.Has("json")) PrintJson(report, check, file);
+    else PrintText(report, check.Theater().empty() ? target : check.Theater());
+  }
+  if (libraries.Host().memory.BlocksOutstanding(u"HST") != 0) return toolFail("internal error: memory left behind");
+  return report.Count(toolFinding::error) ? 1 : 0;
+}
+
+}  // namespace
+
+TOOL_COMMAND("check", "report what the engine will read differently than a theater's author meant",
+             "THEATER [--catalogue DIR] [--theaters DIR] [--json] [--verbose]\n"
+             "FILE [--json] [--verbose]",
+             checkDescription,
+             toolCatalogueOptions + toolOptionList{{"json", nullptr,
+                                                    "print the findings as one JSON object: {\"theater\", \"file\",\n"
+                                                    "\"files\", \"errors\", \"warnings\", \"findings\": [{\"severity\",\n"
+                                                    "\"file\", \"line\", \"message\"}]}"},
+                                                   {"verbose", nullptr, "print the libraries' messages on stderr"}},
+             {"THEATER"}, 1, RunCheck);
