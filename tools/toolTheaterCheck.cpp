@@ -135,7 +135,7 @@ toolTheaterCheck::toolTheaterCheck(toolCheckReport& report, const toolCatalogueD
 }
 
 toolTheaterCheck::~toolTheaterCheck() {
-  if (!registered_.empty() && utlFiles()) utlFiles()->UnregisterCatalogue(registered_.c_str());
+  if (ownRegistration_ && utlFiles()) utlFiles()->UnregisterCatalogue(registered_.c_str());
   utlRestoreCurrentDirectory();
 }
 
@@ -182,6 +182,7 @@ void toolTheaterCheck::Register(const std::u16string& catalogueFile) {
   if (catalogueFile.empty() || !utlFiles()) return;
   utlFiles()->RegisterCatalogue(catalogueFile.c_str());
   registered_ = catalogueFile;
+  ownRegistration_ = true;
 }
 
 void toolTheaterCheck::AddFiles(const std::vector<std::string>& files) {

@@ -44,6 +44,7 @@ class toolTheaterCheck {
   std::vector<std::string> files_;
   std::vector<std::pair<std::u16string, std::string>> shownDirectories_;  // module path, as typed
   std::u16string registered_;  // the catalogue file registered for the check
+  bool ownRegistration_ = false;  // registered here, not by the catalogue's selection
   std::string startDirectory_;
 
   std::string Show(const std::u16string& modulePath) const;
