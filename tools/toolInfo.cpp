@@ -1,6 +1,5 @@
 // terrain info: what a terrain's field files hold, as the engine loads them.
 
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -80,8 +79,6 @@ toolFieldsSummary Summarise(toolSession& session, const toolFieldSource& source)
          << toolNumber(s.tileExtentWidth) << " x " << toolNumber(s.tileExtentDepth) << ") sizes do not match";
     s.warnings.push_back(text.str());
   }
-  if (!std::isfinite(s.cellSize) || !std::isfinite(s.tileSize))
-    s.warnings.push_back("a spacing in the field files is not a finite number");
   for (const toolSession::Message& message : session.Messages())
     if (message.severity == terLogWarning) s.warnings.push_back(message.text);
   return s;

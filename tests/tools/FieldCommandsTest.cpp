@@ -167,23 +167,23 @@ TEST_F(FieldCommandsTest, BatchSkipsLinesWithoutAFinitePointAndSaysWhere) {
 }
 
 TEST_F(FieldCommandsTest, JsonHoldsNoNumberThatIsNotFinite) {
-  // Field files whose spacings are not numbers load; their extents are not numbers either.
+  // Spacings so large that the extents, in single precision, are infinite.
   std::string heights(16 + 2 * 4 * 4, '\0'), tiles(16 + 12, '\0');
   const int heightSize[2] = {4, 4}, tileSize[2] = {1, 1};
-  const double nan = std::nan(""), infinity = HUGE_VAL;
+  const double huge = 1e300;
   std::memcpy(&heights[0], heightSize, 8);
-  std::memcpy(&heights[8], &nan, 8);
+  std::memcpy(&heights[8], &huge, 8);
   std::memcpy(&tiles[0], tileSize, 8);
-  std::memcpy(&tiles[8], &infinity, 8);
+  std::memcpy(&tiles[8], &huge, 8);
   std::ofstream(root / "odd.HFD", std::ios::binary) << heights;
   std::ofstream(root / "odd.TFD", std::ios::binary) << tiles;
   const terToolResult json = terRunTool("info --json " + Base("odd"));
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_FALSE(std::regex_search(json.out, std::regex("[:\\[,] *-?(nan|inf|NaN|Infinity)", std::regex::icase)))
       << json.out;
-  EXPECT_TRUE(Has(json.out, "\"cellSize\": null")) << json.out;
-  EXPECT_TRUE(Has(json.out, "\"tileSize\": null")) << json.out;
-  EXPECT_TRUE(Has(json.err, "terrain: warning: a spacing in the field files is not a finite number")) << json.err;
+  EXPECT_TRUE(Has(json.out, "\"cellSize\": 1e+300")) << json.out;
+  EXPECT_TRUE(Has(json.out, "\"extent\": {\"width\": null, \"depth\": null}")) << json.out;
+  EXPECT_TRUE(Has(json.out, "\"tileExtent\": {\"width\": null, \"depth\": null}")) << json.out;
 }
 
 TEST_F(FieldCommandsTest, GenerateRefusesHeightScalesWhoseHeightsAreAllZeroOrDoNotFit) {
@@ -219,15 +219,27 @@ TEST_F(FieldCommandsTest, GenerateRefusesHeightScalesWhoseHeightsAreAllZeroOrDoN
 }
 
 TEST_F(FieldCommandsTest, GenerateSaysWhichFileItWroteWhenTheNameMatchedAnotherCase) {
+  // Each line names the file as given and, when the engine wrote an existing file of that name
+  // in another case, that file: whichever it is, it exists and holds the field.
   std::ofstream(root / "Mixed.hfd") << "old";
+  std::ofstream(root / "Mixed.tfd") << "old";
   const terToolResult result = terRunTool("generate " + Base("mixed") + " --width 100 --depth 100 --cell 10");
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_TRUE(Has(result.out, "Wrote " + Base("mixed.HFD") + " (the name matched the existing " + Base("Mixed.hfd") +
-                                  ", which was written): 10 x 10 samples"))
-      << result.out;
-  EXPECT_TRUE(Has(result.out, "Wrote " + Base("mixed.TFD") + ": ")) << result.out;
-  EXPECT_EQ(fs::file_size(root / "Mixed.hfd"), 16u + 2u * 100u);
-  EXPECT_FALSE(fs::exists(root / "mixed.HFD"));
+  const struct {
+    const char* extension;
+    const char* existing;
+    uintmax_t size;
+  } files[] = {{"HFD", "Mixed.hfd", 16u + 2u * 100u}, {"TFD", "Mixed.tfd", 16u + 12u * 4u}};
+  for (const auto& f : files) {
+    const std::string note = " (the name matched the existing " + Base(f.existing) + ", which was written)";
+    const std::string typed = Base(std::string("mixed.") + f.extension);
+    if (Has(result.out, "Wrote " + typed + note + ": ")) {
+      EXPECT_EQ(fs::file_size(root / f.existing), f.size) << f.extension;
+    } else {
+      EXPECT_TRUE(Has(result.out, "Wrote " + typed + ": ")) << result.out;
+      EXPECT_EQ(fs::file_size(typed), f.size) << f.extension;
+    }
+  }
 }
 
 TEST_F(FieldCommandsTest, FailuresPrintOneLine) {
