@@ -5,10 +5,13 @@
 #include "toolFields.h"
 #include "toolFiles.h"
 
-const toolOptionList toolCatalogueOptions = {
-    {"catalogue", "DIR", "the directory of the catalogue files (*.CAT; default: the current one)"},
-    {"theaters", "DIR", "the directory of the theaters' subdirectories (default: the current one)"},
-};
+const toolOptionList& toolCatalogueOptions() {
+  static const toolOptionList options = {
+      {"catalogue", "DIR", "the directory of the catalogue files (*.CAT; default: the current one)"},
+      {"theaters", "DIR", "the directory of the theaters' subdirectories (default: the current one)"},
+  };
+  return options;
+}
 
 namespace {
 

@@ -15,7 +15,7 @@ struct toolCatalogueDirectories {
 };
 
 // --catalogue DIR and --theaters DIR.
-extern const toolOptionList toolCatalogueOptions;
+const toolOptionList& toolCatalogueOptions();
 
 // --catalogue DIR and --theaters DIR, each the current directory when not given; false with a
 // problem (the directory as given and the system's reason) when one cannot be used.

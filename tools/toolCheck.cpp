@@ -105,7 +105,7 @@ TOOL_COMMAND("check", "report what the engine will read differently than a theat
              "THEATER [--catalogue DIR] [--theaters DIR] [--json] [--verbose]\n"
              "FILE [--json] [--verbose]",
              checkDescription,
-             toolCatalogueOptions + toolOptionList{{"json", nullptr,
+             toolCatalogueOptions() + toolOptionList{{"json", nullptr,
                                                     "print the findings as one JSON object: {\"theater\", \"file\",\n"
                                                     "\"files\", \"errors\", \"warnings\", \"findings\": [{\"severity\",\n"
                                                     "\"file\", \"line\", \"message\"}]}"},

@@ -11,14 +11,20 @@ toolOptionList operator+(toolOptionList first, const toolOptionList& second) {
   return first;
 }
 
-const toolOptionList toolSessionOptions = {
-    {"module", "PATH", "the TerrainEngine module to load (default: the one beside terrain)"},
-    {"verbose", nullptr, "print the module's log messages on stderr"},
-};
+const toolOptionList& toolSessionOptions() {
+  static const toolOptionList options = {
+      {"module", "PATH", "the TerrainEngine module to load (default: the one beside terrain)"},
+      {"verbose", nullptr, "print the module's log messages on stderr"},
+  };
+  return options;
+}
 
-const toolOptionList toolJsonOption = {
-    {"json", nullptr, "print the result as one JSON object"},
-};
+const toolOptionList& toolJsonOption() {
+  static const toolOptionList options = {
+      {"json", nullptr, "print the result as one JSON object"},
+  };
+  return options;
+}
 
 // --- Parsing -----------------------------------------------------------------------------------
 

@@ -27,10 +27,12 @@ struct toolOption {
 using toolOptionList = std::vector<toolOption>;
 toolOptionList operator+(toolOptionList first, const toolOptionList& second);
 
+// Option lists shared by commands, as functions: commands of other files take them while they
+// register, before the globals of this file would be initialised.
 // --module PATH and --verbose: every command that loads the module.
-extern const toolOptionList toolSessionOptions;
+const toolOptionList& toolSessionOptions();
 // --json.
-extern const toolOptionList toolJsonOption;
+const toolOptionList& toolJsonOption();
 
 class toolArguments;
 

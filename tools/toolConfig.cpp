@@ -115,5 +115,5 @@ TOOL_COMMAND("config show", "show a configuration file as the engine reads it", 
              "relative to the file's directory. Values are shown as text; control characters\n"
              "appear as \\n, \\r, \\t or \\xHH. With --json: {\"file\": ..., \"sections\": [{\"name\": ...,\n"
              "\"keys\": [{\"name\": ..., \"value\": ...}]}]}.",
-             toolJsonOption + toolOptionList{{"verbose", nullptr, "print the loader's messages (duplicates dropped) on stderr"}},
+             toolJsonOption() + toolOptionList{{"verbose", nullptr, "print the loader's messages (duplicates dropped) on stderr"}},
              {"FILE"}, 1, RunConfigShow);

@@ -12,10 +12,13 @@
 #include "utlPath.h"
 #include "utlPlatform.h"
 
-const toolOptionList toolFieldSourceOptions = toolOptionList{
-    {"fields", "BASE", "the field files BASE.HFD and BASE.TFD to load (an extension of BASE is replaced)"},
-    {"theater", "NAME", "the installed theater to load instead, with its terrain settings"},
-} + toolCatalogueOptions;
+const toolOptionList& toolFieldSourceOptions() {
+  static const toolOptionList options = toolOptionList{
+      {"fields", "BASE", "the field files BASE.HFD and BASE.TFD to load (an extension of BASE is replaced)"},
+      {"theater", "NAME", "the installed theater to load instead, with its terrain settings"},
+  } + toolCatalogueOptions();
+  return options;
+}
 
 int toolReadFieldSource(const toolArguments& arguments, const std::string& positionalBase, toolFieldSource* source) {
   source->fieldsBase = arguments.Value("fields", positionalBase);

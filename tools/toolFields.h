@@ -19,7 +19,7 @@ struct toolFieldSource {
 };
 
 // --fields BASE, --theater NAME and the catalogue options.
-extern const toolOptionList toolFieldSourceOptions;
+const toolOptionList& toolFieldSourceOptions();
 
 // The source of a command: --theater NAME (with --catalogue and --theaters), else --fields BASE,
 // else the given positional base. 0, or the exit code after reporting the problem: 2 when none

@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "hstArchiveInspection.h"
 #include "toolText.h"
 
 namespace {
@@ -25,17 +25,7 @@ std::string ArchiveProblem(const std::string& systemPath) {
   if (!PathExists(systemPath)) return std::string();
   const std::string unreadable = toolReadProblem(systemPath);
   if (!unreadable.empty()) return unreadable;
-  int code = 0;
-  zip_t* archive = zip_open(systemPath.c_str(), ZIP_RDONLY, &code);
-  if (archive) {
-    zip_discard(archive);
-    return std::string();
-  }
-  zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  return text;
+  return hstArchiveProblem(systemPath);
 }
 
 }  // namespace
@@ -133,22 +123,6 @@ std::string toolWriteTargetProblem(const std::string& systemPath) {
   if (::access(directory.c_str(), W_OK) != 0) return Reason(errno);
   if (::access(systemPath.c_str(), F_OK) == 0 && ::access(systemPath.c_str(), W_OK) != 0) return Reason(errno);
   return std::string();
-}
-
-std::string toolArchiveEntryName(const std::string& archivePath, const std::string& fileName) {
-  int code = 0;
-  zip_t* archive = zip_open(archivePath.c_str(), ZIP_RDONLY, &code);
-  if (!archive) return std::string();
-  const zip_int64_t index = zip_name_locate(archive, fileName.c_str(), ZIP_FL_NOCASE | ZIP_FL_NODIR);
-  std::string name;
-  if (index >= 0) {
-    const char* found = zip_get_name(archive, static_cast<zip_uint64_t>(index), 0);
-    name = found ? found : "";
-    const size_t slash = name.find_last_of('/');
-    if (slash != std::string::npos) name.erase(0, slash + 1);
-  }
-  zip_discard(archive);
-  return name;
 }
 
 std::string toolTypedPath(const char16_t* modulePath) {

@@ -56,9 +56,6 @@ std::string toolDirectoryProblem(const std::string& systemPath);
 // file or directory" for a missing directory, "Permission denied"), or empty when nothing
 // stands in the way.
 std::string toolWriteTargetProblem(const std::string& systemPath);
-// The name that an archive's entry has, found by a file name without regard to case and to
-// the entry's directories as the file manager finds it; empty when there is none.
-std::string toolArchiveEntryName(const std::string& archivePath, const std::string& fileName);
 // A module path in the system's form as the user wrote it, without matching case: backslashes
 // become slashes and the drive prefix of an absolute path goes ("C:\tmp\x" is "/tmp/x").
 std::string toolTypedPath(const char16_t* modulePath);

@@ -31,7 +31,7 @@ const toolOptionList generateOptions = toolOptionList{
     {"height-scale", "H", "scale of the heights (default 1; above 0, at most about 8.14)"},
     {"frequency", "F", "how fast the noise varies (default 1)"},
     {"refine", nullptr, "smooths the heights once more"},
-} + toolJsonOption + toolSessionOptions;
+} + toolJsonOption() + toolSessionOptions();
 
 struct toolGenerateOptions {
   std::string out;

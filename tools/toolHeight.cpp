@@ -28,11 +28,11 @@ const char* const heightDescription =
     "reported on stderr with its line number and skipped; at the end the number of skipped\n"
     "lines is reported and the exit code is 1.";
 
-const toolOptionList heightOptions = toolFieldSourceOptions + toolJsonOption + toolOptionList{
+const toolOptionList heightOptions = toolFieldSourceOptions() + toolJsonOption() + toolOptionList{
     {"batch", "FILE", "reads one point \"x,y\" per line (FILE '-' is standard input; empty lines\n"
                       "and lines starting with '#' are skipped) and writes one line per point:\n"
                       "x,y,height,sample,top,nx,ny,nz"},
-} + toolSessionOptions;
+} + toolSessionOptions();
 
 struct toolGroundAnswer {
   float height, sample, top;

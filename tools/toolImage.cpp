@@ -279,7 +279,7 @@ int RunConvert(const toolArguments& arguments) {
 }  // namespace
 
 TOOL_COMMAND("image info", "an image file's class, size, depth and pixel format", "FILE [--json] [--verbose]",
-             infoDescription, toolJsonOption + toolOptionList{verboseOption}, {"FILE"}, 1, RunInfo);
+             infoDescription, toolJsonOption() + toolOptionList{verboseOption}, {"FILE"}, 1, RunInfo);
 TOOL_COMMAND("image convert", "convert an image between Targa and BMP", "IN OUT [--expand32] [--verbose]",
              convertDescription,
              toolOptionList{{"expand32", nullptr,

@@ -183,4 +183,4 @@ TOOL_COMMAND("info", "sizes, extents, heights and tiles of a theater's terrain o
              "BASE [--json] [--module PATH] [--verbose]\n"
              "--theater NAME [--catalogue DIR] [--theaters DIR] [--json] [--module PATH]\n"
              "    [--verbose]",
-             infoDescription, toolFieldSourceOptions + toolJsonOption + toolSessionOptions, {"BASE"}, 0, RunInfo);
+             infoDescription, toolFieldSourceOptions() + toolJsonOption() + toolSessionOptions(), {"BASE"}, 0, RunInfo);

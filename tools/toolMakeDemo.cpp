@@ -501,7 +501,7 @@ bool PrepareDirectories(const fs::path& directory, const std::string& typed, std
   fs::path p = directory;
   while (!p.empty() && !fs::exists(p, error) && p != p.parent_path()) p = p.parent_path();
   std::string reason = toolDirectoryProblem(p.string());
-  if (reason.empty()) reason = std::strerror(::access(p.c_str(), W_OK) != 0 ? errno : EIO);
+  if (reason.empty()) reason = std::strerror(::access(p.string().c_str(), W_OK) != 0 ? errno : EIO);
   *problem = "cannot create the directories in " + typed + ": " + reason;
   return false;
 }
@@ -597,5 +597,5 @@ TOOL_COMMAND("make-demo", "write a small demo installation with one generated th
              toolOptionList{{"force", nullptr,
                              "writes into DIR even when it is not empty (files of the same names are\n"
                              "replaced, others are left alone)"}} +
-                 toolJsonOption + toolSessionOptions,
+                 toolJsonOption() + toolSessionOptions(),
              {"DIR"}, 1, RunMakeDemo);

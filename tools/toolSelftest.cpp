@@ -195,4 +195,4 @@ TOOL_COMMAND("selftest", "load the module through the host and check its life cy
              "Loads the TerrainEngine module through the reference host, runs its life cycle and\n"
              "checks the order of the services acquired and released, the engine's answers\n"
              "without a terrain, and the memory accounting. Exits 0 only if every check passes.",
-             toolSessionOptions, {}, 0, RunSelftest);
+             toolSessionOptions(), {}, 0, RunSelftest);

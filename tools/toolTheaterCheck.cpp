@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "appServices.h"
+#include "hstArchiveInspection.h"
 #include "cfgConfigFileClass.h"
 #include "imgTargaImageClass.h"
 #include "terTheaterCatalogClass.h"
@@ -172,7 +173,7 @@ std::string toolTheaterCheck::Show(const std::u16string& modulePath) const {
     // Found by its file name in the registered catalogue file.
     const std::string catalogue = utlSystemPath(registered_.c_str(), system, sizeof(system)) ? system : "";
     const std::string asked = toolUtf8(utlFileNamePart(absolute.c_str()));
-    const std::string entry = toolArchiveEntryName(catalogue, asked);
+    const std::string entry = hstArchiveEntryName(catalogue, asked);
     return Typed(catalogue) + "(" + (entry.empty() ? asked : entry) + ")";
   }
   return Typed(onDisk);

@@ -28,7 +28,7 @@ const char* const theaterDescription =
     "full: its files, map, grid, position, weather, flags and every season. NAME is the short\n"
     "name that 'terrain theaters' lists or the theater's directory name, in any case.";
 
-const toolOptionList theaterOptions = toolCatalogueOptions + toolJsonOption + toolSessionOptions;
+const toolOptionList theaterOptions = toolCatalogueOptions() + toolJsonOption() + toolSessionOptions();
 
 // The record of a theater, by selecting it (engine operations 8 and 11).
 const terTheaterInfo* TheaterRecord(toolSession& session, int index) {

@@ -23,4 +23,4 @@ int RunVersion(const toolArguments& arguments) {
 
 TOOL_COMMAND("version", "print the version of the tool", "[--json]",
              "Prints the version of the terrain tool (also 'terrain --version' or 'terrain -V').",
-             toolJsonOption, {}, 0, RunVersion);
+             toolJsonOption(), {}, 0, RunVersion);
