@@ -56,6 +56,20 @@ void gfxRecordingMeshBufferClass::Record(int slot, std::vector<double> arguments
   owner_.Record({"mesh " + std::to_string(id_), slot, std::move(arguments), {}});
 }
 
+void gfxRecordingMeshBufferClass::Snapshot(int slot) {
+  if (!owner_.keepMeshSnapshots) return;
+  gfxMeshSnapshot snapshot;
+  snapshot.call = owner_.Calls().size() - 1;
+  snapshot.buffer = id_;
+  snapshot.slot = slot;
+  snapshot.header = header_;
+  const int vertexCount = std::clamp<int>(header_.vertexCount, 0, vertexCapacity_);
+  const int indexCount = std::clamp<int>(header_.indexCount, 0, indexCapacity_);
+  snapshot.vertices.assign(vertices_.begin(), vertices_.begin() + vertexCount * 8);
+  snapshot.indices.assign(indices_.begin(), indices_.begin() + indexCount);
+  owner_.KeepSnapshot(std::move(snapshot));
+}
+
 int gfxRecordingMeshBufferClass::Lock(terMeshHeader** header) {
   Record(0);
   if (header) *header = &header_;
@@ -102,11 +116,15 @@ int gfxRecordingMeshBufferClass::BeginBatch(const float* offset) {
 
 int gfxRecordingMeshBufferClass::DrawAt(const float* position) {
   Record(8, position ? std::vector<double>{position[0], position[1], position[2]} : std::vector<double>{});
+  Snapshot(8);
   return owner_.Answer(1);
 }
 
+// The counts of what is drawn: vertices, indices, primitives.
 int gfxRecordingMeshBufferClass::DrawBatch() {
-  Record(15, {static_cast<double>(header_.vertexCount), static_cast<double>(header_.indexCount)});
+  Record(15, {static_cast<double>(header_.vertexCount), static_cast<double>(header_.indexCount),
+              static_cast<double>(header_.primitiveCount)});
+  Snapshot(15);
   return owner_.Answer(1);
 }
 
@@ -114,6 +132,7 @@ int gfxRecordingMeshBufferClass::CommitObjects(const float* boundingSphere) {
   Record(16, boundingSphere
                  ? std::vector<double>{boundingSphere[0], boundingSphere[1], boundingSphere[2], boundingSphere[3]}
                  : std::vector<double>{});
+  Snapshot(16);
   return owner_.Answer(1);
 }
 
@@ -251,7 +270,10 @@ int gfxRecordingGraphicsClass::SetTextureDirectory(const char16_t* directory) {
 
 gfxIMeshBufferClass* gfxRecordingGraphicsClass::CreateMeshBuffer(int vertexCount, int indexCount, int dynamic) {
   Record(19, {static_cast<double>(vertexCount), static_cast<double>(indexCount), static_cast<double>(dynamic)});
-  if (meshBufferLimit >= 0 && LiveMeshBuffers() >= meshBufferLimit) {
+  const int creation = ++creations_;
+  const bool failing = std::find(failingMeshBufferCreations.begin(), failingMeshBufferCreations.end(), creation) !=
+                       failingMeshBufferCreations.end();
+  if (failing || (meshBufferLimit >= 0 && LiveMeshBuffers() >= meshBufferLimit)) {
     Answer(0);
     return nullptr;
   }
@@ -262,14 +284,26 @@ gfxIMeshBufferClass* gfxRecordingGraphicsClass::CreateMeshBuffer(int vertexCount
 
 int gfxRecordingGraphicsClass::ReleaseMeshBuffer(gfxIMeshBufferClass** buffer) {
   Record(20);
-  if (!buffer || !*buffer) return Answer(0);
+  if (!buffer || !*buffer) {
+    meshReleaseErrors_.push_back(buffer ? "null mesh buffer released" : "mesh buffer released from a null address");
+    return Answer(0);
+  }
   auto found = std::find_if(buffers_.begin(), buffers_.end(),
                             [&](const auto& owned) { return owned.get() == *buffer; });
-  if (found == buffers_.end()) return Answer(0);
+  if (found == buffers_.end()) {
+    meshReleaseErrors_.push_back("mesh buffer released that is not live");
+    return Answer(0);
+  }
   calls_.back().arguments.push_back((*found)->Id());
   buffers_.erase(found);
   *buffer = nullptr;
   return Answer(1);
+}
+
+gfxRecordingMeshBufferClass* gfxRecordingGraphicsClass::MeshBuffer(int id) const {
+  for (const auto& buffer : buffers_)
+    if (buffer->Id() == id) return buffer.get();
+  return nullptr;
 }
 
 gfxICameraClass* gfxRecordingGraphicsClass::GetCamera() {

@@ -48,6 +48,17 @@ struct gfxRecordedEffect {
   int loads = 0;  // how many LoadEffect calls asked for it
 };
 
+// What a mesh buffer held when it was drawn or committed (kept when keepMeshSnapshots is set):
+// its header, and the vertices and indices its counts cover (within the buffer's storage).
+struct gfxMeshSnapshot {
+  size_t call = 0;  // index of the call in Calls()
+  int buffer = 0;   // the buffer's id
+  int slot = 0;     // 8 (drawn at a position), 15 (batch drawn) or 16 (objects committed)
+  terMeshHeader header = {};
+  std::vector<float> vertices;  // eight singles per vertex
+  std::vector<uint16_t> indices;
+};
+
 // The owner tag under which the service's reading of materials takes memory.
 constexpr char16_t gfxRecordingOwner[] = u"GFX";
 
@@ -81,6 +92,8 @@ class gfxRecordingMeshBufferClass : public gfxIMeshBufferClass {
   terMeshHeader header_ = {};
 
   void Record(int slot, std::vector<double> arguments = {});
+  // Keeps what the buffer holds at the call just recorded, when the service keeps snapshots.
+  void Snapshot(int slot);
 };
 
 class gfxRecordingCameraClass : public gfxICameraClass {
@@ -141,7 +154,11 @@ class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
 
   gfxRecordingCameraClass& Camera() { return camera_; }
   const std::vector<gfxRecordedCall>& Calls() const { return calls_; }
-  void ClearCalls() { calls_.clear(); }
+  // Forgets the calls and the snapshots taken with them.
+  void ClearCalls() {
+    calls_.clear();
+    meshSnapshots_.clear();
+  }
   // Calls of one object and slot, in order.
   std::vector<gfxRecordedCall> CallsTo(const std::string& object, int slot) const;
   // The calls of one object ("GFX", "camera", "mesh 3"), or of all objects for an empty name, as
@@ -149,6 +166,14 @@ class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
   std::vector<std::string> CallLines(const std::string& object = "") const;
 
   int LiveMeshBuffers() const { return static_cast<int>(buffers_.size()); }
+  // Mesh buffers handed out since the service was made.
+  int MeshBuffersCreated() const { return nextBufferId_ - 1; }
+  // The live buffer of an id, or null.
+  gfxRecordingMeshBufferClass* MeshBuffer(int id) const;
+  // Releases of a buffer that is not live (released before, never handed out, or null), in order.
+  const std::vector<std::string>& MeshReleaseErrors() const { return meshReleaseErrors_; }
+  // What the buffers held at each draw and commit, in order (with keepMeshSnapshots).
+  const std::vector<gfxMeshSnapshot>& MeshSnapshots() const { return meshSnapshots_; }
   const std::vector<std::u16string>& TexturePaths() const { return texturePaths_; }
   // The texture directory last set (empty once cleared).
   const std::u16string& TextureDirectory() const { return textureDirectory_; }
@@ -171,10 +196,15 @@ class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
   int capabilityLevel = 10;
   // Creating a mesh buffer fails (gives null) when this many are alive; -1 never.
   int meshBufferLimit = -1;
+  // The creations (counted from 1 over every operation 19) that fail and give null.
+  std::vector<int> failingMeshBufferCreations;
+  // Keep a snapshot of a buffer's header and contents at every draw and commit.
+  bool keepMeshSnapshots = false;
   // Texture and effect names (compared without regard to case) that fail to load.
   std::vector<std::u16string> unloadableNames;
 
   void Record(gfxRecordedCall call) { calls_.push_back(std::move(call)); }
+  void KeepSnapshot(gfxMeshSnapshot snapshot) { meshSnapshots_.push_back(std::move(snapshot)); }
   // Stores the result of the call recorded last and returns it.
   int Answer(int result);
 
@@ -191,6 +221,9 @@ class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
   std::u16string textureDirectory_;
   std::vector<gfxRecordedCall> calls_;
   int nextBufferId_ = 1;
+  int creations_ = 0;
+  std::vector<std::string> meshReleaseErrors_;
+  std::vector<gfxMeshSnapshot> meshSnapshots_;
 
   void Record(int slot, std::vector<double> arguments = {}, std::u16string text = {});
   bool IsLoadable(const std::u16string& name) const;

@@ -1,0 +1,74 @@
+#include "terRenderMeshSetClass.h"
+
+#include <initializer_list>
+
+#include "utlLog.h"
+#include "utlModule.h"
+
+terRenderMeshSetClass::~terRenderMeshSetClass() {
+  for (utlPointerArrayClass<terRenderMeshClass>* batches : {&fullBatches, &lowBatches}) {
+    for (int m = 0; m < batches->Count(); ++m) utlDeleteObject(batches->elements[m]);
+    batches->Free();
+  }
+}
+
+void terRenderMeshSetClass::Build(int materialCount, int vertexBudget, int indexBudget) {
+  Clear();
+  if (materialCount < 1) return;
+  if (!fullBatches.Reserve(materialCount) || !lowBatches.Reserve(materialCount)) {
+    LogError(u"Unable to allocate the render mesh batches of %d materials!", materialCount);
+    Clear();
+    return;
+  }
+  for (int m = 0; m < materialCount; ++m) {
+    AppendBatch(fullBatches, vertexBudget, indexBudget);
+    AppendBatch(lowBatches, vertexBudget, indexBudget);
+  }
+}
+
+void terRenderMeshSetClass::AppendBatch(utlPointerArrayClass<terRenderMeshClass>& batches, int vertexBudget,
+                                        int indexBudget) {
+  // The room was reserved, so the entry always finds its place.
+  batches.Append(utlNewObject<terRenderMeshClass>(vertexBudget, indexBudget));
+}
+
+void terRenderMeshSetClass::SetOffset(const float* newOffset) {
+  if (!newOffset) return;
+  offset[0] = newOffset[0];
+  offset[1] = newOffset[1];
+  offset[2] = newOffset[2];
+}
+
+void terRenderMeshSetClass::AppendToBatch(int material, gfxIMeshBufferClass* source, int level,
+                                          const float* meshOffset) {
+  if (material < 0 || material >= fullBatches.Count()) return;
+  terRenderMeshClass* batch = (level == terLowDetailLevel ? lowBatches : fullBatches).Select(material);
+  if (!batch) return;
+  if (!batch->IsOpen() && !batch->Begin(*this)) return;
+  batch->Append(source, meshOffset);
+}
+
+void terRenderMeshSetClass::FlushAll() {
+  FlushBatches(fullBatches);
+  FlushBatches(lowBatches);
+}
+
+void terRenderMeshSetClass::FlushBatches(utlPointerArrayClass<terRenderMeshClass>& batches) {
+  for (int m = 0; m < batches.Count(); ++m)
+    if (batches.elements[m]) batches.elements[m]->Flush();
+}
+
+void terRenderMeshSetClass::Clear() {
+  ReleaseBatches(fullBatches);
+  ReleaseBatches(lowBatches);
+}
+
+void terRenderMeshSetClass::ReleaseBatches(utlPointerArrayClass<terRenderMeshClass>& batches) {
+  for (int m = 0; m < batches.Count(); ++m) {
+    terRenderMeshClass*& batch = batches.elements[m];
+    if (!batch) continue;
+    batch->ReleaseBuffer();
+    utlDeleteObject(batch);
+  }
+  batches.Free();
+}
