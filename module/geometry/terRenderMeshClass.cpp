@@ -21,6 +21,34 @@ bool HasStorageFor(const terMeshHeader& header, int vertexCount, int indexCount)
   return (vertexCount == 0 || header.vertices) && (indexCount == 0 || header.indices);
 }
 
+// The copies run in blocks of fixed size, which the compiler turns into vector operations.
+
+// count indices, each increased by base (16-bit arithmetic).
+void CopyRebased(uint16_t* to, const uint16_t* from, int count, uint16_t base) {
+  constexpr int block = 8;
+  int k = 0;
+  for (; k + block <= count; k += block) {
+    uint16_t values[block];
+    std::memcpy(values, from + k, sizeof(values));
+    for (uint16_t& value : values) value = static_cast<uint16_t>(value + base);
+    std::memcpy(to + k, values, sizeof(values));
+  }
+  for (; k < count; ++k) to[k] = static_cast<uint16_t>(from[k] + base);
+}
+
+// count vertices, each position moved by offset (three singles). Adding -0 leaves every value
+// as it is, the sign of a zero included.
+void CopyMoved(unsigned char* to, const unsigned char* from, int count, const float* offset) {
+  const float move[8] = {offset[0], offset[1], offset[2], -0.0f, -0.0f, -0.0f, -0.0f, -0.0f};
+  for (int k = 0; k < count; ++k) {
+    float vertex[8];
+    static_assert(sizeof(vertex) == sizeof(terMeshVertex));
+    std::memcpy(vertex, from + static_cast<size_t>(k) * sizeof(vertex), sizeof(vertex));
+    for (int i = 0; i < 8; ++i) vertex[i] += move[i];
+    std::memcpy(to + static_cast<size_t>(k) * sizeof(vertex), vertex, sizeof(vertex));
+  }
+}
+
 }  // namespace
 
 terRenderMeshClass::terRenderMeshClass(int newVertexBudget, int newIndexBudget)
@@ -76,22 +104,10 @@ void terRenderMeshClass::Append(gfxIMeshBufferClass* source, const float* offset
   if (!HasStorageFor(*header, vertexCount, indexCount)) return;
 
   const int base = header->vertexCount;
-  const uint16_t rebase = static_cast<uint16_t>(base);
-  uint16_t* toIndices = header->indices + header->indexCount;
-  const uint16_t* fromIndices = from->indices;
-  for (int k = 0; k < indexCount; ++k) toIndices[k] = static_cast<uint16_t>(fromIndices[k] + rebase);
-
-  if (vertexCount > 0) {
-    constexpr size_t stride = sizeof(terMeshVertex) / sizeof(float);
-    float* to = static_cast<float*>(header->vertices) + static_cast<size_t>(base) * stride;
-    std::memcpy(to, from->vertices, static_cast<size_t>(vertexCount) * sizeof(terMeshVertex));
-    const float dx = offset[0], dy = offset[1], dz = offset[2];
-    for (int k = 0; k < vertexCount; ++k, to += stride) {
-      to[0] += dx;
-      to[1] += dy;
-      to[2] += dz;
-    }
-  }
+  CopyRebased(header->indices + header->indexCount, from->indices, indexCount, static_cast<uint16_t>(base));
+  if (vertexCount > 0)
+    CopyMoved(static_cast<unsigned char*>(header->vertices) + static_cast<size_t>(base) * sizeof(terMeshVertex),
+              static_cast<const unsigned char*>(from->vertices), vertexCount, offset);
 
   header->material = from->material;
   header->vertexCount = static_cast<int16_t>(base + vertexCount);
