@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ TEST_F(terRenderMeshSetTest, AppendingRebasesTheIndicesAndMovesTheVerticesByThei
   set.Build(1, 1000, 1000);
   auto* nine = Source(9, 9, 3, &materialA, 0.0f);
   auto* three = Source(3, 3, 1, &materialB, 50.0f);
+  terMeshHeader* threeHeader = nullptr;
+  three->Lock(&threeHeader);
+  static_cast<terMeshVertex*>(threeHeader->vertices)[1].normal[0] = -0.0f;
   graphics.ClearCalls();
 
   const float drawingOffset[3] = {1.5f, -2.0f, 3.0f};
@@ -103,6 +107,9 @@ TEST_F(terRenderMeshSetTest, AppendingRebasesTheIndicesAndMovesTheVerticesByThei
     EXPECT_EQ(vertex[k].u, static_cast<float>(n)) << k;
     EXPECT_EQ(vertex[k].v, seed) << k;
   }
+  // Values other than the position keep their exact bits, the sign of a zero included.
+  EXPECT_TRUE(std::signbit(vertex[10].normal[0]));
+  EXPECT_FALSE(std::signbit(vertex[11].normal[0]));
 }
 
 TEST_F(terRenderMeshSetTest, ABatchThatWouldReachItsBudgetIsDrawnAndEmptiedFirst) {

@@ -162,4 +162,57 @@ TEST_F(gfxRecordingGraphicsTest, RecordsTheTextureSetUpCallsInOrderWithTheirResu
   EXPECT_EQ(graphics.TexturePaths(), std::vector<std::u16string>{u"C:\\theaters\\Korea\\summer"});
 }
 
+TEST_F(gfxRecordingGraphicsTest, MeshBuffersCanBeRefusedAreCheckedOnReleaseAndKeepWhatTheyHeldAtEachDraw) {
+  graphics.failingMeshBufferCreations = {2};
+  gfxIMeshBufferClass* first = graphics.CreateMeshBuffer(4, 6, 1);
+  gfxIMeshBufferClass* refused = graphics.CreateMeshBuffer(4, 6, 1);
+  gfxIMeshBufferClass* second = graphics.CreateMeshBuffer(-1, 0, 1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(refused, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(graphics.MeshBuffersCreated(), 2);
+  EXPECT_EQ(static_cast<gfxRecordingMeshBufferClass*>(second)->VertexCapacity(), 0);
+  EXPECT_EQ(graphics.MeshBuffer(2), second);
+
+  // Snapshots keep the header and the contents its counts cover at the time of the call.
+  graphics.keepMeshSnapshots = true;
+  terMeshHeader* header = nullptr;
+  first->Lock(&header);
+  auto* vertices = static_cast<float*>(header->vertices);
+  for (int i = 0; i < 32; ++i) vertices[i] = static_cast<float>(i);
+  for (int i = 0; i < 6; ++i) header->indices[i] = static_cast<uint16_t>(5 - i);
+  header->vertexCount = 2;
+  header->indexCount = 3;
+  header->primitiveCount = 1;
+  first->DrawBatch();
+  header->vertexCount = 99;  // beyond the storage: the snapshot stops at the capacity
+  const float at[3] = {1.0f, 2.0f, 3.0f};
+  first->DrawAt(at);
+  ASSERT_EQ(graphics.MeshSnapshots().size(), 2u);
+  const gfxMeshSnapshot& drawn = graphics.MeshSnapshots()[0];
+  EXPECT_EQ(drawn.buffer, 1);
+  EXPECT_EQ(drawn.slot, 15);
+  EXPECT_EQ(drawn.vertices, std::vector<float>(vertices, vertices + 16));
+  EXPECT_EQ(drawn.indices, (std::vector<uint16_t>{5, 4, 3}));
+  EXPECT_EQ(graphics.MeshSnapshots()[1].vertices.size(), 32u);
+  EXPECT_EQ(graphics.CallLines("mesh 1"), (std::vector<std::string>{"mesh 1 0 -> 1", "mesh 1 15 2 3 1 -> 1",
+                                                                    "mesh 1 8 1 2 3 -> 1"}));
+  EXPECT_EQ(graphics.Calls()[drawn.call].slot, 15);
+
+  // Releases: each live buffer once; a second release, a null buffer and a null address are errors.
+  gfxIMeshBufferClass* kept = first;
+  EXPECT_EQ(graphics.ReleaseMeshBuffer(&first), 1);
+  EXPECT_EQ(first, nullptr);
+  EXPECT_EQ(graphics.ReleaseMeshBuffer(&kept), 0);
+  EXPECT_EQ(graphics.ReleaseMeshBuffer(&refused), 0);
+  EXPECT_EQ(graphics.ReleaseMeshBuffer(nullptr), 0);
+  EXPECT_EQ(graphics.ReleaseMeshBuffer(&second), 1);
+  EXPECT_EQ(graphics.LiveMeshBuffers(), 0);
+  EXPECT_EQ(graphics.MeshReleaseErrors(),
+            (std::vector<std::string>{"mesh buffer released that is not live", "null mesh buffer released",
+                                      "mesh buffer released from a null address"}));
+  graphics.ClearCalls();
+  EXPECT_TRUE(graphics.MeshSnapshots().empty());
+}
+
 }  // namespace
