@@ -6,6 +6,12 @@
 #include "utlModule.h"
 
 terRenderMeshSetClass::~terRenderMeshSetClass() {
+  // At module unload the host has already taken back every block of the module and no memory
+  // service is held: the blocks are then not touched.
+  if (utlMemory()) FreeBlocks();
+}
+
+void terRenderMeshSetClass::FreeBlocks() {
   for (utlPointerArrayClass<terRenderMeshClass>* batches : {&fullBatches, &lowBatches}) {
     for (int m = 0; m < batches->Count(); ++m) utlDeleteObject(batches->elements[m]);
     batches->Free();

@@ -22,8 +22,9 @@ class terRenderMeshSetClass {
   terRenderMeshSetClass() = default;
   terRenderMeshSetClass(const terRenderMeshSetClass&) = delete;
   terRenderMeshSetClass& operator=(const terRenderMeshSetClass&) = delete;
-  // Frees the blocks only: the set outlives the terrain (it is destroyed when the module is
-  // unloaded), so it never calls the graphics service; Clear gives the buffers back.
+  // Frees the blocks only (FreeBlocks), and only while a memory service is held: the set
+  // outlives the terrain and is destroyed when the module is unloaded, after the host has taken
+  // back every block. It never calls the graphics service; Clear gives the buffers back.
   ~terRenderMeshSetClass();
 
   // Replaces the batches by one full-detail and one low-detail batch per material, each with the
@@ -39,6 +40,9 @@ class terRenderMeshSetClass {
   // Gives every buffer back and destroys every batch: the full-detail ones in order, then the
   // low-detail ones. The set is empty afterwards.
   void Clear();
+  // Destroys every batch and frees the blocks without giving the buffers back (the graphics
+  // service is not called). The set is empty afterwards.
+  void FreeBlocks();
 
   int MaterialCount() const { return fullBatches.Count(); }
 

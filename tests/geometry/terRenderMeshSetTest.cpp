@@ -356,6 +356,16 @@ TEST_F(terRenderMeshSetTest, TheSetsDestructorFreesItsBlocksWithoutCallingTheGra
   }
   EXPECT_TRUE(graphics.Calls().empty());
   EXPECT_EQ(Blocks(), 0u);
+
+  // At module unload the host has taken every block back and holds no memory service for the
+  // module: the set leaves its blocks alone (the sanitizers see any read of them).
+  auto* unloaded = new terRenderMeshSetClass;
+  unloaded->Build(2, 100, 100);
+  memory.FreeAll(u"TST");
+  utlUnbindServices();
+  delete unloaded;
+  BindServices();
+  EXPECT_EQ(Blocks(), 0u);
 }
 
 }  // namespace
