@@ -6,7 +6,6 @@
 #include "utlModule.h"
 
 terTerrainEngineClass* terCurrentEngine = nullptr;
-void* terGraphicsService = nullptr;
 gfxICameraClass* terGraphicsCamera = nullptr;
 
 namespace {

@@ -12,6 +12,7 @@
 #include "terRenderMeshSetClass.h"
 #include "terTerrainClass.h"
 #include "terTerrainEngine.h"
+#include "utlGraphicsService.h"
 #include "utlPtrListClass.h"
 
 class terTheaterCatalogClass;
@@ -132,10 +133,6 @@ class terTerrainEngineClass : public terITerrainEngineClass {
 
 // The engine between its initialisation and its shutdown; null otherwise.
 extern terTerrainEngineClass* terCurrentEngine;
-
-// The graphics service, held from the start of a terrain load until the terrain is closed.
-extern void* terGraphicsService;
-inline gfxIGraphicsClass* terGraphics() { return static_cast<gfxIGraphicsClass*>(terGraphicsService); }
 
 // The graphics service's camera, fetched at every terrain load; not owned.
 extern gfxICameraClass* terGraphicsCamera;

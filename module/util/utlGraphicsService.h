@@ -1,11 +1,7 @@
 #pragma once
-// The host's graphics service for the module's drawing code below the engine (render meshes,
-// tile object meshes). The engine acquires it at the start of a terrain load and releases it
-// when the terrain is closed; while none is held the pointer is null.
-//
-// terGraphicsService is defined with the engine object. terTerrainEngineClass.h still carries the
-// same two declarations; until it includes this header instead, include this header only from
-// source files that do not include the engine's header.
+// The host's graphics service, held from the start of a terrain load until the terrain is
+// closed (the engine acquires and releases it); null while none is held. The drawing code below
+// the engine (render meshes, tile object meshes) reaches it here.
 
 #include "gfxGraphics.h"
 

@@ -1,0 +1,3 @@
+#include "utlGraphicsService.h"
+
+void* terGraphicsService = nullptr;
