@@ -21,11 +21,10 @@ int HeldToCounts(int limit) {
 
 int Smaller(int a, int b) { return a < b ? a : b; }
 
-// An object is placed when its probability (taken as unsigned) is 100 or more, or the draw
-// (0 to 99) does not exceed it.
+// An object is placed when its probability is 100 or more, or the draw (0 to 99) does not exceed
+// it. The probability is the entry's signed value: a negative one is never placed.
 bool IsPlaced(int32_t probability, uint32_t draw) {
-  const uint32_t chance = static_cast<uint32_t>(probability);
-  return chance >= 100u || draw <= chance;
+  return probability >= 100 || static_cast<int64_t>(draw) <= probability;
 }
 
 void TurnPointNone(double*, float) {}

@@ -29,8 +29,8 @@ class terTestGround : public terGroundHeightSourceClass {
 // Which objects of each list a tile receives, written out from the description of the draws:
 // both passes step state = state * 1103515235 + 12345 modulo 2^32; the solid pass keeps only its
 // draw, bits 24 and up modulo 100, as the next state; the alpha pass keeps the whole state and
-// draws bits 16 and up modulo 100. An object is placed when its probability, read as unsigned,
-// is at least 100 or not below the draw.
+// draws bits 16 and up modulo 100. An object is placed when its probability, a signed value, is
+// at least 100 or not below the draw.
 struct terPlacedObjects {
   std::vector<int> solid;
   std::vector<int> alpha;
@@ -39,8 +39,7 @@ terPlacedObjects ReferencePlacement(int tileIndex, const std::vector<int32_t>& s
                                     const std::vector<int32_t>& alpha) {
   const uint64_t modulus = uint64_t{1} << 32;
   const auto placed = [](int32_t probability, uint64_t draw) {
-    const uint64_t chance = static_cast<uint32_t>(probability);
-    return chance >= 100 || draw <= chance;
+    return probability >= 100 || static_cast<int64_t>(draw) <= probability;
   };
   terPlacedObjects result;
   uint64_t state = static_cast<uint32_t>(tileIndex);
@@ -158,9 +157,13 @@ TEST_F(terTileObjectMeshTest, TheSeededDrawsPlaceWhatTheDescriptionGives) {
   MakeObjects(alphaObjects, {});
   Fill(0);
   EXPECT_EQ(ObjectsIn(mesh.solidBuffer), (std::vector<int>{0, 1, 2}));
+  // A negative probability is below every draw, even tile 0's.
+  MakeObjects(solidObjects, {0, -1, INT_MIN});
+  Fill(0);
+  EXPECT_EQ(ObjectsIn(mesh.solidBuffer), (std::vector<int>{0}));
 
   // Many tiles and probabilities against the computation written out above, including
-  // probabilities of 100 and more (always) and negative ones (read as unsigned: always).
+  // probabilities of 100 and more (always) and negative ones (never).
   const std::vector<int32_t> solid = {0, 10, 34, 50, 65, 66, 79, 99, 100, 250, -5, 1, 98};
   const std::vector<int32_t> alpha = {0, 14, 54, 55, 75, 100, -1, 30, 60, 90, 2};
   MakeObjects(solidObjects, solid);
