@@ -90,12 +90,16 @@ int terTerrainEngineClass::GetCurrentTheater(terTheaterInfo** theater) {
 
 // --- Terrain load and close (12, 13) -----------------------------------------------------------
 
-// The steps that the patch ring, the texture and material set-up, the detail grids and the
-// render meshes add are marked where they belong.
-int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const terDate*) {
+// The steps that the patch ring, the detail grids and the render meshes add are marked where
+// they belong. Without a graphics service the fields and the texture list's skeleton are still
+// loaded; nothing is set up for drawing.
+int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const terDate* date) {
+  // 1. The graphics service, on every call (one close releases one hold).
   if (utlModule.shell) utlModule.shell->AcquireService(u"GFX", &terGraphicsService);
-  // The previous patch ring is released here.
+  // 2. The previous patch ring and its buffers are released here (patch ring release).
+  // 3. The caller's settings.
   if (settings) loadSettings = *settings;
+  // 4. The full load of the selected theater's terrain.
   if (!catalogue) {
     LogError(u"Unable to load terrain: there is no theater catalogue!");
     return 0;
@@ -106,25 +110,31 @@ int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const te
   }
   UnloadTerrain();
   if (!terrain.LoadFull(*catalogue, catalogue->SelectedShortName())) return 0;
+  // 5. and 6. The ring's object radius and the camera.
   objectRadius = loadSettings.objectRadius;
   gfxIGraphicsClass* graphics = terGraphics();
   terGraphicsCamera = graphics ? graphics->GetCamera() : nullptr;
-  // The patch ring is built here.
+  // 7. The patch ring is built here.
 
-  // The full texture and material set-up (with the date's season) takes the place of this step.
-  terrain.SetUpTextures();
+  // 8. The textures and materials, with the season the date falls in (operation 39).
+  terrain.SetUpTextures(graphics, catalogue->Current(), FindSeason(date), loadSettings);
+  // 9. A terrain without objects draws none at any detail level.
   if (!terrain.textureList.hasObjects) {
     terrain.mesh.ClearObjectBudgets();
     loadSettings.detailLevel = 0;
   }
+  // 10. The ring recentres at the first view update.
   currentTile = lastCentreColumn = lastCentreRow = currentSampleIndex = -1;
+  // 11. The height field's detail grids are built here, before the tile field (BuildDetail of
+  // the height field with L and the tile size rounded to single).
   if (!terrain.BuildDetail(DetailLevels(loadSettings.meshLevel))) {
     // BuildDetail has logged why.
     UnloadTerrain();
     return 0;
   }
+  // 12. The object budgets by the detail level.
   terrain.mesh.ScaleObjectBudgets(loadSettings.detailLevel);
-  // The render mesh batches are built here: one pair per texture set, with the render mesh
+  // 13. The render mesh batches are built here: one pair per texture set, with the render mesh
   // budgets (never scaled).
   return 1;
 }

@@ -152,9 +152,8 @@ uint32_t gfxPriorityFlag(int level) {
   return gfxMaterialPriority3;
 }
 
-int gfxReadColor(float color[3], cfgConfigFileClass* file, const char16_t* section, const char16_t* key) {
-  char16_t text[gfxKeyTextSize];
-  gfxReadKeyText(file, section, key, text, gfxKeyTextSize);
+int gfxParseColor(float color[3], const char16_t* text) {
+  if (!text) return 0;
   const char16_t* after[2];
   if (gfxFindCommas(text, after, 2) < 2) return 0;
   color[0] = gfxPartToUnitReal(text);
@@ -163,13 +162,25 @@ int gfxReadColor(float color[3], cfgConfigFileClass* file, const char16_t* secti
   return 1;
 }
 
-int gfxReadSurfaceColor(gfxMaterialRecord* material, cfgConfigFileClass* file, const char16_t* section,
-                        const char16_t* key) {
+int gfxReadColor(float color[3], cfgConfigFileClass* file, const char16_t* section, const char16_t* key) {
+  char16_t text[gfxKeyTextSize];
+  gfxReadKeyText(file, section, key, text, gfxKeyTextSize);
+  return gfxParseColor(color, text);
+}
+
+int gfxSetSurfaceColor(gfxMaterialRecord* material, const char16_t* text) {
   float color[3] = {0.0f, 0.0f, 0.0f};
-  const int result = gfxReadColor(color, file, section, key);
+  const int result = gfxParseColor(color, text);
   std::memcpy(material->ambientColor, color, sizeof(color));
   std::memcpy(material->diffuseColor, color, sizeof(color));
   return result;
+}
+
+int gfxReadSurfaceColor(gfxMaterialRecord* material, cfgConfigFileClass* file, const char16_t* section,
+                        const char16_t* key) {
+  char16_t text[gfxKeyTextSize];
+  gfxReadKeyText(file, section, key, text, gfxKeyTextSize);
+  return gfxSetSurfaceColor(material, text);
 }
 
 void gfxClearMaterial(gfxMaterialRecord* material) {

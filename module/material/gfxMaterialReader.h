@@ -53,10 +53,14 @@ uint32_t gfxPriorityFlag(int level);
 // as a C decimal number (leading blanks allowed, trailing text ignored) and clamped to 0..1.
 // 1 when both commas were there; 0 otherwise, with the colour left as it was.
 int gfxReadColor(float color[3], cfgConfigFileClass* file, const char16_t* section, const char16_t* key);
+// The same from a key's text (null reads as empty).
+int gfxParseColor(float color[3], const char16_t* text);
 // The ambient and the diffuse colour of a material from one colour key, black when the key is
 // missing or is not a colour of three parts. The result is gfxReadColor's.
 int gfxReadSurfaceColor(gfxMaterialRecord* material, cfgConfigFileClass* file, const char16_t* section,
                         const char16_t* key);
+// The same from a key's text (the readers take at most 259 characters of it).
+int gfxSetSurfaceColor(gfxMaterialRecord* material, const char16_t* text);
 
 // The record as reading starts it: all zero, every texture handle, the reserved handle and the
 // effect handle -1.

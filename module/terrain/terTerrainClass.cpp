@@ -3,8 +3,12 @@
 #include <cmath>
 
 #include "cfgConfigFileClass.h"
+#include "gfxGraphics.h"
 #include "terTerrainFields.h"
+#include "utlFiles.h"
 #include "utlModule.h"
+#include "utlPath.h"
+#include "utlString.h"
 
 namespace {
 
@@ -48,8 +52,25 @@ int terTerrainClass::SaveFields(const char16_t* basePath) const { return terSave
 
 // --- After the full load -----------------------------------------------------------------------
 
-void terTerrainClass::SetUpTextures() {
-  if (dataFile) textureList.ReadTileMaterialKeys(*dataFile, heightField.detailScale);
+void terTerrainClass::SetUpTextures(gfxIGraphicsClass* graphics, const terTheaterInfo* theater,
+                                    const terSeasonInfo* season, const terLoadSettings& settings) {
+  if (graphics && dataFile) {
+    utlSaveCurrentDirectory();
+    const char16_t* directory = theater && theater->directory ? theater->directory : u"";
+    utlSetCurrentDirectory(directory);
+    if (season && !utlIsEmpty(season->directory)) {
+      char16_t seasonDirectory[terTerrainPathSize];
+      utlJoinPath(seasonDirectory, season->directory, directory, terTerrainPathSize);
+      graphics->AddTexturePath(seasonDirectory);
+    }
+    graphics->SetTextureDirectory(directory);
+    const terTextureSetUpSettings setUp = {settings.waterEffectLevel, settings.bumpMapping, settings.detailLevel,
+                                           terModuleBumpAmount, heightField.detailScale};
+    textureList.SetUp(*graphics, *dataFile, setUp);
+    graphics->EndTextureLoading();
+    graphics->SetTextureDirectory(nullptr);
+    utlRestoreCurrentDirectory();
+  }
   CloseDataFile();
 }
 

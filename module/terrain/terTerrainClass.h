@@ -20,10 +20,13 @@
 #include <cstdint>
 
 #include "terHeightFieldClass.h"
+#include "terRecords.h"
+#include "terTheaterRecords.h"
 #include "terTextureListClass.h"
 #include "terTileFieldClass.h"
 
 class cfgConfigFileClass;
+class gfxIGraphicsClass;
 class terNoiseClass;
 class terTheaterCatalogClass;
 
@@ -86,9 +89,14 @@ class terTerrainClass {
 
   // ---- The steps of the engine's load operation after the full load ----------------------------
 
-  // Reads what the tiles need of the used texture sets from the data file, then closes it. (The
-  // full texture and material set-up takes its place.)
-  void SetUpTextures();
+  // The texture and material set-up of the used texture sets (terTextureListClass::SetUp) with
+  // the theater's directory current and set as the graphics service's texture directory, the
+  // season's texture directory (when the date found one that names a directory) added to the
+  // places textures are looked for; then the end of texture loading, the texture directory
+  // cleared, the directory restored. Closes the data file in any case. Without a graphics
+  // service (or a data file) nothing is set up: the sets stay as the skeleton left them.
+  void SetUpTextures(gfxIGraphicsClass* graphics, const terTheaterInfo* theater, const terSeasonInfo* season,
+                     const terLoadSettings& settings);
   void CloseDataFile();
   // Builds the tile field's detail modes, neighbour flags and height ranges for L detail cells
   // per tile side. 1 on success; 0 (logged) when the tile field cannot be built.

@@ -1,10 +1,12 @@
 #include "terTextureListClass.h"
 
+#include "gfxGraphics.h"
 #include "imgTargaImageClass.h"
 #include "terHeightMapNamesClass.h"
 #include "terHotSpotImageClass.h"
 #include "terTextureSectionsClass.h"
 #include "utlModule.h"
+#include "utlString.h"
 
 namespace {
 
@@ -13,11 +15,15 @@ void ClearTextureHandles(terTextureSet& set) {
   gfxMaterialRecord* records[] = {&set.texturedMaterial, &set.plainMaterial,       &set.waterMaterial,
                                   &set.backgroundMaterial, &set.solidObjectMaterial, &set.alphaObjectMaterial};
   for (gfxMaterialRecord* record : records) record->stages[0].textureHandle = -1;
+  set.solidObjectTexture = -1;
+  set.alphaObjectTexture = -1;
 }
 
 }  // namespace
 
 int terTextureListClass::BuildSkeleton(cfgConfigFileClass& dataFile) {
+  // What a list still holds (from a set-up that no unload released) goes first.
+  Release();
   sets.Resize(terTextureSectionsClass(dataFile).Count());
   hasObjects = 0;
   for (int i = 0; i < sets.Count(); ++i) {
@@ -32,7 +38,10 @@ int terTextureListClass::BuildSkeleton(cfgConfigFileClass& dataFile) {
 }
 
 void terTextureListClass::ReadTileMaterialKeys(cfgConfigFileClass& dataFile, float heightFieldDetailScale) {
-  const terTextureSectionsClass sections(dataFile);
+  ReadTileMaterialKeys(terTextureSectionsClass(dataFile), heightFieldDetailScale);
+}
+
+void terTextureListClass::ReadTileMaterialKeys(const terTextureSectionsClass& sections, float heightFieldDetailScale) {
   terHeightMapNamesClass heightMaps(sets.Count());
   for (int i = 0; i < sets.Count(); ++i) {
     terTextureSet& set = sets.elements[i];
@@ -40,7 +49,8 @@ void terTextureListClass::ReadTileMaterialKeys(cfgConfigFileClass& dataFile, flo
     set.hasWater = static_cast<uint8_t>(sections.GetInteger(i, u"HasWater", 0));
     set.detailImageIndex = terNoImage;
     const int heightMap = heightMaps.Number(sections.Text(i, u"HeightMap"));
-    if (heightMap < 0) continue;
+    // A number the 16-bit index cannot tell from "none" (or from a smaller one) gives none.
+    if (heightMap < 0 || heightMap >= terNoImage) continue;
     set.detailImageIndex = static_cast<uint16_t>(heightMap);
     set.detailScale = sections.GetReal(i, u"HeightMapScale", heightFieldDetailScale);
   }
@@ -59,17 +69,33 @@ void terTextureListClass::MarkUsed(int index) {
   if (terTextureSet* set = sets.At(index)) set->used = 1;
 }
 
+int terTextureListClass::LoadTexture(const char16_t* name, int mipLevels) {
+  // A set or object list that names no texture gets none, without asking the service.
+  if (utlIsEmpty(name) || !graphics_) return -1;
+  return graphics_->LoadTexture(name, 1, mipLevels, 1);
+}
+
+void terTextureListClass::ReleaseTexture(int32_t texture) {
+  if (texture != -1 && graphics_) graphics_->ReleaseTexture(texture);
+}
+
 void terTextureListClass::Release() {
-  // The textures that the full set-up loads through the graphics service are released here
-  // (one per used set), before the sets that hold their handles are freed.
   ReleaseImages();
   for (int i = 0; i < sets.Count(); ++i) {
-    terReleaseTileObjects(sets.elements[i].solidObjects);
-    terReleaseTileObjects(sets.elements[i].alphaObjects);
+    terTextureSet& set = sets.elements[i];
+    // Only a set-up loads textures, and only for the used sets.
+    if (setUp && set.used) {
+      ReleaseTexture(set.texturedMaterial.stages[0].textureHandle);
+      ReleaseTexture(set.solidObjectTexture);
+      ReleaseTexture(set.alphaObjectTexture);
+    }
+    terReleaseTileObjects(set.solidObjects);
+    terReleaseTileObjects(set.alphaObjects);
   }
   sets.Free();
   setUp = 0;
   hasObjects = 0;
+  graphics_ = nullptr;
 }
 
 void terTextureListClass::ReleaseImages() {

@@ -6,7 +6,19 @@
 //
 // A terrain load builds the list in two steps: the skeleton (the sets, empty, while the terrain
 // data file is read) and, once the tiles have marked the sets they use, the set-up of the used
-// sets from their sections.
+// sets from their sections through the graphics service (terTextureSetUp.cpp). Sets that no tile
+// uses get nothing.
+//
+//   [TextureNNN]                  NNN = set index + 1, three digits
+//   Filename = grass.tga          the set's texture; its water image ("HasWater" 1); with the
+//                                 extension "TOD" its tile object file
+//   MipMapLevels = 4              read only when the normal material's first stage has MipMap
+//   HasWater = 1                  0 none, 1 decided by the water image, 2 everywhere on the set
+//   Color = 0.3, 0.5, 0.2         the plain material's colour (black when missing)
+//   HeightMap = rock.bmp          8-bit BMP of height-map detail, shared by sets of one name
+//   HeightMapScale = 6            default: the height field's detail scale
+//   SolidObjectTexture = rock.tga the objects' textures; without both, the set has no objects
+//   AlphaObjectTexture = tree.tga
 
 #include <cstdint>
 
@@ -17,8 +29,11 @@
 #include "utlPointerArrayClass.h"
 
 class cfgConfigFileClass;
+class gfxIGraphicsClass;
 class imgTargaImageClass;
 class terHotSpotImageClass;
+class terTextureSectionsClass;
+struct terTerrainMaterials;
 
 // An image index of a texture set that names no image.
 constexpr uint16_t terNoImage = 0xFFFF;
@@ -38,6 +53,19 @@ struct terTextureSet {
   utlBlockArrayClass<terTileObjectEntry> alphaObjects;
   gfxMaterialRecord solidObjectMaterial;
   gfxMaterialRecord alphaObjectMaterial;
+  // The object textures as the graphics service handed them out (the materials keep them cut to
+  // 16 bits), so that the release gives back what was loaded; -1 when none was loaded.
+  int32_t solidObjectTexture;
+  int32_t alphaObjectTexture;
+};
+
+// What the set-up takes from the caller's load settings and the loaded terrain.
+struct terTextureSetUpSettings {
+  int waterEffectLevel;          // chooses the water effect, clamped to 0..2
+  int bumpMapping;               // nonzero: the terrain materials get the bump amount
+  int detailLevel;               // above 0: the sets' tile objects are loaded
+  float bumpAmount;              // "HeightOffset" / "BumpAmount" of the data file
+  float heightFieldDetailScale;  // the default "HeightMapScale"
 };
 
 class terTextureListClass : public terTileMaterialSourceClass {
@@ -61,7 +89,16 @@ class terTextureListClass : public terTileMaterialSourceClass {
   // use) and "HeightMapScale" (default: the height field's detail scale). Each section and name
   // is looked up once, so the time grows with the number of sets alone.
   void ReadTileMaterialKeys(cfgConfigFileClass& dataFile, float heightFieldDetailScale);
-  // Frees everything the list holds; the list is empty afterwards.
+  // The full set-up of the used sets, with the data file still open and the directory of the
+  // set's files current: the terrain materials (terTerrainMaterials.h), then for each used set
+  // in order its keys, its texture (graphics operation 31; a set without "Filename" gets none),
+  // its water image (Targa, "HasWater" 1) and, at a detail level above 0, its tile objects with
+  // their textures (solid, then alpha); last the height-map images, one per distinct name.
+  // setUp = 1. The list remembers the service for the release. Nothing when already set up.
+  void SetUp(gfxIGraphicsClass& graphics, cfgConfigFileClass& dataFile, const terTextureSetUpSettings& settings);
+  // Frees everything the list holds; the list is empty afterwards. After a set-up, the textures
+  // it loaded (each used set's texture, the object textures) go back to the graphics service
+  // first, once each.
   void Release();
 
   // The tile field's view of the sets.
@@ -76,5 +113,18 @@ class terTextureListClass : public terTileMaterialSourceClass {
   int32_t hasObjects = 0;                                 // 1 when any set received objects
 
  private:
+  gfxIGraphicsClass* graphics_ = nullptr;  // the service of the set-up, until the release
+
+  void ReadTileMaterialKeys(const terTextureSectionsClass& sections, float heightFieldDetailScale);
+  void SetUpSet(terTextureSet& set, const terTextureSectionsClass& sections, const terTerrainMaterials& materials,
+                int detailLevel);
+  void AppendWaterImage(terTextureSet& set, const char16_t* filename);
+  void LoadTileObjects(terTextureSet& set, const terTextureSectionsClass& sections, const char16_t* filename,
+                       const terTerrainMaterials& materials, int detailLevel);
+  void SetUpObjectMaterial(gfxMaterialRecord& material, int32_t& texture, const gfxMaterialRecord& base,
+                           const char16_t* textureName);
+  void LoadDetailImages(const terTextureSectionsClass& sections);
+  int LoadTexture(const char16_t* name, int mipLevels);
+  void ReleaseTexture(int32_t texture);
   void ReleaseImages();
 };

@@ -58,7 +58,8 @@ void terValidateTileMaterials(terTileFieldClass& field, terTileMaterialSourceCla
   const int count = field.width * field.depth;
   for (int k = 0; k < count; ++k) {
     terTileRecord& tile = field.records[k];
+    // A tile of a material that names no texture set is drawn with set 0, which it then uses.
+    if (tile.material >= materialCount) tile.material = 0;
     if (tile.material < materialCount) materials.MarkUsed(tile.material);
-    else tile.material = 0;
   }
 }

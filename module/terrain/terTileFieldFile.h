@@ -16,5 +16,5 @@ int terReadTileField(terTileFieldClass& field, const char16_t* basePath, const c
 // (logged) otherwise.
 int terWriteTileField(const terTileFieldClass& field, const char16_t* basePath, terFieldFileWriterClass& writer);
 // Checks every tile's material against the terrain materials: a material that names one marks
-// it used; any other becomes material 0 (which that does not mark).
+// it used; any other becomes material 0 and marks set 0 used, which draws it.
 void terValidateTileMaterials(terTileFieldClass& field, terTileMaterialSourceClass& materials);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "imgTestFiles.h"
 #include "terFieldFiles.h"
 #include "terModuleFixture.h"
 #include "terSlotCall.h"
@@ -16,6 +17,17 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A 4 x 4 height-map image of 8 bits.
+std::string RockHeightMap() {
+  imgBitmapLayout layout;
+  layout.width = 4;
+  layout.height = 4;
+  layout.bitCount = 8;
+  for (int i = 0; i < 16; ++i) layout.rows.push_back(static_cast<uint8_t>(16 * i));
+  const imgBytes bytes = imgMakeBitmap(layout);
+  return std::string(bytes.begin(), bytes.end());
+}
 
 constexpr int columns = 8, rows = 8;
 
@@ -42,7 +54,9 @@ class TerrainLoadTest : public terModuleFixture {
           terUtf16Text({"[TerrainMesh]", "RenderMeshVertexCount=4000", "SolidObjectVertexCount=900", "[HeightField]",
                         "DetailScale=4", "DetailFrequency=0.5", "[Texture001]", "Filename=low.tga", "[Texture002]",
                         "Filename=rock.tga", "HeightMap=rock.bmp", "HeightMapScale=6", "[Texture003]",
-                        "Filename=water.tga", "HasWater=2"})},
+                        "Filename=water.tga", "HasWater=2", "[NormalTextureMaterial]", "NumTextureStages=1",
+                        "[WaterTextureMaterial]", "[SolidObjectTextureMaterial]", "[AlphaObjectTextureMaterial]"})},
+         {"Hills/rock.bmp", RockHeightMap()},
          {"Hills/Hills.HFD", terHeightFieldBytes(columns, rows, 25.0, samples)},
          {"Hills/Hills.TFD", terTileFieldBytes(2, 2, 100.0, tiles)}}));
   }
