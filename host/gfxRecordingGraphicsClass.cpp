@@ -343,9 +343,31 @@ int gfxRecordingGraphicsClass::ReleaseTexture(int texture) {
 int gfxRecordingGraphicsClass::ReadMaterial(gfxMaterialRecord* material, cfgConfigFileClass* file,
                                             const char16_t* section) {
   Record(43, {}, section ? section : u"");
-  if (!memory_) return Answer(gfxReadMaterial(material, file, section));
-  hstLibraryBinding binding(gfxRecordingOwner, memory_, files_);
-  return Answer(gfxReadMaterial(material, file, section));
+  int read = 0;
+  if (memory_) {
+    hstLibraryBinding binding(gfxRecordingOwner, memory_, files_);
+    read = gfxReadMaterial(material, file, section);
+  } else {
+    read = gfxReadMaterial(material, file, section);
+  }
+  if (read && effectsWithMaterials && material->effectShaderName[0]) {
+    material->effectHandle = LoadEffectByName(NameOf(material->effectShaderName, gfxMaterialNameSize));
+    calls_.back().arguments.push_back(material->effectHandle);
+  }
+  return Answer(read);
+}
+
+int gfxRecordingGraphicsClass::LoadEffectByName(const std::u16string& name) {
+  if (!IsLoadable(name)) return -1;
+  auto known = std::find_if(effects_.begin(), effects_.end(), [&](const gfxRecordedEffect& effect) {
+    return utlEqual(effect.name.c_str(), name.c_str(), 0);
+  });
+  if (known == effects_.end()) {
+    effects_.push_back({static_cast<int>(effects_.size()) + 1, name, 0});
+    known = effects_.end() - 1;
+  }
+  ++known->loads;
+  return known->handle;
 }
 
 int gfxRecordingGraphicsClass::LoadEffect(gfxMaterialRecord* material) {
@@ -355,18 +377,9 @@ int gfxRecordingGraphicsClass::LoadEffect(gfxMaterialRecord* material) {
   }
   const std::u16string name = NameOf(material->effectShaderName, gfxMaterialNameSize);
   Record(47, {}, name);
-  material->effectHandle = -1;
-  if (!IsLoadable(name)) return Answer(0);
-  auto known = std::find_if(effects_.begin(), effects_.end(), [&](const gfxRecordedEffect& effect) {
-    return utlEqual(effect.name.c_str(), name.c_str(), 0);
-  });
-  if (known == effects_.end()) {
-    effects_.push_back({static_cast<int>(effects_.size()) + 1, name, 0});
-    known = effects_.end() - 1;
-  }
-  ++known->loads;
-  material->effectHandle = known->handle;
-  calls_.back().arguments.push_back(known->handle);
+  material->effectHandle = LoadEffectByName(name);
+  if (material->effectHandle == -1) return Answer(0);
+  calls_.back().arguments.push_back(material->effectHandle);
   return Answer(1);
 }
 

@@ -45,7 +45,7 @@ struct gfxRecordedTexture {
 struct gfxRecordedEffect {
   int handle = 0;
   std::u16string name;
-  int loads = 0;  // how many LoadEffect calls asked for it
+  int loads = 0;  // how many loads asked for it (LoadEffect, or materials read with their effects)
 };
 
 // What a mesh buffer held when it was drawn or committed (kept when keepMeshSnapshots is set):
@@ -194,6 +194,10 @@ class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
   const std::vector<gfxRecordedEffect>& Effects() const { return effects_; }
 
   int capabilityLevel = 10;
+  // When set, reading a material also loads the effect its section names, as a renderer that
+  // keeps a material's effect with the material does (the handle follows the call's section
+  // name in its line). Unset, a record read has effect handle -1 until operation 47.
+  bool effectsWithMaterials = false;
   // Creating a mesh buffer fails (gives null) when this many are alive; -1 never.
   int meshBufferLimit = -1;
   // The creations (counted from 1 over every operation 19) that fail and give null.
@@ -227,4 +231,6 @@ class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
 
   void Record(int slot, std::vector<double> arguments = {}, std::u16string text = {});
   bool IsLoadable(const std::u16string& name) const;
+  // The effect's handle (the same for the same name), or -1 when it cannot be loaded.
+  int LoadEffectByName(const std::u16string& name);
 };

@@ -137,6 +137,32 @@ TEST_F(gfxRecordingGraphicsTest, LoadsEffectsByNameWithoutRegardToCase) {
   EXPECT_EQ(graphics.Effects().back().name, std::u16string(260, u'x'));
 }
 
+TEST_F(gfxRecordingGraphicsTest, CanLoadTheEffectOfAMaterialWithTheMaterial) {
+  terWriteFile(root / "data.ini",
+               terAnsiText({"[NormalTextureMaterial]", "EffectShaderName=terNormal.fx", "[WaterTextureMaterial]",
+                            "[BackgroundMaterial]", "EffectShaderName=broken.fx", "[Other]",
+                            "EffectShaderName=TERNORMAL.FX"}));
+  cfgConfigFileClass file(u"data.ini");
+  graphics.unloadableNames = {u"broken.fx"};
+  graphics.effectsWithMaterials = true;
+  const struct {
+    const char16_t* section;
+    int handle;
+  } cases[] = {{u"NormalTextureMaterial", 1}, {u"WaterTextureMaterial", -1}, {u"BackgroundMaterial", -1},
+               {u"Other", 1}};
+  for (const auto& c : cases) {
+    gfxMaterialRecord material;
+    EXPECT_EQ(terCallSlot<int>(service, 43, &material, &file, c.section), 1);
+    EXPECT_EQ(material.effectHandle, c.handle) << terNarrow(c.section);
+  }
+  ASSERT_EQ(graphics.Effects().size(), 1u);
+  EXPECT_EQ(graphics.Effects()[0].loads, 2);
+  // A section without an effect name asks for none; the handle follows the name in the line.
+  EXPECT_EQ(graphics.CallLines(),
+            (std::vector<std::string>{"GFX 43 \"NormalTextureMaterial\" 1 -> 1", "GFX 43 \"WaterTextureMaterial\" -> 1",
+                                      "GFX 43 \"BackgroundMaterial\" -1 -> 1", "GFX 43 \"Other\" 1 -> 1"}));
+}
+
 TEST_F(gfxRecordingGraphicsTest, RecordsTheTextureSetUpCallsInOrderWithTheirResults) {
   EXPECT_EQ(terCallSlot<int>(service, 130), 10);
   graphics.capabilityLevel = 9;
