@@ -49,7 +49,9 @@ class TerrainLoadTest : public terModuleFixture {
     const std::vector<terTileRecord> tiles = {{0, 0, 1, 0, 11}, {1, 1, 0, 0, 12}, {2, 2, 2, 0, 13}, {5, 3, 1, 0, 14}};
     ASSERT_TRUE(terWriteZip(
         root / "catalogue" / "Hills.CAT",
-        {{"Hills/Hills.INI", terAnsiText({"[Terrain]", "TerrainFullName=Rolling Hills", "DataFile=HillsData.ini"})},
+        {{"Hills/Hills.INI", terAnsiText({"[Terrain]", "TerrainFullName=Rolling Hills", "DataFile=HillsData.ini",
+                                           "[Season001]", "Directory=winter", "StartDate=12/1", "EndDate=2",
+                                           "[Season002]", "Directory=summer", "StartDate=3", "EndDate=11"})},
          {"Hills/HillsData.ini",
           terUtf16Text({"[TerrainMesh]", "RenderMeshVertexCount=4000", "SolidObjectVertexCount=900", "[HeightField]",
                         "DetailScale=4", "DetailFrequency=0.5", "[Texture001]", "Filename=low.tga", "[Texture002]",
@@ -119,12 +121,20 @@ TEST_F(TerrainLoadTest, ATheaterInsideItsCatalogueFileLoadsAndAnswers) {
   // The camera was fetched once the terrain had loaded; the graphics service is held.
   EXPECT_EQ(host.graphics.CallsTo("GFX", 26).size(), 1u);
   EXPECT_EQ(host.shell.HoldCount(u"GFX"), 1);
+  // The textures of the three used sets (the tile of material 5 draws with set 0), with the
+  // date's season directory among the places to look.
+  EXPECT_EQ(host.graphics.LiveTextureNames(), (std::vector<std::u16string>{u"low.tga", u"rock.tga", u"water.tga"}));
+  ASSERT_EQ(host.graphics.TexturePaths().size(), 1u);
+  EXPECT_EQ(host.graphics.TexturePaths()[0], terModulePath(root / "theaters" / "Hills" / "summer"));
 
   // Loading again over the loaded terrain acquires the service a second time.
   ASSERT_EQ(Load(), 1);
   EXPECT_EQ(host.shell.HoldCount(u"GFX"), 2);
   Call<void>(13);
   EXPECT_EQ(host.shell.HoldCount(u"GFX"), 1);
+  // Every texture of both loads went back once: the second load's unload gave back the first's.
+  EXPECT_EQ(host.graphics.Textures().size(), 6u);
+  EXPECT_TRUE(host.graphics.EveryTextureReleasedOnce());
   EXPECT_EQ(Call<float>(25), 0.0f);
   EXPECT_EQ(Call<int>(49), 0);
   EXPECT_EQ(Call<uint16_t*>(46), nullptr);
@@ -162,6 +172,23 @@ TEST_F(TerrainLoadTest, RunningOutOfMemoryAnywhereInTheLoadLeavesNoBlockBehind) 
   }
   EXPECT_GT(failed, 0);
   EXPECT_EQ(host.shell.HoldCount(u"GFX"), 0);
+  EXPECT_TRUE(host.graphics.EveryTextureReleasedOnce());
+}
+
+TEST_F(TerrainLoadTest, WithoutAGraphicsServiceTheFieldsLoadAndNothingIsSetUp) {
+  host.shell.WithdrawService(u"GFX");
+  ScanAndSelect();
+  const size_t blocksBefore = Blocks();
+  ASSERT_EQ(Load(), 1);
+  EXPECT_EQ(Call<int>(49), 3);
+  EXPECT_EQ(Call<float>(15, 50.0, 75.0), 123.0f);
+  // Drawing has nothing to draw with and does nothing.
+  Call<void>(21, 1000.0f);
+  Call<void>(22);
+  Call<void>(24);
+  Call<void>(13);
+  EXPECT_EQ(Blocks(), blocksBefore);
+  EXPECT_TRUE(host.graphics.Calls().empty());
 }
 
 }  // namespace
