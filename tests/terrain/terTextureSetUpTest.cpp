@@ -67,10 +67,10 @@ std::string HeightMapBitmap() {
 
 // A tile object file with two solid objects and one alpha object (with the extra part).
 std::string ObjectFile(int32_t probability = 80) {
-  terTestObject alpha = terTriangleObject(probability, 3.0f);
+  hstTileObject alpha = terTriangleObject(probability, 3.0f);
   alpha.extraFlag = 1;
   alpha.extraBlock[0] = 0xAB;
-  return terTileObjectFileBytes({terTriangleObject(probability, 1.0f), terTriangleObject(probability, 2.0f)}, {alpha});
+  return hstTileObjectFileBytes({terTriangleObject(probability, 1.0f), terTriangleObject(probability, 2.0f)}, {alpha});
 }
 
 std::vector<std::string> Joined(std::vector<std::string> lines, const std::vector<std::string>& more) {
@@ -431,7 +431,7 @@ TEST_F(terTextureSetUpTest, TileObjectsByDetailLevelSolidBeforeAlpha) {
 
 TEST_F(terTextureSetUpTest, ObjectsNeedATextureNameAndAFileWithEntries) {
   terWriteFile(root / "forest.TOD", ObjectFile());
-  terWriteFile(root / "empty.TOD", terTileObjectFileBytes({}, {}));
+  terWriteFile(root / "empty.TOD", hstTileObjectFileBytes({}, {}));
   const struct {
     std::string file;                  // the set's texture, and its tile object file
     std::string solid, alpha;          // the object texture names

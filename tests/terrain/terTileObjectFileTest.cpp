@@ -70,13 +70,13 @@ TEST(terTileObjectProbability, IsScaledByTheDetailLevelRoundingTowardZero) {
 }
 
 TEST_F(terTileObjectFileTest, EntriesKeepTheirFieldsAndSolidEntriesComeFirst) {
-  terTestObject first = terTriangleObject(80, 1.0f);
+  hstTileObject first = terTriangleObject(80, 1.0f);
   first.tag1 = 0x12345;  // kept as 16 bits
   first.tag2 = -1;
   first.values[4] = 4.5f;
-  terTestObject second = terTriangleObject(101, 2.0f);
-  terTestObject third = terTriangleObject(30, 3.0f);
-  ASSERT_EQ(Read(terTileObjectFileBytes({first, second}, {third}), 2), 1);
+  hstTileObject second = terTriangleObject(101, 2.0f);
+  hstTileObject third = terTriangleObject(30, 3.0f);
+  ASSERT_EQ(Read(hstTileObjectFileBytes({first, second}, {third}), 2), 1);
   ASSERT_EQ(solid.Count(), 2);
   ASSERT_EQ(alpha.Count(), 1);
   ExpectSound(solid);
@@ -103,14 +103,14 @@ TEST_F(terTileObjectFileTest, EntriesKeepTheirFieldsAndSolidEntriesComeFirst) {
 }
 
 TEST_F(terTileObjectFileTest, TheExtraPartFollowsOnlyWhenTheLow16BitsOfItsFlagAreSet) {
-  terTestObject plain = terTriangleObject(50, 1.0f);
-  terTestObject extra = terTriangleObject(50, 2.0f);
+  hstTileObject plain = terTriangleObject(50, 1.0f);
+  hstTileObject extra = terTriangleObject(50, 2.0f);
   extra.extraFlag = 1;
   extra.extraValue = 99;
   for (size_t i = 0; i < extra.extraBlock.size(); ++i) extra.extraBlock[i] = static_cast<uint8_t>(i);
-  terTestObject highBitOnly = terTriangleObject(50, 3.0f);
+  hstTileObject highBitOnly = terTriangleObject(50, 3.0f);
   highBitOnly.extraFlag = 65536;  // its low 16 bits are 0: no extra part is written or read
-  const std::string bytes = terTileObjectFileBytes({plain, extra, highBitOnly}, {});
+  const std::string bytes = hstTileObjectFileBytes({plain, extra, highBitOnly}, {});
   ASSERT_EQ(bytes.size(), 8u + 3 * 158 + 292);
   ASSERT_EQ(Read(bytes), 1);
   ASSERT_EQ(solid.Count(), 3);
@@ -125,15 +125,15 @@ TEST_F(terTileObjectFileTest, TheExtraPartFollowsOnlyWhenTheLow16BitsOfItsFlagAr
 }
 
 TEST_F(terTileObjectFileTest, EmptyListsAndMissingFilesGiveNoObjects) {
-  ASSERT_EQ(Read(terTileObjectFileBytes({terTriangleObject(10)}, {terTriangleObject(20)})), 1);
+  ASSERT_EQ(Read(hstTileObjectFileBytes({terTriangleObject(10)}, {terTriangleObject(20)})), 1);
   ASSERT_EQ(solid.Count(), 1);
   // A new read replaces what the lists held.
-  EXPECT_EQ(Read(terTileObjectFileBytes({}, {})), 1);
+  EXPECT_EQ(Read(hstTileObjectFileBytes({}, {})), 1);
   EXPECT_EQ(solid.Count(), 0);
   EXPECT_EQ(solid.elements, nullptr);
   EXPECT_EQ(alpha.Count(), 0);
 
-  ASSERT_EQ(Read(terTileObjectFileBytes({terTriangleObject(10)}, {})), 1);
+  ASSERT_EQ(Read(hstTileObjectFileBytes({terTriangleObject(10)}, {})), 1);
   EXPECT_EQ(terReadTileObjectFile(Path("absent.TOD").c_str(), 3, solid, alpha), 0);
   EXPECT_EQ(solid.Count(), 0);
   EXPECT_EQ(WarningsAndErrors(), 0);  // a missing file is not an error
@@ -141,30 +141,30 @@ TEST_F(terTileObjectFileTest, EmptyListsAndMissingFilesGiveNoObjects) {
 
 // Hostile files: each keeps the sound entries before the damage and nothing after it.
 TEST_F(terTileObjectFileTest, HostileFilesLoadWhatIsSoundAndNothingElse) {
-  const terTestObject good = terTriangleObject(100, 1.0f);
-  terTestObject indexPastVertices = terTriangleObject(100, 2.0f);
+  const hstTileObject good = terTriangleObject(100, 1.0f);
+  hstTileObject indexPastVertices = terTriangleObject(100, 2.0f);
   indexPastVertices.indices[1] = 3;
-  terTestObject tooManyPrimitives = terTriangleObject(100, 3.0f);
+  hstTileObject tooManyPrimitives = terTriangleObject(100, 3.0f);
   tooManyPrimitives.primitiveCount = 2;
-  terTestObject negativePrimitives = terTriangleObject(100, 4.0f);
+  hstTileObject negativePrimitives = terTriangleObject(100, 4.0f);
   negativePrimitives.primitiveCount = -1;
-  terTestObject negativeVertices = terTriangleObject(100, 5.0f);
+  hstTileObject negativeVertices = terTriangleObject(100, 5.0f);
   negativeVertices.vertexCount = -5;
-  terTestObject wideVertices = terTriangleObject(100, 6.0f);
+  hstTileObject wideVertices = terTriangleObject(100, 6.0f);
   wideVertices.vertexCount = 70000;
-  terTestObject claimsManyVertices = terTriangleObject(100, 7.0f);
+  hstTileObject claimsManyVertices = terTriangleObject(100, 7.0f);
   claimsManyVertices.vertexCount = 65535;
-  terTestObject claimsManyIndices = terTriangleObject(100, 8.0f);
+  hstTileObject claimsManyIndices = terTriangleObject(100, 8.0f);
   claimsManyIndices.indexCount = 40000;
-  terTestObject noMesh = terTriangleObject(100, 9.0f);
+  hstTileObject noMesh = terTriangleObject(100, 9.0f);
   noMesh.vertexCount = noMesh.indexCount = noMesh.primitiveCount = 0;
   noMesh.vertices.clear();
   noMesh.indices.clear();
-  terTestObject withExtra = terTriangleObject(100, 10.0f);
+  hstTileObject withExtra = terTriangleObject(100, 10.0f);
   withExtra.extraFlag = 7;
 
-  const std::string goodBytes = terObjectEntryBytes(good);
-  const std::string extraBytes = terObjectEntryBytes(withExtra);
+  const std::string goodBytes = hstTileObjectEntryBytes(good);
+  const std::string extraBytes = hstTileObjectEntryBytes(withExtra);
   const struct {
     const char* name;
     std::string bytes;
@@ -173,23 +173,23 @@ TEST_F(terTileObjectFileTest, HostileFilesLoadWhatIsSoundAndNothingElse) {
   } cases[] = {
       {"empty file", "", 0, 0},
       {"half a header", std::string(4, '\0'), 0, 0},
-      {"negative solid count, alpha follows the header", terTileObjectFileBytes(-1, 1, {}, {good}), 0, 1},
-      {"negative alpha count", terTileObjectFileBytes(1, INT_MIN, {good}, {}), 1, 0},
-      {"solid count above 65535", terTileObjectFileBytes(65536, 1, {good}, {good}), 0, 0},
-      {"solid count beyond the file", terTileObjectFileBytes(1000, 0, {good, good}, {}), 0, 0},
-      {"alpha count beyond the file", terTileObjectFileBytes(1, 500, {good}, {good}), 1, 0},
-      {"third entry cut short", terTileObjectFileBytes(3, 1, {good, good}, {}) + goodBytes.substr(0, 100), 2, 0},
-      {"last single missing", (terTileObjectFileBytes({good}, {good})).substr(0, 8 + 158 + 150), 1, 0},
-      {"extra block cut short", terTileObjectFileBytes(2, 0, {good}, {}) + extraBytes.substr(0, 200), 1, 0},
-      {"index past the vertices", terTileObjectFileBytes({good, indexPastVertices, good}, {good}), 2, 1},
-      {"primitives need more indices", terTileObjectFileBytes({tooManyPrimitives, good}, {}), 1, 0},
-      {"negative primitive count", terTileObjectFileBytes({good}, {negativePrimitives, good}), 1, 1},
-      {"negative vertex count", terTileObjectFileBytes({good, negativeVertices, good}, {good}), 1, 0},
-      {"vertex count beyond 16 bits", terTileObjectFileBytes({good, wideVertices}, {good}), 1, 0},
-      {"more vertices than the file holds", terTileObjectFileBytes({good, claimsManyVertices}, {}), 1, 0},
-      {"more indices than the file holds", terTileObjectFileBytes({}, {good, claimsManyIndices}), 0, 1},
-      {"an object without a mesh is sound", terTileObjectFileBytes({noMesh}, {noMesh}), 1, 1},
-      {"trailing bytes are ignored", terTileObjectFileBytes({good}, {good}) + "garbage", 1, 1},
+      {"negative solid count, alpha follows the header", hstTileObjectFileBytes(-1, 1, {}, {good}), 0, 1},
+      {"negative alpha count", hstTileObjectFileBytes(1, INT_MIN, {good}, {}), 1, 0},
+      {"solid count above 65535", hstTileObjectFileBytes(65536, 1, {good}, {good}), 0, 0},
+      {"solid count beyond the file", hstTileObjectFileBytes(1000, 0, {good, good}, {}), 0, 0},
+      {"alpha count beyond the file", hstTileObjectFileBytes(1, 500, {good}, {good}), 1, 0},
+      {"third entry cut short", hstTileObjectFileBytes(3, 1, {good, good}, {}) + goodBytes.substr(0, 100), 2, 0},
+      {"last single missing", (hstTileObjectFileBytes({good}, {good})).substr(0, 8 + 158 + 150), 1, 0},
+      {"extra block cut short", hstTileObjectFileBytes(2, 0, {good}, {}) + extraBytes.substr(0, 200), 1, 0},
+      {"index past the vertices", hstTileObjectFileBytes({good, indexPastVertices, good}, {good}), 2, 1},
+      {"primitives need more indices", hstTileObjectFileBytes({tooManyPrimitives, good}, {}), 1, 0},
+      {"negative primitive count", hstTileObjectFileBytes({good}, {negativePrimitives, good}), 1, 1},
+      {"negative vertex count", hstTileObjectFileBytes({good, negativeVertices, good}, {good}), 1, 0},
+      {"vertex count beyond 16 bits", hstTileObjectFileBytes({good, wideVertices}, {good}), 1, 0},
+      {"more vertices than the file holds", hstTileObjectFileBytes({good, claimsManyVertices}, {}), 1, 0},
+      {"more indices than the file holds", hstTileObjectFileBytes({}, {good, claimsManyIndices}), 0, 1},
+      {"an object without a mesh is sound", hstTileObjectFileBytes({noMesh}, {noMesh}), 1, 1},
+      {"trailing bytes are ignored", hstTileObjectFileBytes({good}, {good}) + "garbage", 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,16 +209,16 @@ TEST_F(terTileObjectFileTest, HostileFilesLoadWhatIsSoundAndNothingElse) {
 }
 
 TEST_F(terTileObjectFileTest, EachProblemIsLoggedOnce) {
-  terTestObject bad = terTriangleObject(100);
+  hstTileObject bad = terTriangleObject(100);
   bad.indices[0] = 9;
   const struct {
     std::string bytes;
     const char16_t* message;
   } cases[] = {
-      {terTileObjectFileBytes(70000, 0, {}, {}), u" has an invalid solid object count 70000!"},
-      {terTileObjectFileBytes(0, -2, {}, {}), u" has an invalid alpha object count -2!"},
-      {terTileObjectFileBytes({terTriangleObject(1), bad}, {}), u": solid object 2 refers outside its mesh, dropped!"},
-      {terTileObjectFileBytes(1, 0, {}, {}) + terObjectEntryBytes(terTriangleObject(1)).substr(0, 60),
+      {hstTileObjectFileBytes(70000, 0, {}, {}), u" has an invalid solid object count 70000!"},
+      {hstTileObjectFileBytes(0, -2, {}, {}), u" has an invalid alpha object count -2!"},
+      {hstTileObjectFileBytes({terTriangleObject(1), bad}, {}), u": solid object 2 refers outside its mesh, dropped!"},
+      {hstTileObjectFileBytes(1, 0, {}, {}) + hstTileObjectEntryBytes(terTriangleObject(1)).substr(0, 60),
        u" is damaged in solid object 1, the objects before it are kept!"},
       {std::string(6, '\0'), u" is too short to hold its object counts!"},
   };
@@ -232,10 +232,10 @@ TEST_F(terTileObjectFileTest, EachProblemIsLoggedOnce) {
 }
 
 TEST_F(terTileObjectFileTest, AFailedAllocationKeepsTheEntriesCompletedBeforeIt) {
-  terTestObject extra = terTriangleObject(100, 2.0f);
+  hstTileObject extra = terTriangleObject(100, 2.0f);
   extra.extraFlag = 1;
   const std::string bytes =
-      terTileObjectFileBytes({terTriangleObject(100, 1.0f), extra}, {terTriangleObject(100, 3.0f)});
+      hstTileObjectFileBytes({terTriangleObject(100, 1.0f), extra}, {terTriangleObject(100, 3.0f)});
   ASSERT_EQ(Read(bytes), 1);
   const int full = solid.Count() + alpha.Count();
   ASSERT_EQ(full, 3);
@@ -267,10 +267,10 @@ TEST_F(terTileObjectFileTest, AFailedAllocationKeepsTheEntriesCompletedBeforeIt)
 
 // Random damage to a sound file never gives an unsound entry or a lost block.
 TEST_F(terTileObjectFileTest, RandomlyDamagedFilesGiveOnlySoundEntries) {
-  terTestObject extra = terTriangleObject(60, 2.0f);
+  hstTileObject extra = terTriangleObject(60, 2.0f);
   extra.extraFlag = 3;
   const std::string sound =
-      terTileObjectFileBytes({terTriangleObject(100, 1.0f), extra}, {terTriangleObject(40, 3.0f), extra});
+      hstTileObjectFileBytes({terTriangleObject(100, 1.0f), extra}, {terTriangleObject(40, 3.0f), extra});
   std::mt19937 generator(20240611);
   for (int round = 0; round < 400; ++round) {
     std::string bytes = sound;
