@@ -33,10 +33,7 @@ int toolReadFieldSource(const toolArguments& arguments, const std::string& posit
   return 0;
 }
 
-namespace {
-
-// The settings the commands load a theater with: full mesh and object detail.
-terLoadSettings LoadSettings() {
+terLoadSettings toolTheaterLoadSettings() {
   terLoadSettings settings = {};
   settings.viewDistance = 20000.0f;
   settings.meshLevel = 2;
@@ -46,6 +43,8 @@ terLoadSettings LoadSettings() {
   settings.detailLevel = 3;
   return settings;
 }
+
+namespace {
 
 // Today's date: it picks the theater's season.
 terDate Today() {
@@ -68,7 +67,7 @@ bool LoadTheater(toolSession& session, const toolFieldSource& source, std::strin
                source.directories.catalogue + ")";
     return false;
   }
-  const terLoadSettings settings = LoadSettings();
+  const terLoadSettings settings = toolTheaterLoadSettings();
   const terDate date = Today();
   if (engine.LoadTerrain(&settings, &date)) return true;
   const std::string reason = session.LastError();

@@ -25,6 +25,9 @@ const toolOptionList& toolFieldSourceOptions();
 // else the given positional base. 0, or the exit code after reporting the problem: 2 when none
 // or both are given, 1 when a catalogue directory cannot be used.
 int toolReadFieldSource(const toolArguments& arguments, const std::string& positionalBase, toolFieldSource* source);
+// The settings the commands load a theater with (engine operation 12): full mesh and object
+// detail, the highest water effect level, bump mapping.
+terLoadSettings toolTheaterLoadSettings();
 // Loads the source into the session's engine; false with a problem: the file that could not
 // be read with the system's reason, else the module's message.
 bool toolLoadFieldSource(toolSession& session, const toolFieldSource& source, std::string* problem);

@@ -9,6 +9,7 @@
 #include "toolFields.h"
 #include "toolJson.h"
 #include "toolText.h"
+#include "toolTextureSets.h"
 
 namespace {
 
@@ -17,8 +18,11 @@ const char* const infoDescription =
     "the installed theater NAME with the engine's terrain load (its terrain settings, texture\n"
     "sets and the build of the tile field's detail modes and height ranges), and prints the\n"
     "sizes, spacings and extents, the height range, how many tiles use each material and each\n"
-    "detail mode. Warnings (such as fields that do not cover the same ground) go to stderr, and\n"
-    "with --json also into the object. An extension of BASE is replaced.";
+    "detail mode. For a theater also the effects of its terrain materials and each texture set:\n"
+    "its tiles, texture, colour, water (none, everywhere, or by its water image), height map and\n"
+    "tile objects, as the engine's texture set-up makes them (a set no tile uses gets nothing).\n"
+    "Warnings (such as fields that do not cover the same ground) go to stderr, and with --json\n"
+    "also into the object. An extension of BASE is replaced.";
 
 struct toolFieldsSummary {
   int heightWidth = 0, heightDepth = 0;
@@ -120,6 +124,102 @@ void PrintText(const toolFieldSource& source, const terTheaterInfo* theater, con
     std::printf("  %5d  %d tiles (%s)\n", mode, tiles, DetailModeName(mode));
 }
 
+std::string Effect(const std::string& name) { return name.empty() ? "(none)" : name; }
+
+std::string ImageText(const toolImageInfo& image) {
+  if (!image.loaded) return image.file + " (not loaded)";
+  return image.file + ", " + std::to_string(image.width) + " x " + std::to_string(image.height) + ", " +
+         std::to_string(image.bits) + " bits";
+}
+
+std::string WaterText(const toolTextureSetInfo& set) {
+  if (set.hasWater == 0) return "none";
+  if (set.hasWater == 1) return "by its water image: " + ImageText(set.waterImage);
+  if (set.hasWater == 2) return "everywhere";
+  return "by the detail at each point (HasWater " + std::to_string(set.hasWater) + ")";
+}
+
+std::string HeightMapText(const toolTextureSetInfo& set) {
+  if (set.heightMapImage < 0) return "none";
+  return ImageText(set.heightMap) + ", scale " + toolNumber(set.heightMapScale) + ", image " +
+         std::to_string(set.heightMapImage);
+}
+
+std::string ObjectsText(int count, const std::string& texture, const char* kind) {
+  return std::to_string(count) + " " + kind + (texture.empty() ? " (no texture)" : " (" + texture + ")");
+}
+
+void PrintTextureSets(const toolTextureSetsInfo& info) {
+  const toolTerrainMaterialsInfo& m = info.materials;
+  std::printf("Terrain materials (effects):\n");
+  std::printf("  normal       %s\n  water        %s\n  background   %s\n", Effect(m.normal).c_str(),
+              Effect(m.water).c_str(), Effect(m.background).c_str());
+  std::printf("  solid        %s\n  alpha        %s\n", Effect(m.solidObject).c_str(), Effect(m.alphaObject).c_str());
+  for (const toolTextureSetInfo& set : info.sets) {
+    if (set.tiles == 0) {
+      std::printf("Texture set %d (%s): no tiles, not set up\n", set.index + 1, set.section.c_str());
+      continue;
+    }
+    std::printf("Texture set %d (%s): %d tiles\n", set.index + 1, set.section.c_str(), set.tiles);
+    std::printf("  texture      %s\n", set.texture.empty() ? "none"
+                                                          : (set.texture + " (mip levels " +
+                                                             std::to_string(set.mipLevels) + ")").c_str());
+    std::printf("  colour       %s, %s, %s\n", toolNumber(set.color[0]).c_str(), toolNumber(set.color[1]).c_str(),
+                toolNumber(set.color[2]).c_str());
+    std::printf("  water        %s\n", WaterText(set).c_str());
+    std::printf("  height map   %s\n", HeightMapText(set).c_str());
+    if (set.solidObjects + set.alphaObjects == 0) {
+      std::printf("  objects      none\n");
+      continue;
+    }
+    std::printf("  objects      %s, %s\n", ObjectsText(set.solidObjects, set.solidTexture, "solid").c_str(),
+                ObjectsText(set.alphaObjects, set.alphaTexture, "alpha").c_str());
+  }
+}
+
+toolJson JsonImage(const toolImageInfo& image) {
+  if (image.file.empty()) return toolJson();
+  toolJson json = toolJson::Object().Set("file", image.file).Set("loaded", image.loaded);
+  if (image.loaded) json.Set("width", image.width).Set("height", image.height).Set("bits", image.bits);
+  return json;
+}
+
+toolJson JsonObjects(int count, const std::string& texture) {
+  return toolJson::Object().Set("count", count).Set("texture", texture.empty() ? toolJson() : toolJson(texture));
+}
+
+toolJson JsonTextureSets(const toolTextureSetsInfo& info) {
+  toolJson sets = toolJson::Array();
+  for (const toolTextureSetInfo& set : info.sets) {
+    toolJson json = toolJson::Object().Set("index", set.index).Set("section", set.section).Set("tiles", set.tiles);
+    if (set.tiles > 0) {
+      json.Set("texture", set.texture.empty() ? toolJson()
+                                              : toolJson::Object().Set("file", set.texture).Set("mipLevels", set.mipLevels))
+          .Set("color", toolJson::Array().Add(set.color[0]).Add(set.color[1]).Add(set.color[2]))
+          .Set("hasWater", set.hasWater)
+          .Set("waterImage", JsonImage(set.waterImage))
+          .Set("heightMap", set.heightMapImage < 0 ? toolJson()
+                                                   : JsonImage(set.heightMap)
+                                                         .Set("scale", set.heightMapScale)
+                                                         .Set("image", set.heightMapImage))
+          .Set("solidObjects", JsonObjects(set.solidObjects, set.solidTexture))
+          .Set("alphaObjects", JsonObjects(set.alphaObjects, set.alphaTexture));
+    }
+    sets.Add(json);
+  }
+  return sets;
+}
+
+toolJson JsonMaterials(const toolTerrainMaterialsInfo& m) {
+  const auto effect = [](const std::string& name) { return name.empty() ? toolJson() : toolJson(name); };
+  return toolJson::Object()
+      .Set("normal", effect(m.normal))
+      .Set("water", effect(m.water))
+      .Set("background", effect(m.background))
+      .Set("solidObject", effect(m.solidObject))
+      .Set("alphaObject", effect(m.alphaObject));
+}
+
 toolJson JsonCounts(const std::map<int, int>& counts, const char* key) {
   toolJson array = toolJson::Array();
   for (const auto& [value, tiles] : counts) array.Add(toolJson::Object().Set(key, value).Set("tiles", tiles));
@@ -130,7 +230,8 @@ toolJson JsonFile(const toolFieldSource& source, const char* extension) {
   return source.theater.empty() ? toolJson(toolFieldFileName(source.fieldsBase, extension)) : toolJson();
 }
 
-void PrintJson(const toolFieldSource& source, const terTheaterInfo* theater, const toolFieldsSummary& s) {
+void PrintJson(const toolFieldSource& source, const terTheaterInfo* theater, const toolFieldsSummary& s,
+               const toolTextureSetsInfo* textureSets) {
   toolJson json = toolJson::Object();
   if (theater) {
     json.Set("theater", toolJson::Object()
@@ -158,6 +259,10 @@ void PrintJson(const toolFieldSource& source, const terTheaterInfo* theater, con
       .Set("materials", JsonCounts(s.materials, "material"))
       .Set("detailModes", JsonCounts(s.detailModes, "mode"))
       .Set("warnings", warnings);
+  if (textureSets)
+    json.Set("terrainMaterials", JsonMaterials(textureSets->materials))
+        .Set("sets", JsonTextureSets(*textureSets))
+        .Set("hasObjects", textureSets->hasObjects);
   toolPrintJson(json);
 }
 
@@ -172,8 +277,15 @@ int RunInfo(const toolArguments& arguments) {
   const toolFieldsSummary summary = Summarise(session, source);
   const terTheaterInfo* theater = Theater(session, source);
   for (const std::string& warning : summary.warnings) toolWarn(warning);
-  if (arguments.Has("json")) PrintJson(source, theater, summary);
-  else PrintText(source, theater, summary);
+  toolTextureSetsInfo textureSets;
+  const bool withSets = theater && toolReadTextureSets(session, toolTheaterLoadSettings(), &textureSets, &problem);
+  if (theater && !withSets) toolWarn(problem);
+  if (arguments.Has("json")) {
+    PrintJson(source, theater, summary, withSets ? &textureSets : nullptr);
+    return 0;
+  }
+  PrintText(source, theater, summary);
+  if (withSets) PrintTextureSets(textureSets);
   return 0;
 }
 

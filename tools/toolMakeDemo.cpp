@@ -6,17 +6,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "cfgConfigFileClass.h"
+#include "hstTileObjectFiles.h"
 #include "toolLibraries.h"
 #include "imgBMPImageClass.h"
 #include "imgImageUtilities.h"
@@ -43,7 +46,11 @@ const char* const makeDemoDescription =
     "                                 the five terrain materials and four texture sets (water,\n"
     "                                 lowland, rock, snow)\n"
     "  DIR/theaters/Demo/*.tga, *.bmp the textures (water with its water mask in the alpha\n"
-    "                                 channel), the rock's height-map image and two map images\n"
+    "                                 channel), the objects' textures (hut, tree with its\n"
+    "                                 outline in the alpha channel, stone), the height-map image\n"
+    "                                 that rock and snow share, and two map images\n"
+    "  DIR/theaters/Demo/*.TOD        the tile objects: huts and trees on the lowland, rocks on\n"
+    "                                 the rock and the snow\n"
     "  DIR/theaters/Demo/<season>/    a seasonal lowland texture for each season\n"
     "  DIR/theaters/Demo/Demo.HFD     the height field, made by the engine's generator\n"
     "  DIR/theaters/Demo/Demo.TFD     the tile field: materials by height band, varied orientations\n"
@@ -61,20 +68,25 @@ constexpr float demoFrequency = 0.2f;
 constexpr int cellsPerTile = 4;
 constexpr int textureSize = 64;
 
-// The four texture sets, from the lowest tiles to the highest.
+// The four texture sets, from the lowest tiles to the highest. Rock and snow name one height-map
+// image in two spellings: they share it. Each set's tile objects are in <name>.TOD.
 struct toolDemoMaterial {
-  const char16_t* name;   // texture file <name>.tga
-  double upperShare;      // the share of tiles at or below this band's top
-  uint16_t detailMode;    // 0 none, 1 noise, 2 height map
-  const char16_t* color;  // the plain material's colour
+  const char16_t* name;          // texture file <name>.tga
+  double upperShare;             // the share of tiles at or below this band's top
+  uint16_t detailMode;           // 0 none, 1 noise, 2 height map
+  const char16_t* color;         // the plain material's colour
   int hasWater;
-  uint8_t rgb[3];         // the texture's base colour
+  uint8_t rgb[3];                // the texture's base colour
+  const char16_t* heightMap;     // null: none
+  float heightMapScale;
+  const char16_t* solidTexture;  // the objects' textures; null: none
+  const char16_t* alphaTexture;
 };
 const toolDemoMaterial demoMaterials[] = {
-    {u"water", 0.20, 0, u"0.10,0.25,0.45", 1, {30, 70, 120}},
-    {u"lowland", 0.60, 1, u"0.35,0.50,0.20", 0, {90, 130, 50}},
-    {u"rock", 0.88, 2, u"0.45,0.40,0.35", 0, {115, 100, 90}},
-    {u"snow", 1.00, 0, u"0.95,0.95,0.97", 0, {240, 242, 248}},
+    {u"water", 0.20, 0, u"0.10,0.25,0.45", 1, {30, 70, 120}, nullptr, 0.0f, nullptr, nullptr},
+    {u"lowland", 0.60, 1, u"0.35,0.50,0.20", 0, {90, 130, 50}, nullptr, 0.0f, u"hut.tga", u"tree.tga"},
+    {u"rock", 0.88, 2, u"0.45,0.40,0.35", 0, {115, 100, 90}, u"rockdetail.bmp", 12.0f, u"stone.tga", nullptr},
+    {u"snow", 1.00, 2, u"0.95,0.95,0.97", 0, {240, 242, 248}, u"RockDetail.BMP", 6.0f, u"stone.tga", nullptr},
 };
 constexpr int demoMaterialCount = 4;
 
@@ -255,10 +267,12 @@ bool WriteTerrainData(const fs::path& path) {
     f.Integer(u"MipMapLevels", 4);
     f.Integer(u"HasWater", m.hasWater);
     f.Text(u"Color", m.color);
-    if (m.detailMode == 2) {
-      f.Text(u"HeightMap", u"rockdetail.bmp");
-      f.Real(u"HeightMapScale", 12.0f);
+    if (m.heightMap) {
+      f.Text(u"HeightMap", m.heightMap);
+      f.Real(u"HeightMapScale", m.heightMapScale);
     }
+    if (m.solidTexture) f.Text(u"SolidObjectTexture", m.solidTexture);
+    if (m.alphaTexture) f.Text(u"AlphaObjectTexture", m.alphaTexture);
   }
   return f.Save(path);
 }
@@ -310,6 +324,141 @@ bool SaveHeightMap(const fs::path& path) {
   const int saved = image->Save(toolModulePath(path.string()).c_str());
   image->Release();
   return saved != 0;
+}
+
+// --- Tile objects ------------------------------------------------------------------------------
+
+// A triangle mesh in tile-local coordinates (z up from the ground), eight singles per vertex.
+struct toolDemoMesh {
+  std::vector<float> vertices;
+  std::vector<uint16_t> indices;
+
+  // A flat face of three or four corners in counter-clockwise order seen from its front, with
+  // texture coordinates; the normal comes from its first three corners.
+  void Face(std::initializer_list<std::array<float, 3>> corners, std::initializer_list<std::array<float, 2>> uvs) {
+    const std::array<float, 3>* p = corners.begin();
+    const float e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const float e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (float& c : n) c = length > 0.0f ? c / length : 0.0f;
+    const uint16_t first = static_cast<uint16_t>(vertices.size() / 8);
+    const std::array<float, 2>* uv = uvs.begin();
+    for (size_t k = 0; k < corners.size(); ++k)
+      vertices.insert(vertices.end(), {p[k][0], p[k][1], p[k][2], n[0], n[1], n[2], uv[k][0], uv[k][1]});
+    for (uint16_t k = 2; k < corners.size(); ++k)
+      indices.insert(indices.end(), {first, static_cast<uint16_t>(first + k - 1), static_cast<uint16_t>(first + k)});
+  }
+  hstTileObject Object(int probability, float x, float y) const {
+    return hstMeshObject(probability, vertices, indices, x, y);
+  }
+};
+
+// A hut of w x d with walls of height h and a pyramid roof up to height top, around (x, y).
+toolDemoMesh Hut(float x, float y, float w, float d, float h, float top) {
+  const float x0 = x - w / 2, x1 = x + w / 2, y0 = y - d / 2, y1 = y + d / 2;
+  const std::array<float, 3> corner[4] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
+  const std::array<float, 3> apex = {x, y, top};
+  toolDemoMesh mesh;
+  for (int k = 0; k < 4; ++k) {
+    const std::array<float, 3>& a = corner[k];
+    const std::array<float, 3>& b = corner[(k + 1) % 4];
+    mesh.Face({a, b, {b[0], b[1], h}, {a[0], a[1], h}}, {{0, 1}, {1, 1}, {1, 0.5f}, {0, 0.5f}});
+    mesh.Face({{a[0], a[1], h}, {b[0], b[1], h}, apex}, {{0, 0.5f}, {1, 0.5f}, {0.5f, 0}});
+  }
+  return mesh;
+}
+
+// A tree: two crossed upright quads of width w and height h around (x, y), for a texture with
+// the tree's outline in its alpha channel.
+toolDemoMesh Tree(float x, float y, float w, float h) {
+  toolDemoMesh mesh;
+  mesh.Face({{x - w / 2, y, 0}, {x + w / 2, y, 0}, {x + w / 2, y, h}, {x - w / 2, y, h}}, {{0, 1}, {1, 1}, {1, 0}, {0, 0}});
+  mesh.Face({{x, y - w / 2, 0}, {x, y + w / 2, 0}, {x, y + w / 2, h}, {x, y - w / 2, h}}, {{0, 1}, {1, 1}, {1, 0}, {0, 0}});
+  return mesh;
+}
+
+// A rock: an uneven double pyramid of radius r around (x, y), a little sunk into the ground.
+toolDemoMesh Rock(float x, float y, float r) {
+  const std::array<float, 3> top = {x + 0.2f * r, y - 0.1f * r, 1.1f * r};
+  const std::array<float, 3> bottom = {x, y, -0.3f * r};
+  const float radii[4] = {r, 0.8f * r, 1.15f * r, 0.9f * r};
+  const std::array<float, 3> ring[4] = {{x + radii[0], y, 0.2f * r},
+                                        {x, y + radii[1], 0.1f * r},
+                                        {x - radii[2], y, 0.25f * r},
+                                        {x, y - radii[3], 0.05f * r}};
+  toolDemoMesh mesh;
+  for (int k = 0; k < 4; ++k) {
+    const std::array<float, 3>& a = ring[k];
+    const std::array<float, 3>& b = ring[(k + 1) % 4];
+    mesh.Face({a, b, top}, {{0, 1}, {1, 1}, {0.5f, 0}});
+    mesh.Face({b, a, bottom}, {{1, 0}, {0, 0}, {0.5f, 1}});
+  }
+  return mesh;
+}
+
+// The objects of a texture set on its 160 x 160 tiles: huts and trees on the lowland, rocks on
+// the rock and the snow. The probabilities are the share of tiles (in per cent) that show each.
+void DemoObjects(const std::u16string& set, std::vector<hstTileObject>* solid, std::vector<hstTileObject>* alpha) {
+  if (set == u"lowland") {
+    solid->push_back(Hut(52, 60, 9, 7, 4, 7.5f).Object(12, 52, 60));
+    alpha->push_back(Tree(110, 40, 8, 13).Object(70, 110, 40));
+    alpha->push_back(Tree(30, 124, 10, 17).Object(45, 30, 124));
+    alpha->push_back(Tree(128, 118, 7, 11).Object(30, 128, 118));
+  } else if (set == u"rock") {
+    solid->push_back(Rock(80, 84, 5).Object(60, 80, 84));
+    solid->push_back(Rock(38, 112, 3).Object(35, 38, 112));
+  } else if (set == u"snow") {
+    solid->push_back(Rock(92, 50, 4).Object(25, 92, 50));
+  }
+}
+
+// Writes bytes through the file manager the libraries are bound to, which records any failure.
+bool SaveBytes(const fs::path& path, const std::string& bytes) {
+  fmgIFileManagerClass* files = utlFiles();
+  const int handle = files ? files->Create(toolModulePath(path.string()).c_str()) : -1;
+  if (handle == -1) return false;
+  const bool written = files->Write(handle, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+  return files->Close(handle) != 0 && written;
+}
+
+// The objects' textures: hut walls and roof, tree outlines in the alpha channel, grey stone.
+bool SaveObjectTextures(const fs::path& theater, std::string* problem) {
+  const bool hut = SaveTarga(theater / "hut.tga", textureSize, textureSize, 24, [](int x, int y, uint8_t* pixel) {
+    const bool roof = y < textureSize / 2;
+    const double shade = 0.75 + 0.25 * Pattern(x, y, roof ? 9.0 : 3.0);
+    const uint8_t rgb[3] = {static_cast<uint8_t>((roof ? 170 : 120) * shade), static_cast<uint8_t>((roof ? 140 : 80) * shade),
+                            static_cast<uint8_t>((roof ? 70 : 45) * shade)};
+    for (int c = 0; c < 3; ++c) pixel[2 - c] = rgb[c];
+  });
+  if (!hut) return *problem = Problem(theater / "hut.tga"), false;
+  const bool tree = SaveTarga(theater / "tree.tga", textureSize, textureSize, 32, [](int x, int y, uint8_t* pixel) {
+    // A crown narrowing to the top over a trunk; clear around them.
+    const double half = textureSize / 2.0, dx = std::abs(x + 0.5 - half);
+    const bool crown = y < textureSize * 3 / 4 && dx < half * (y + 1.0) / (textureSize * 0.75);
+    const bool trunk = y >= textureSize * 3 / 4 && dx < textureSize / 16.0;
+    const double shade = 0.7 + 0.3 * Pattern(x, y, 7.0);
+    pixel[0] = static_cast<uint8_t>((trunk ? 30 : 35) * shade);
+    pixel[1] = static_cast<uint8_t>((trunk ? 60 : 110) * shade);
+    pixel[2] = static_cast<uint8_t>((trunk ? 90 : 40) * shade);
+    pixel[3] = crown || trunk ? 255 : 0;
+  });
+  if (!tree) return *problem = Problem(theater / "tree.tga"), false;
+  const uint8_t grey[3] = {128, 124, 118};
+  if (!SaveTexture(theater / "stone.tga", grey, false)) return *problem = Problem(theater / "stone.tga"), false;
+  return true;
+}
+
+// Each texture set's tile object file (<name>.TOD) and the objects' textures.
+bool SaveTileObjects(const fs::path& theater, std::string* problem) {
+  for (const toolDemoMaterial& m : demoMaterials) {
+    std::vector<hstTileObject> solid, alpha;
+    DemoObjects(m.name, &solid, &alpha);
+    if (solid.empty() && alpha.empty()) continue;
+    const fs::path path = theater / (toolUtf8(m.name) + ".TOD");
+    if (!SaveBytes(path, hstTileObjectFileBytes(solid, alpha))) return *problem = Problem(path), false;
+  }
+  return SaveObjectTextures(theater, problem);
 }
 
 // --- The terrain -------------------------------------------------------------------------------
@@ -416,6 +565,8 @@ bool WriteFiles(const fs::path& theater, const toolDemoTerrain& terrain, toolPro
     if (!SaveTexture(path, s.rgb, false)) return *problem = Problem(path), false;
   }
   if (!SaveHeightMap(theater / "rockdetail.bmp")) return *problem = Problem(theater / "rockdetail.bmp"), false;
+  progress.Step("objects");
+  if (!SaveTileObjects(theater, problem)) return false;
   if (!SaveMaps(theater, terrain)) return *problem = Problem(theater / "map1.tga"), false;
   return true;
 }
@@ -550,7 +701,7 @@ void PrintSummary(const fs::path& directory, const toolDemoTerrain& t, bool json
 bool MakeInstallation(const fs::path& directory, const std::string& typed, const toolArguments& arguments,
                       toolSession& session, toolLibraries& libraries, toolDemoTerrain* terrain, std::string* problem) {
   const fs::path theater = directory / "theaters" / "Demo";
-  toolProgressBar progress(6);
+  toolProgressBar progress(7);
   // The file manager's record names the system's reason for the files written through it.
   const auto writeProblem = [&]() {
     if (const toolWrittenFile* failed = libraries.Files().FirstWriteFailure()) *problem = toolWriteProblem(*failed);

@@ -10,6 +10,8 @@ toolSession* activeSession = nullptr;
 
 toolSession::toolSession() : host_(std::make_unique<hstHostClass>()) {
   host_->shell.ProvideService(u"FMG", static_cast<fmgIFileManagerClass*>(&files_));
+  // Like a renderer, the graphics service loads a material's effect as it reads the material.
+  host_->graphics.effectsWithMaterials = true;
 }
 
 toolSession::~toolSession() {

@@ -56,7 +56,8 @@ TEST_F(DemoCommandsTest, MakeDemoWritesATheaterThatIsListedLoadsAndAnswers) {
   EXPECT_EQ(fs::file_size(theater / "Demo.HFD"), 16u + 2u * 256u * 256u);
   EXPECT_EQ(fs::file_size(theater / "Demo.TFD"), 16u + 12u * 64u * 64u);
   for (const char* file : {"Demo.INI", "DemoData.ini", "water.tga", "lowland.tga", "rock.tga", "snow.tga",
-                           "rockdetail.bmp", "map1.tga", "map2.tga", "winter/lowland.tga"})
+                           "rockdetail.bmp", "map1.tga", "map2.tga", "winter/lowland.tga", "lowland.TOD", "rock.TOD",
+                           "snow.TOD", "hut.tga", "tree.tga", "stone.tga"})
     EXPECT_TRUE(fs::is_regular_file(theater / file)) << file;
   EXPECT_TRUE(fs::is_directory(root / "demo" / "catalogue"));
   // The settings files are UTF-16 with CR LF line ends.
@@ -122,7 +123,7 @@ TEST_F(DemoCommandsTest, MakeDemoWritesATheaterThatIsListedLoadsAndAnswers) {
 TEST_F(DemoCommandsTest, MakeDemoWritesTheSameTerrainEveryTimeAndOnlyIntoAnEmptyDirectory) {
   MakeDemo("one");
   MakeDemo("two");
-  for (const char* file : {"Demo.HFD", "Demo.TFD", "DemoData.ini", "rock.tga"}) {
+  for (const char* file : {"Demo.HFD", "Demo.TFD", "DemoData.ini", "rock.tga", "lowland.TOD", "tree.tga"}) {
     std::ifstream a(root / "one" / "theaters" / "Demo" / file, std::ios::binary);
     std::ifstream b(root / "two" / "theaters" / "Demo" / file, std::ios::binary);
     const std::string bytesA((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
@@ -208,6 +209,74 @@ TEST_F(DemoCommandsTest, MakeDemoLoadsTheModuleBeforeWritingAndRemovesWhatItMade
   EXPECT_EQ(blocked.err, "terrain: cannot write " + (root / "used" / "theaters" / "Demo" / "rock.tga").string() +
                              ": Is a directory\n");
   EXPECT_EQ(Tree(root / "used"), before);
+}
+
+TEST_F(DemoCommandsTest, InfoListsTheTextureSetsAsTheEngineSetsThemUp) {
+  MakeDemo("demo");
+  const terToolResult info = terRunTool("info --theater Demo" + Directories("demo"));
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  for (const char* line : {
+           "Terrain materials (effects):\n  normal       terTerrain.fx\n  water        terWaterEffect2.fx\n"
+           "  background   terBackground.fx\n  solid        terObject.fx\n  alpha        terObject.fx\n",
+           "  texture      water.tga (mip levels 4)\n  colour       0.1, 0.25, 0.45\n"
+           "  water        by its water image: water.tga, 64 x 64, 32 bits\n  height map   none\n"
+           "  objects      none\n",
+           "  objects      1 solid (hut.tga), 3 alpha (tree.tga)\n",
+           // Rock and snow name one height map in two spellings and share its image.
+           "  height map   rockdetail.bmp, 64 x 64, 8 bits, scale 12, image 0\n"
+           "  objects      2 solid (stone.tga), 0 alpha (no texture)\n",
+           "  height map   RockDetail.BMP, 64 x 64, 8 bits, scale 6, image 0\n",
+       })
+    EXPECT_TRUE(Has(info.out, line)) << line << "\n" << info.out;
+
+  const terToolResult json = terRunTool("info --theater Demo --json" + Directories("demo"));
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  for (const char* part : {
+           "\"terrainMaterials\": {\"normal\": \"terTerrain.fx\", \"water\": \"terWaterEffect2.fx\"",
+           "\"sets\": [{\"index\": 0, \"section\": \"Texture001\", \"tiles\": ",
+           "\"hasWater\": 1, \"waterImage\": {\"file\": \"water.tga\", \"loaded\": true, \"width\": 64, "
+           "\"height\": 64, \"bits\": 32}, \"heightMap\": null",
+           "\"solidObjects\": {\"count\": 1, \"texture\": \"hut.tga\"}, \"alphaObjects\": {\"count\": 3, "
+           "\"texture\": \"tree.tga\"}",
+           "\"heightMap\": {\"file\": \"RockDetail.BMP\", \"loaded\": true, \"width\": 64, \"height\": 64, "
+           "\"bits\": 8, \"scale\": 6, \"image\": 0}",
+           "\"hasObjects\": true}",
+       })
+    EXPECT_TRUE(Has(json.out, part)) << part << "\n" << json.out;
+}
+
+TEST_F(DemoCommandsTest, InfoShowsThatASetNoTileUsesGetsNothing) {
+  const fs::path theater = root / "small" / "theaters" / "Small";
+  fs::create_directories(root / "small" / "catalogue");
+  terWriteFile(theater / "Small.INI", terAnsiText({"[Terrain]", "TerrainFullName=Small", "DataFile=SmallData.ini"}));
+  terWriteFile(theater / "SmallData.ini",
+               terAnsiText({"[NormalTextureMaterial]", "[WaterTextureMaterial]", "[SolidObjectTextureMaterial]",
+                            "[AlphaObjectTextureMaterial]", "[Texture001]", "Filename=grass.tga", "HasWater=2",
+                            "[Texture002]", "Filename=sand.tga", "HeightMap=sand.bmp"}));
+  terWriteFile(theater / "Small.HFD", terHeightFieldBytes(8, 8, 10.0, 100));
+  terWriteFile(theater / "Small.TFD", terTileFieldBytes(2, 2, 40.0, terTileRecord{0, 0, 1, 0, 0}));
+  const terToolResult info = terRunTool("info --theater Small" + Directories("small"));
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_TRUE(Has(info.out, "Texture set 1 (Texture001): 4 tiles\n  texture      grass.tga (mip levels 1)\n"
+                            "  colour       0, 0, 0\n  water        everywhere\n"))
+      << info.out;
+  EXPECT_TRUE(Has(info.out, "Texture set 2 (Texture002): no tiles, not set up\n")) << info.out;
+  // The materials give no effect: the fallback effect of the reference host's capability level.
+  EXPECT_TRUE(Has(info.out, "  normal       qzNormal1.fx\n")) << info.out;
+
+  // The same theater inside a catalogue file: its files are read from the archive.
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const char* file : {"Small.INI", "SmallData.ini", "Small.HFD", "Small.TFD"})
+    entries.push_back({std::string("Packed/") + file, terReadFile(theater / file)});
+  entries[0].second = terAnsiText({"[Terrain]", "TerrainFullName=Packed", "DataFile=SmallData.ini"});
+  entries[0].first = "Packed/Packed.INI";
+  entries[2].first = "Packed/Packed.HFD";
+  entries[3].first = "Packed/Packed.TFD";
+  ASSERT_TRUE(terWriteZip(root / "small" / "catalogue" / "Packed.CAT", entries));
+  const terToolResult packed = terRunTool("info --theater Packed" + Directories("small"));
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  EXPECT_TRUE(Has(packed.out, "Texture set 1 (Texture001): 4 tiles\n  texture      grass.tga")) << packed.out;
+  EXPECT_TRUE(Has(packed.out, "Texture set 2 (Texture002): no tiles, not set up\n")) << packed.out;
 }
 
 TEST_F(DemoCommandsTest, MakeDemoHasHelp) {
