@@ -1,7 +1,14 @@
 #pragma once
 // A detail grid: the small-scale relief of one kind of tile detail, precomputed in up to four
 // orientations. Each layer holds (L + 3) x (L + 3) values: the detail samples of a tile divided
-// into L cells along each side, with one extra sample beyond every edge.
+// into L cells along each side, with one extra sample beyond every edge. Element (i + 1, j + 1)
+// holds detail sample (i, j), i, j = -1 .. L + 1; element (a, b) is stored at b x stride + a.
+//
+// A grid whose layers could not be had is empty: every lookup gives 0.
+
+class terNoiseClass;
+class terDetailImageSourceClass;
+class terTileMaterialSourceClass;
 
 class terDetailGridClass {
  public:
@@ -10,8 +17,30 @@ class terDetailGridClass {
   terDetailGridClass& operator=(const terDetailGridClass&) = delete;
   ~terDetailGridClass() { FreeLayers(); }
 
-  // Frees the four layers (pointers null).
+  // Sets the size for a tile of the extent divided into L cells (L below 1 counts as 1) and
+  // gives every missing layer zeroed values; layers of another size are made anew. 1 on success;
+  // 0 with an empty grid when a layer cannot be had.
+  int Init(float extent, int levels);
+  // Fills layer 0 with value noise of the amplitude and frequency (the same bumps on every tile,
+  // never turned) and frees layers 1 to 3.
+  void FillNoise(const terNoiseClass& noise, float amplitude, float frequency);
+  // Fills all four layers from the height-map image of texture set `set`, each orientation a
+  // quarter turn of the previous one. A set without an image, or whose image holds no pixels,
+  // leaves the layers as they are.
+  void FillFromImage(const terTileMaterialSourceClass& materials, const terDetailImageSourceClass& images, int set);
+  // Frees the four layers (pointers null); the grid is empty afterwards.
   void FreeLayers();
+
+  // Layer k (orientations above 3 read as 0); null when the grid has none.
+  float* Layer(unsigned k) const { return layers[k > 3 ? 0 : k]; }
+  // Detail sample (i, j) of layer k: element (i + 1, j + 1), the indices held to the layer.
+  // 0 without the layer.
+  float SampleCell(int i, int j, unsigned k);
+  // The detail value at tile-local (u, v), interpolated over the two triangles of its detail
+  // cell (u and v held to the tile). 0 without the layer.
+  float SampleInterpolated(float u, float v, unsigned k);
+  // 1 when the grid holds at least one layer.
+  int HoldsValues() const { return layers[0] || layers[1] || layers[2] || layers[3]; }
 
   int stride = 0;                    // L + 3
   float* layers[4] = {};             // orientations 0 to 3; owned; a layer may be null
@@ -20,4 +49,12 @@ class terDetailGridClass {
   float cellSize = 0.0f;             // extent / L
   float extent = 0.0f;               // world size covered: the tile size
   float inverseCellSize = 0.0f;      // L / extent
+  // The extremes of every value held (0 and 0 when empty): what the detail can add to the
+  // ground or take away from it.
+  float lowestValue = 0.0f;
+  float highestValue = 0.0f;
+
+ private:
+  int ElementCount() const { return stride * stride; }
+  void FindValueRange();
 };

@@ -2,37 +2,9 @@
 
 #include <cstring>
 
+#include "terVectorMath.h"
 #include "utlLog.h"
 #include "utlModule.h"
-
-namespace {
-
-constexpr float floatEpsilon = 1.1920929e-07f;
-
-void Normalise(float* vector) {
-  const float length = std::sqrt(vector[0] * vector[0] + vector[1] * vector[1] + vector[2] * vector[2]);
-  if (!(length > floatEpsilon)) return;
-  const float inverse = 1.0f / length;
-  for (int i = 0; i < 3; ++i) vector[i] *= inverse;
-}
-
-void Cross(const float* a, const float* b, float* result) {
-  result[0] = a[1] * b[2] - a[2] * b[1];
-  result[1] = a[2] * b[0] - a[0] * b[2];
-  result[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-void WriteUp(float* normal) {
-  normal[0] = 0.0f;
-  normal[1] = 0.0f;
-  normal[2] = 1.0f;
-}
-
-void WriteIdentity(float* frame) {
-  for (int i = 0; i < 9; ++i) frame[i] = i % 4 == 0 ? 1.0f : 0.0f;
-}
-
-}  // namespace
 
 terHeightFieldClass::~terHeightFieldClass() { Reset(); }
 
@@ -49,7 +21,7 @@ double terHeightFieldClass::SampleNearest(double x, double y) const {
 
 float terHeightFieldClass::NormalAtSample(int k, float* normal) const {
   if (!samples || k < width || k >= sampleCount - width) {
-    WriteUp(normal);
+    terWriteUp(normal);
     return 0.0f;
   }
   const int column = k % width;
@@ -58,7 +30,7 @@ float terHeightFieldClass::NormalAtSample(int k, float* normal) const {
   normal[0] = static_cast<float>(left - right);
   normal[1] = static_cast<float>(samples[k - width] - samples[k + width]);
   normal[2] = static_cast<float>(2.0 * cellSize);
-  Normalise(normal);
+  terNormalise(normal);
   return samples[k];
 }
 
@@ -67,7 +39,7 @@ void terHeightFieldClass::NormalAt(double x, double y, float* normal) const {
   double gx, gy;
   const int k = CellOf(x, y, &ix, &iy, &gx, &gy) ? InteriorIndex(ix, iy) : -1;
   if (k < 0) {
-    WriteUp(normal);
+    terWriteUp(normal);
     return;
   }
   NormalAtSample(k, normal);
@@ -78,7 +50,7 @@ void terHeightFieldClass::FrameAt(double x, double y, float* frame) const {
   double gx, gy;
   const int k = CellOf(x, y, &ix, &iy, &gx, &gy) ? InteriorIndex(ix, iy) : -1;
   if (k < 0) {
-    WriteIdentity(frame);
+    terWriteIdentity(frame);
     return;
   }
   const int column = k % width;
@@ -87,35 +59,30 @@ void terHeightFieldClass::FrameAt(double x, double y, float* frame) const {
   const float c = static_cast<float>(cellSize);
   float axisX[3] = {2.0f * c, 0.0f, static_cast<float>(right - left)};
   const float axisY[3] = {0.0f, 2.0f * c, static_cast<float>(samples[k + width] - samples[k - width])};
-  float axisZ[3];
-  Normalise(axisX);
-  Cross(axisX, axisY, axisZ);
-  Normalise(axisZ);
-  float orthogonalY[3];
-  Cross(axisZ, axisX, orthogonalY);
-  for (int i = 0; i < 3; ++i) {
-    frame[i] = axisX[i];
-    frame[3 + i] = orthogonalY[i];
-    frame[6 + i] = axisZ[i];
-  }
+  terOrthonormalFrame(axisX, axisY, frame);
 }
 
 void terHeightFieldClass::HeightRange(double x0, double y0, double extent, float* highest, float* lowest) const {
   *highest = 0.0f;
   *lowest = 0.0f;
-  if (!samples) return;
   const double g[3] = {x0 * inverseCellSize, y0 * inverseCellSize, extent * inverseCellSize};
   for (double value : g)
     if (!(std::fabs(value) < terCellCoordinateLimit)) return;
   const int64_t i0 = static_cast<int>(g[0]);
   const int64_t j0 = static_cast<int>(g[1]);
   const int64_t n = static_cast<int>(g[2]);
+  SampleRange(i0, i0 + n, j0, j0 + n, highest, lowest);
+}
+
+int terHeightFieldClass::SampleRange(int64_t iFirst, int64_t iLast, int64_t jFirst, int64_t jLast, float* highest,
+                                     float* lowest) const {
+  if (!samples) return 0;
   // Only the part of the block that lies on the grid is visited.
-  const int64_t iFirst = i0 < 0 ? 0 : i0;
-  const int64_t iLast = i0 + n < width - 1 ? i0 + n : width - 1;
-  const int64_t jFirst = j0 < 0 ? 0 : j0;
-  const int64_t jLast = j0 + n < depth - 1 ? j0 + n : depth - 1;
-  if (iFirst > iLast || jFirst > jLast) return;
+  if (iFirst < 0) iFirst = 0;
+  if (iLast > width - 1) iLast = width - 1;
+  if (jFirst < 0) jFirst = 0;
+  if (jLast > depth - 1) jLast = depth - 1;
+  if (iFirst > iLast || jFirst > jLast) return 0;
   int high = samples[jFirst * width + iFirst];
   int low = high;
   for (int64_t j = jFirst; j <= jLast; ++j) {
@@ -128,6 +95,7 @@ void terHeightFieldClass::HeightRange(double x0, double y0, double extent, float
   }
   *highest = static_cast<float>(high);
   *lowest = static_cast<float>(low);
+  return 1;
 }
 
 void terHeightFieldClass::TakeSize(int newWidth, int newDepth, float newCellSize, float newDetailScale) {

@@ -15,6 +15,9 @@
 #include "utlPointerArrayClass.h"
 
 class terNoiseClass;
+class terDetailImageSourceClass;
+class terTileFieldClass;
+class terTileMaterialSourceClass;
 
 class terHeightFieldClass {
  public:
@@ -40,6 +43,43 @@ class terHeightFieldClass {
   // The extremes of the (n + 1) x (n + 1) samples from the one at (x0, y0), n = extent / cellSize;
   // samples outside the grid are skipped; both 0 when none lies inside.
   void HeightRange(double x0, double y0, double extent, float* highest, float* lowest) const;
+  // The extremes of the samples in columns iFirst to iLast and rows jFirst to jLast (inclusive)
+  // that lie on the grid. 1 with both written; 0 (nothing written) when none does.
+  int SampleRange(int64_t iFirst, int64_t iLast, int64_t jFirst, int64_t jLast, float* highest, float* lowest) const;
+
+  // --- Detail (terHeightFieldDetail.cpp) ---------------------------------------------------
+  // Builds the tile patch blocks, the noise grid and one grid per height-map image (each filled
+  // from the first texture set, lowest index, that names the image) for tiles of tileSize divided
+  // into L detail cells (L below 1 counts as 1). 1 when every block was had; 0 (logged) when some
+  // could not be: the missing grids are empty and the queries answer there as without detail.
+  int BuildDetail(int levels, float tileSize, const terNoiseClass& noise, const terTileMaterialSourceClass& materials,
+                  const terDetailImageSourceClass& images);
+  // The grid of a tile's detail mode (1 noise, n >= 2 height-map image n - 2); null for mode 0,
+  // an image without a grid, or a grid that holds no values.
+  const terDetailGridClass* GridForMode(unsigned mode) const;
+  // Selects the grid of a tile's detail mode and, for height-map detail, its orientation
+  // (above 3 reads as 0; noise detail is never turned).
+  void SelectDetailGrid(unsigned mode, unsigned orientation);
+  // The selected grid's detail at tile-local (u, v), interpolated or at the nearest detail
+  // sample (rounding bias 0.4); 0 when no grid is selected.
+  float DetailAt(float u, float v);
+  float DetailNearest(float u, float v);
+  // The same on the noise grid.
+  float NoiseAt(float u, float v);
+  float NoiseNearest(float u, float v);
+
+  // Fills the tile patch's base heights for the tile whose world origin is (x0, y0): one per
+  // detail sample, with one more beyond each edge.
+  void FillTilePatch(double x0, double y0);
+  // Sets the patch's detail values for the selected grid and the tile's edge flags: the grid's
+  // layer itself without flags, else a copy blended by the tile field's weights for its current
+  // tile (the caller makes the tile current) with noise borrowed from noise neighbours. Reuses
+  // the last patch when grid, orientation and flags are the same.
+  void BuildDetailPatch(terTileFieldClass& tiles, uint32_t flags);
+  // The base height at the patch sample nearest tile-local (u, v) (bias 0.4); writes its normal.
+  float PatchVertex(float u, float v, float* normal) const;
+  // The same with the positive part of the patch's detail added.
+  float PatchVertexWithDetail(float u, float v, float* normal) const;
 
   // Replaces the samples by a copy of the caller's width x depth samples (sizes truncated to
   // 16 bits). 1 on success; 0 with no samples when the sizes are not positive, samples is null
@@ -109,6 +149,9 @@ class terHeightFieldClass {
   // Storage index of (ix, iy) when its row lies in the valid interior, else -1.
   int InteriorIndex(int ix, int iy) const;
   void SetSample(int x, int y, double value);
+  // Storage index in the tile patch of the detail sample nearest tile-local (u, v), held to the
+  // tile's samples so that its four neighbours lie in the patch.
+  int PatchElement(float u, float v) const;
   // The two-triangle interpolation in a cell of the valid interior; step is 1, or 0 at the last
   // column (whose neighbours along x are its own samples).
   static float Interpolate(const uint16_t* samples, int width, int ix, int iy, float fx, float fy, int step);

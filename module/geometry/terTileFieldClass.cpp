@@ -69,7 +69,36 @@ void* AllocateElements(int count, unsigned elementSize) {
   return MemAlloc(static_cast<unsigned int>(bytes));
 }
 
-bool ValidTileCoordinate(double value, int limit) { return value >= 0.0 && value < limit; }
+// Far beyond any grid: the end of a span of samples that runs to the grid's edge.
+constexpr int64_t beyondGrid = int64_t(1) << 40;
+
+// The samples along one axis that the points of tile `index` (of count) can read: from one
+// before its first sample to one after its last, and to the end of the grid for the last tile
+// (which also takes the points beyond the tiles). Truncation of the products can lose a sample
+// at either end; the extra sample makes up for it.
+void SampleSpan(int index, int count, double tileSize, double inverseCellSize, int64_t* first, int64_t* last) {
+  const double start = index * tileSize * inverseCellSize;
+  const double extent = tileSize * inverseCellSize;
+  if (!(std::fabs(start) < 1.0e9 && std::fabs(extent) < 1.0e9)) {
+    *first = -beyondGrid;
+    *last = beyondGrid;
+    return;
+  }
+  const int64_t i0 = static_cast<int64_t>(start);
+  *first = index == 0 ? -beyondGrid : i0 - 1;
+  *last = index == count - 1 ? beyondGrid : i0 + static_cast<int64_t>(extent) + 1;
+}
+
+// Widens a range by what a detail between low and high adds or takes away: with weight 1
+// everywhere (no edge flags) exactly that, else anything between none and all of it.
+void AddDetail(float low, float high, bool weighted, float* highest, float* lowest) {
+  if (weighted) {
+    if (low > 0.0f) low = 0.0f;
+    if (high < 0.0f) high = 0.0f;
+  }
+  *highest += high;
+  *lowest += low;
+}
 
 }  // namespace
 
@@ -135,6 +164,40 @@ unsigned terTileFieldClass::EdgeFlagsOf(int column, int row) const {
   return flags;
 }
 
+void terTileFieldClass::DetailedRangeOf(int column, int row, const terHeightFieldClass& heights,
+                                        const terTileMaterialSourceClass& materials, float* highest,
+                                        float* lowest) const {
+  int64_t iFirst, iLast, jFirst, jLast;
+  SampleSpan(column, width, tileSize, heights.inverseCellSize, &iFirst, &iLast);
+  SampleSpan(row, depth, tileSize, heights.inverseCellSize, &jFirst, &jLast);
+  float high = 0.0f;
+  float low = 0.0f;
+  const int anySample = heights.SampleRange(iFirst, iLast, jFirst, jLast, &high, &low);
+  // In the first and the last row band the base height is 0.
+  if (anySample && (jFirst <= 0 || jLast >= heights.depth - 1)) {
+    if (high < 0.0f) high = 0.0f;
+    if (low > 0.0f) low = 0.0f;
+  }
+  const terTileRecord& tile = records[row * width + column];
+  const bool weighted = tile.edgeFlags != 0;
+  const terDetailGridClass* own = nullptr;
+  if (tile.detailMode == terDetailNoise) {
+    own = heights.GridForMode(terDetailNoise);
+  } else if (tile.detailMode == terDetailHeightMap) {
+    terTileMaterial material;
+    if (materials.Material(tile.material, &material) && material.heightMap >= 0)
+      own = heights.GridForMode(static_cast<unsigned>(material.heightMap) + 2);
+  }
+  if (tile.detailMode != terDetailNone) {
+    if (own) AddDetail(own->lowestValue, own->highestValue, weighted, &high, &low);
+    // Noise borrowed from noise neighbours, faded in by the noise weight.
+    const terDetailGridClass* noise = heights.GridForMode(terDetailNoise);
+    if ((tile.edgeFlags & 0xFF00u) && noise) AddDetail(noise->lowestValue, noise->highestValue, true, &high, &low);
+  }
+  *highest = high;
+  *lowest = low;
+}
+
 int terTileFieldClass::Build(int levels, float detailScale, const terHeightFieldClass& heights,
                              const terTileMaterialSourceClass& materials) {
   if (levels < 1) levels = 1;
@@ -153,23 +216,17 @@ int terTileFieldClass::Build(int levels, float detailScale, const terHeightField
   for (int row = 0; row < depth; ++row)
     for (int column = 0; column < width; ++column) {
       const int k = row * width + column;
-      terTileRecord& tile = records[k];
-      tile.edgeFlags = static_cast<uint16_t>(EdgeFlagsOf(column, row));
-      float highest, lowest;
-      heights.HeightRange(column * tileSize, row * tileSize, tileSize, &highest, &lowest);
-      if (tile.detailMode == terDetailNoise) {
-        highest += detailScale;
-      } else if (tile.detailMode == terDetailHeightMap) {
-        terTileMaterial material;
-        materials.Material(tile.material, &material);
-        highest += material.heightMapScale;
-        if (material.hasWater == 0) lowest -= material.heightMapScale;
-      }
-      ranges[2 * k] = highest;
-      ranges[2 * k + 1] = lowest;
+      records[k].edgeFlags = static_cast<uint16_t>(EdgeFlagsOf(column, row));
+      DetailedRangeOf(column, row, heights, materials, &ranges[2 * k], &ranges[2 * k + 1]);
     }
-  // Height-map tiles now name their detail image.
+  surfaceHighest = ranges[0];
+  surfaceLowest = ranges[1];
   const int count = width * depth;
+  for (int k = 1; k < count; ++k) {
+    if (ranges[2 * k] > surfaceHighest) surfaceHighest = ranges[2 * k];
+    if (ranges[2 * k + 1] < surfaceLowest) surfaceLowest = ranges[2 * k + 1];
+  }
+  // Height-map tiles now name their detail image.
   for (int k = 0; k < count; ++k) {
     terTileRecord& tile = records[k];
     if (tile.detailMode != terDetailHeightMap) continue;
@@ -185,17 +242,14 @@ int terTileFieldClass::Build(int levels, float detailScale, const terHeightField
 int terTileFieldClass::TileIndexAt(double x, double y) {
   currentX = static_cast<float>(x * inverseTileSize);
   currentY = static_cast<float>(y * inverseTileSize);
-  const bool onTile = records && ValidTileCoordinate(currentX, width) && ValidTileCoordinate(currentY, depth);
-  if (!onTile) {
-    // Keep the local coordinates defined for a point off the tiles, where that is possible.
-    const bool usable = std::fabs(currentX) < 1.0e9f && std::fabs(currentY) < 1.0e9f;
-    currentColumn = usable ? static_cast<int>(currentX) : 0;
-    currentRow = usable ? static_cast<int>(currentY) : 0;
+  if (!records || width <= 0 || depth <= 0 || !std::isfinite(x) || !std::isfinite(y)) {
+    currentColumn = 0;
+    currentRow = 0;
     currentIndex = -1;
     return -1;
   }
-  currentColumn = static_cast<int>(currentX);
-  currentRow = static_cast<int>(currentY);
+  currentColumn = terHeldTile(currentX, width);
+  currentRow = terHeldTile(currentY, depth);
   currentIndex = currentRow * width + currentColumn;
   return currentIndex;
 }
@@ -205,11 +259,40 @@ void terTileFieldClass::LocalCoordinates(float* u, float* v) const {
   *v = currentY - static_cast<float>(currentRow);
 }
 
+int terTileFieldClass::ColumnOf(double x) const { return terHeldTile(x * inverseTileSize, width); }
+
+int terTileFieldClass::RowOf(double y) const { return terHeldTile(y * inverseTileSize, depth); }
+
 int terTileFieldClass::TileAt(double x, double y) const {
-  const double column = x * inverseTileSize;
-  const double row = y * inverseTileSize;
-  if (!records || !ValidTileCoordinate(column, width) || !ValidTileCoordinate(row, depth)) return -1;
-  return static_cast<int>(row) * width + static_cast<int>(column);
+  if (!records || width <= 0 || depth <= 0 || !std::isfinite(x) || !std::isfinite(y)) return -1;
+  return RowOf(y) * width + ColumnOf(x);
+}
+
+void terTileFieldClass::TilePairAt(double x, double y, int* exact, int* rounded) const {
+  *exact = TileAt(x, y);
+  if (*exact < 0) {
+    *rounded = -1;
+    return;
+  }
+  const float columnUnits = static_cast<float>(x * inverseTileSize);
+  const float rowUnits = static_cast<float>(y * inverseTileSize);
+  *rounded = terHeldTile(rowUnits, depth) * width + terHeldTile(columnUnits, width);
+}
+
+int terTileFieldClass::RangeOfPair(int exact, int rounded, float* highest, float* lowest) const {
+  if (!RangeAt(exact, highest, lowest)) return 0;
+  if (rounded == exact) return 1;
+  float otherHighest, otherLowest;
+  if (!RangeAt(rounded, &otherHighest, &otherLowest)) return 0;
+  if (otherHighest > *highest) *highest = otherHighest;
+  if (otherLowest < *lowest) *lowest = otherLowest;
+  return 1;
+}
+
+int terTileFieldClass::RangeAround(double x, double y, float* highest, float* lowest) const {
+  int exact, rounded;
+  TilePairAt(x, y, &exact, &rounded);
+  return RangeOfPair(exact, rounded, highest, lowest);
 }
 
 float terTileFieldClass::TileTopAt(double x, double y) const {

@@ -4,9 +4,17 @@
 // across tile edges.
 //
 // Tile (c, r) covers world x from c * tileSize to (c + 1) * tileSize and y likewise; it is stored
-// at r * width + c. The tile field may cover less ground than the height field: every look-up by
-// position or index is checked, and a position without a tile has no record (no material, no
-// water, detail mode 0) and an undecided range.
+// at r * width + c. The tile field may cover other ground than the height field: a look-up by
+// position holds the column and the row to the tiles, so that every point of the terrain has a
+// tile (the nearest one) and never reads past the records. A look-up by index is checked, and an
+// index without a tile has no record (no material, no water, detail mode 0) and an undecided
+// range.
+//
+// Each tile's range bounds the detailed surface over it: the samples its points can read (one
+// more on each side, to the end of the grid for the last column and row), 0 where the base height
+// is 0 (the first and the last row band), and what its own detail and the noise it borrows can
+// add or take away. Without ranges (before a build, after the records were replaced) every range
+// is undecided, and so is stage 1.
 
 #include "terRecords.h"
 #include "terTileMaterialSource.h"
@@ -33,6 +41,16 @@ enum terDetailMode : unsigned {
   terDetailHeightMap = 2,  // before the build; after it, 2 + the index of the detail image
 };
 
+// A position in tile units as a column or row of count tiles: truncated toward zero, held to the
+// tiles (a value that is not a number counts as 0).
+template <class Real>
+int terHeldTile(Real value, int count) {
+  if (!(value >= 0)) return 0;
+  if (value >= static_cast<Real>(count)) return count - 1;
+  const int tile = static_cast<int>(value);
+  return tile < count ? tile : count - 1;
+}
+
 class terTileFieldClass {
  public:
   terTileFieldClass() = default;
@@ -40,15 +58,17 @@ class terTileFieldClass {
   terTileFieldClass& operator=(const terTileFieldClass&) = delete;
   ~terTileFieldClass();
 
-  // Sets every tile's detail mode and edge flags and its height range over the height field, and
-  // the sampling step of the line-of-sight test, for L detail cells per tile side. 1 on success;
+  // Sets every tile's detail mode and edge flags and its height range over the height field and
+  // its detail grids (built before, with the same L), the extremes of all ranges, and the
+  // sampling step of the line-of-sight test, for L detail cells per tile side. 1 on success;
   // 0 (logged; records and ranges as they were) when a tile's material has no texture set or the
   // range block cannot be had.
   int Build(int levels, float detailScale, const terHeightFieldClass& heights,
             const terTileMaterialSourceClass& materials);
 
-  // Looks up the tile of a point and makes it current (with the point in tile units). Returns
-  // its storage index, or -1 when no tile lies there.
+  // Looks up the tile of a point (in single precision, column and row held to the tiles) and
+  // makes it current (with the point in tile units). Returns its storage index, or -1 when there
+  // are no tiles or a coordinate is not a finite number.
   int TileIndexAt(double x, double y);
   // The current point's position inside the current tile, 0 to 1 along x and y.
   void LocalCoordinates(float* u, float* v) const;
@@ -73,8 +93,18 @@ class terTileFieldClass {
   // block cannot be had.
   int GenerateRandomTiles(int newWidth, int newDepth, float newTileSize);
 
-  // Storage index of the tile under the point, or -1; the current tile is not changed.
+  // Storage index of the tile under the point by truncation in double precision, column and row
+  // held to the tiles; -1 when there are no tiles or a coordinate is not a finite number. The
+  // current tile is not changed.
   int TileAt(double x, double y) const;
+  // The tile by TileAt (exact) and the one TileIndexAt would give (rounded); they differ only
+  // within single-precision rounding of a tile edge.
+  void TilePairAt(double x, double y, int* exact, int* rounded) const;
+  // The range that bounds the detailed surface at a point: that of its tile, joined with that of
+  // the tile the detailed height reads there when the two differ. 0 when undecided.
+  int RangeAround(double x, double y, float* highest, float* lowest) const;
+  // The ranges of a pair of tiles joined (one range when both are the same). 0 when undecided.
+  int RangeOfPair(int exact, int rounded, float* highest, float* lowest) const;
   // The record at a storage index, or null when the index names no tile.
   const terTileRecord* RecordAt(int index) const;
   terTileRecord* RecordAt(int index);
@@ -82,6 +112,18 @@ class terTileFieldClass {
   int RangeAt(int index, float* highest, float* lowest) const;
   // Edge flags of the current tile; 0 when the current index names no tile.
   unsigned CurrentFlags() const;
+
+  // --- Line of sight, stages 1 and 2 (terTileFieldSegments.cpp) -------------------------------
+  // Stage 1 against the extremes of the ranges: 0 when both ends lie at or above the highest,
+  // 1 when an end lies below the lowest, else 2 with the segment cut down to the part below the
+  // highest in clippedA, clippedB. Without ranges: 2 with the segment as it is.
+  int ClipSegment(const double* a, const double* b, double* clippedA, double* clippedB) const;
+  // The same without the test against the lowest.
+  int ClipSegmentToTop(const double* a, const double* b, double* clippedA, double* clippedB) const;
+  // Stage 2 against the tiles' ranges, walking the tile edges the segment crosses from b towards
+  // a: 0 when the whole segment certainly lies on b's side of the ground, 1 when its ends
+  // certainly lie on different sides, 2 when stage 3 must decide.
+  int ClassifySegment(const double* a, const double* b) const;
 
   // Frees the records and the ranges.
   void Reset();
@@ -102,11 +144,21 @@ class terTileFieldClass {
   float currentY = 0.0f;
   float weightU = 0.0f;              // the weights of the last EdgeWeights call
   float weightV = 0.0f;
+  float surfaceHighest = 0.0f;       // the extremes of all ranges (set with the ranges)
+  float surfaceLowest = 0.0f;
 
  private:
   bool ValidIndex(int index) const { return records && index >= 0 && index < width * depth; }
   int CheckMaterials(const terTileMaterialSourceClass& materials) const;
   void NormaliseModes(float detailScale, const terTileMaterialSourceClass& materials);
   unsigned EdgeFlagsOf(int column, int row) const;
+  void DetailedRangeOf(int column, int row, const terHeightFieldClass& heights,
+                       const terTileMaterialSourceClass& materials, float* highest, float* lowest) const;
+  int ColumnOf(double x) const;
+  int RowOf(double y) const;
+  // Class of an end point against the joined range of tiles: 0 above, 1 below, 2 undecided.
+  int EndClass(double z, const int* tileIndices, int count) const;
+  // 1 when the height z at the crossing of an edge lies on side k of tile (column, row)'s range.
+  int OnSide(int column, int row, float z, int k) const;
   int AllocateRecords(int newWidth, int newDepth, float newTileSize);
 };

@@ -143,6 +143,19 @@ float utlApproximateLength(const float* vector) {
   return 0.94f * a + 0.39f * b + 0.298f * c;
 }
 
+double utlApproximateLength(const double* vector) {
+  constexpr double epsilon = 1.1920928955078125e-07;
+  double a = std::fabs(vector[0]);
+  double b = std::fabs(vector[1]);
+  double c = std::fabs(vector[2]);
+  if (a < b) std::swap(a, b);
+  if (b < c) std::swap(b, c);
+  if (a < b) std::swap(a, b);
+  if (c >= epsilon) return 0.94 * a + 0.39 * b + 0.298 * c;
+  if (b >= epsilon) return 0.96 * a + 0.4 * b;
+  return a;
+}
+
 void utlApproximateNormalise(float* vector) {
   const float length = utlApproximateLength(vector);
   if (!(length > floatEpsilon)) return;

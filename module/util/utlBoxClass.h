@@ -54,5 +54,7 @@ static_assert(sizeof(utlSphereClass) == 16);
 // A quick estimate of a vector's length from its sorted absolute components (within a few
 // percent of the true length).
 float utlApproximateLength(const float* vector);
+// The same estimate for a vector of doubles, in double precision.
+double utlApproximateLength(const double* vector);
 // Divides the vector by its approximate length when that exceeds the float epsilon.
 void utlApproximateNormalise(float* vector);

@@ -43,3 +43,49 @@ class terTestMaterials : public terTileMaterialSourceClass {
   }
   void MarkUsed(int index) override { used.push_back(index); }
 };
+
+#include <functional>
+
+#include "terDetailImageSource.h"
+#include "terHotSpotImageClass.h"
+
+// Height-map images for the detail build, held as the terrain's own image objects (so the
+// values are picked by the images' own sampling rule). Pixels come from the memory service, as a
+// loaded image's do; the images give them back when destroyed.
+class terTestDetailImages : public terDetailImageSourceClass {
+ public:
+  terTestDetailImages() = default;
+  terTestDetailImages(const terTestDetailImages&) = delete;
+  terTestDetailImages& operator=(const terTestDetailImages&) = delete;
+  ~terTestDetailImages() { Clear(); }
+
+  // Adds an image of width x height pixels, pixel(x, y) with y = 0 the top row; without pixel,
+  // an image that did not load.
+  void Add(int width, int height, std::function<int(int, int)> pixel = nullptr) {
+    auto* image = new terHotSpotImageClass;
+    image->width = width;
+    image->height = height;
+    image->rowSize = (width + 3) / 4 * 4;
+    if (pixel) {
+      image->pixels = static_cast<uint8_t*>(MemAlloc(static_cast<unsigned>(image->rowSize * height)));
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          image->pixels[(height - 1 - y) * image->rowSize + x] = static_cast<uint8_t>(pixel(x, y));
+    }
+    images.push_back(image);
+  }
+  void Clear() {
+    for (terHotSpotImageClass* image : images) delete image;
+    images.clear();
+  }
+
+  int DetailImageCount() const override { return static_cast<int>(images.size()); }
+  int DetailImageLoaded(int image) const override {
+    return image >= 0 && image < DetailImageCount() && images[static_cast<size_t>(image)]->pixels != nullptr;
+  }
+  int DetailImageSample(int image, float s, float t) const override {
+    return DetailImageLoaded(image) ? images[static_cast<size_t>(image)]->SampleAt(s, t) : -1;
+  }
+
+  std::vector<terHotSpotImageClass*> images;
+};

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "terGeometryFixture.h"
+#include "terNoiseClass.h"
 #include "terTerrainEngineClass.h"
 #include "terTileFieldClass.h"
 
@@ -40,7 +41,7 @@ class terTileFieldTest : public terGeometryFixture {
   int Build(float detailScale, int levels = 4) { return tiles.Build(levels, detailScale, heights, materials); }
 };
 
-TEST_F(terTileFieldTest, WithoutDetailScaleNoTileKeepsDetailAndRangesAreTheSampleRanges) {
+TEST_F(terTileFieldTest, WithoutDetailScaleNoTileKeepsDetailAndRangesBoundTheSamplesItsPointsRead) {
   SetAll(1, 2);
   Tile(2, 2).detailMode = 1;
   ASSERT_EQ(Build(0.0f), 1);
@@ -50,12 +51,33 @@ TEST_F(terTileFieldTest, WithoutDetailScaleNoTileKeepsDetailAndRangesAreTheSampl
       EXPECT_EQ(Tile(column, row).edgeFlags, 0);
       float highest, lowest;
       ASSERT_EQ(tiles.RangeAt(row * 5 + column, &highest, &lowest), 1);
-      // The block of 5 x 5 samples from sample (4c, 4r); the last tiles lose their outer edge.
-      const int lastColumn = std::min(4 * column + 4, 20);
-      const int lastRow = std::min(4 * row + 4, 20);
+      // The block of samples from one before the tile's first (4c, 4r) to one after its last
+      // (4c + 4, 4r + 4), held to the grid; the last column and row run to the grid's edge.
+      const int firstColumn = std::max(4 * column - 1, 0), lastColumn = std::min(4 * column + 5, 20);
+      const int firstRow = std::max(4 * row - 1, 0), lastRow = std::min(4 * row + 5, 20);
       EXPECT_EQ(highest, 100 + lastColumn + 50 * lastRow) << column << ", " << row;
-      EXPECT_EQ(lowest, 100 + 4 * column + 200 * row) << column << ", " << row;
+      // In the first and the last row band the base height is 0.
+      const bool zeroBand = row == 0 || row == 4;
+      EXPECT_EQ(lowest, zeroBand ? 0 : 100 + firstColumn + 50 * firstRow) << column << ", " << row;
     }
+  EXPECT_EQ(tiles.surfaceHighest, 100 + 20 + 50 * 20);
+  EXPECT_EQ(tiles.surfaceLowest, 0.0f);
+}
+
+TEST_F(terTileFieldTest, TheLastColumnAndRowTakeTheGroundBeyondTheTiles) {
+  // The tiles cover 80 x 80 of the 200 x 200 of the heights: the points beyond lie on the last
+  // tiles, whose ranges run to the grid's edge.
+  const terTileRecord records[4] = {};
+  ASSERT_EQ(tiles.CreateFromRecords(2, 2, 40.0f, records), 1);
+  ASSERT_EQ(Build(0.0f), 1);
+  float highest, lowest;
+  ASSERT_EQ(tiles.RangeAt(3, &highest, &lowest), 1);
+  EXPECT_EQ(highest, 100 + 20 + 50 * 20);
+  EXPECT_EQ(lowest, 0.0f);
+  ASSERT_EQ(tiles.RangeAt(0, &highest, &lowest), 1);
+  EXPECT_EQ(highest, 100 + 5 + 50 * 5);
+  EXPECT_EQ(tiles.TileAt(190.0, 10.0), 1);
+  EXPECT_EQ(tiles.TileAt(10.0, 190.0), 2);
 }
 
 TEST_F(terTileFieldTest, MaterialsDecideTheDetailModes) {
@@ -132,23 +154,68 @@ TEST_F(terTileFieldTest, TheOutermostRingHasNoFlags) {
   EXPECT_NE(Tile(1, 2).edgeFlags, 0);
 }
 
-TEST_F(terTileFieldTest, RangesMakeRoomForTheDetail) {
+TEST_F(terTileFieldTest, RangesMakeRoomForWhatTheDetailGridsCanAddOrTakeAway) {
+  // Noise detail of scale 2.5, and two height-map images: image 1 spans pixels 0 to 255, image
+  // 3 only 64 to 128 (materials 1 and 2 use them).
+  heights.detailScale = 2.5f;
+  heights.detailFrequency = 0.7f;
+  terNoiseClass noise;
+  noise.Seed(0);
+  terTestDetailImages images;
+  images.Add(2, 2, [](int x, int) { return 64 + 64 * x; });  // used by no set: stays zero
+  images.Add(2, 2, [](int x, int y) { return x + y == 0 ? 0 : 255; });
+  images.Add(1, 1);  // did not load
+  images.Add(2, 2, [](int x, int) { return 64 + 64 * x; });
+  materials.materials = {{-1, 0.0f, 0}, {1, 8.0f, 1}, {3, 4.0f, 0}};
+  ASSERT_EQ(heights.BuildDetail(4, 40.0f, noise, materials, images), 1);
+  const terDetailGridClass& noiseGrid = heights.noiseGrid;
+  const terDetailGridClass& steep = *heights.imageGrids.At(1);
+  const terDetailGridClass& mild = *heights.imageGrids.At(3);
+  ASSERT_GT(noiseGrid.lowestValue, 0.0f);
+  ASSERT_LE(noiseGrid.highestValue, 2.5f);
+  ASSERT_EQ(steep.lowestValue, -2.0f);  // the water of the set does not matter
+  ASSERT_EQ(steep.highestValue, 5.96875f);
+  ASSERT_EQ(mild.lowestValue, 0.0f);
+  ASSERT_EQ(heights.imageGrids.At(0)->highestValue, 0.0f);
+
   SetAll(0, 0);
-  Tile(1, 1) = {0, 0, 1, 0, 0};  // noise: detail scale on top
-  Tile(2, 1) = {1, 0, 2, 0, 0};  // height map 8 on dry land: above and below
-  Tile(3, 1) = {2, 0, 2, 0, 0};  // height map 4 with water: above only
+  Tile(1, 1) = {0, 0, 1, 0, 0};  // noise among tiles without detail: flags, so 0 to the noise's highest
+  Tile(1, 3) = {0, 0, 1, 0, 0};  // noise among noise: no flags, the noise's own extremes
+  Tile(0, 3) = {0, 0, 1, 0, 0};
+  Tile(2, 3) = {0, 0, 1, 0, 0};
+  Tile(1, 4) = {0, 0, 1, 0, 0};
+  Tile(0, 4) = {0, 0, 1, 0, 0};
+  Tile(2, 4) = {0, 0, 1, 0, 0};
+  Tile(0, 2) = {0, 0, 1, 0, 0};
+  Tile(2, 2) = {0, 0, 1, 0, 0};
+  Tile(1, 2) = {0, 0, 1, 0, 0};
+  Tile(3, 1) = {1, 0, 2, 0, 0};  // steep height map with noise diagonally below
+  Tile(4, 0) = {1, 0, 2, 0, 0};  // steep height map in the outermost ring: no flags
+  Tile(3, 2) = {2, 0, 2, 0, 0};  // mild height map beside noise (2, 2): borrows noise
   ASSERT_EQ(Build(2.5f), 1);
+  ASSERT_EQ(Tile(1, 3).edgeFlags, 0);
+  ASSERT_EQ(Tile(3, 2).edgeFlags & 0xFF00, 0x2800);  // (2, 2) and (2, 3) are noise
   const struct {
-    int column;
+    int column, row;
     float raise, lower;
-  } cases[] = {{0, 0.0f, 0.0f}, {1, 2.5f, 0.0f}, {2, 8.0f, 8.0f}, {3, 4.0f, 0.0f}};
+  } cases[] = {
+      {0, 1, 0.0f, 0.0f},
+      {1, 1, noiseGrid.highestValue, 0.0f},
+      {1, 3, noiseGrid.highestValue, noiseGrid.lowestValue},
+      {3, 1, 5.96875f + noiseGrid.highestValue, -2.0f},
+      {4, 0, 5.96875f, -2.0f},
+      {3, 2, mild.highestValue + noiseGrid.highestValue, 0.0f},
+  };
   for (const auto& c : cases) {
-    float raw[2], built[2];
-    heights.HeightRange(c.column * 40.0, 40.0, 40.0, &raw[0], &raw[1]);
-    ASSERT_EQ(tiles.RangeAt(5 + c.column, &built[0], &built[1]), 1);
-    EXPECT_EQ(built[0], raw[0] + c.raise) << c.column;
-    EXPECT_EQ(built[1], raw[1] - c.lower) << c.column;
+    float built[2];
+    ASSERT_EQ(tiles.RangeAt(c.row * 5 + c.column, &built[0], &built[1]), 1);
+    const int lastColumn = std::min(4 * c.column + 5, 20), lastRow = std::min(4 * c.row + 5, 20);
+    const int firstColumn = std::max(4 * c.column - 1, 0), firstRow = std::max(4 * c.row - 1, 0);
+    EXPECT_EQ(built[0], static_cast<float>(100 + lastColumn + 50 * lastRow) + c.raise) << c.column << ", " << c.row;
+    const float low = c.row == 0 ? 0.0f : static_cast<float>(100 + firstColumn + 50 * firstRow);
+    EXPECT_EQ(built[1], low + c.lower) << c.column << ", " << c.row;
   }
+  heights.Reset();
 }
 
 TEST_F(terTileFieldTest, TheSamplingStepIsHalfADetailCellOfTheHeightField) {
@@ -181,7 +248,7 @@ TEST_F(terTileFieldTest, ABuildThatCannotFinishChangesNothing) {
   EXPECT_EQ(Tile(1, 2).edgeFlags, 0);
 }
 
-TEST_F(terTileFieldTest, LookUpsAreCheckedAgainstTheTiles) {
+TEST_F(terTileFieldTest, LookUpsHoldThePointToTheTiles) {
   ASSERT_EQ(Build(0.0f), 1);
   EXPECT_EQ(tiles.TileIndexAt(60.0, 100.0), 2 * 5 + 1);
   EXPECT_EQ(tiles.currentColumn, 1);
@@ -191,14 +258,26 @@ TEST_F(terTileFieldTest, LookUpsAreCheckedAgainstTheTiles) {
   EXPECT_FLOAT_EQ(u, 0.5f);
   EXPECT_FLOAT_EQ(v, 0.5f);
 
-  const double outside[][2] = {{200.0, 10.0}, {10.0, 200.0}, {-0.5, 10.0}, {10.0, -1e30},
-                               {std::numeric_limits<double>::quiet_NaN(), 10.0}};
-  for (const auto& p : outside) {
-    EXPECT_EQ(tiles.TileIndexAt(p[0], p[1]), -1) << p[0] << ", " << p[1];
-    EXPECT_EQ(tiles.currentIndex, -1);
-    EXPECT_EQ(tiles.CurrentFlags(), 0u);
-    EXPECT_EQ(tiles.TileAt(p[0], p[1]), -1);
-    EXPECT_EQ(tiles.TileTopAt(p[0], p[1]), 0.0f);
+  // Beyond the tiles the nearest tile answers; a coordinate that is no finite number has none.
+  const struct {
+    double x, y;
+    int index;
+  } cases[] = {{200.0, 10.0, 4}, {10.0, 200.0, 20}, {-0.5, 10.0, 0}, {10.0, -1e30, 0}, {1e300, 1e300, 24},
+               {199.99999999, 10.0, 4}, {std::numeric_limits<double>::quiet_NaN(), 10.0, -1},
+               {10.0, std::numeric_limits<double>::infinity(), -1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(tiles.TileIndexAt(c.x, c.y), c.index) << c.x << ", " << c.y;
+    EXPECT_EQ(tiles.currentIndex, c.index);
+    EXPECT_EQ(tiles.TileAt(c.x, c.y), c.index) << c.x << ", " << c.y;
+    float highest, lowest;
+    if (c.index < 0) {
+      EXPECT_EQ(tiles.CurrentFlags(), 0u);
+      EXPECT_EQ(tiles.TileTopAt(c.x, c.y), 0.0f);
+      EXPECT_EQ(tiles.RangeAround(c.x, c.y, &highest, &lowest), 0);
+    } else {
+      ASSERT_EQ(tiles.RangeAt(c.index, &highest, &lowest), 1);
+      EXPECT_EQ(tiles.TileTopAt(c.x, c.y), highest);
+    }
   }
   float highest, lowest;
   EXPECT_EQ(tiles.RangeAt(25, &highest, &lowest), 0);
@@ -217,6 +296,26 @@ TEST_F(terTileFieldTest, LookUpsAreCheckedAgainstTheTiles) {
   tiles.ReleaseRanges();
   EXPECT_EQ(tiles.TileTopAt(60.0, 100.0), 0.0f);
   EXPECT_EQ(tiles.RangeAt(0, &highest, &lowest), 0);
+}
+
+TEST_F(terTileFieldTest, NearATileEdgeTheRangeJoinsTheTileTheDetailedHeightReads) {
+  ASSERT_EQ(Build(0.0f), 1);
+  // 79.999999 / 40 rounds to 2 in single precision: the exact look-up gives column 1, the
+  // detailed height's look-up column 2; the range around the point joins both.
+  const double x = 79.999999, y = 100.0;
+  int exact, rounded;
+  tiles.TilePairAt(x, y, &exact, &rounded);
+  EXPECT_EQ(exact, 2 * 5 + 1);
+  EXPECT_EQ(rounded, 2 * 5 + 2);
+  EXPECT_EQ(tiles.TileIndexAt(x, y), rounded);
+  float highest, lowest, left[2], right[2];
+  ASSERT_EQ(tiles.RangeAround(x, y, &highest, &lowest), 1);
+  tiles.RangeAt(exact, &left[0], &left[1]);
+  tiles.RangeAt(rounded, &right[0], &right[1]);
+  EXPECT_EQ(highest, std::max(left[0], right[0]));
+  EXPECT_EQ(lowest, std::min(left[1], right[1]));
+  tiles.TilePairAt(60.0, y, &exact, &rounded);
+  EXPECT_EQ(exact, rounded);
 }
 
 TEST_F(terTileFieldTest, EdgeWeightsFadeOverTheOuterFortyPercent) {
@@ -356,17 +455,18 @@ TEST_F(terEngineTileQueryTest, TheTileTopIsTheBuiltRangeInsideTheTerrainAndZeroO
   EXPECT_EQ(engine.GetTileTop(400.0, 45.0), 0.0f);
   EXPECT_EQ(engine.GetTileTop(85.0, -1.0), 0.0f);
 
-  // A tile field that covers less ground than the height field: no tile, no range.
+  // A tile field that covers less ground than the height field: its one tile answers for all.
   const terTileRecord one[1] = {{0, 0, 1, 0, 0}};
   ASSERT_EQ(engine.SetTileField(1, 1, 40.0f, one), 1);
   ASSERT_EQ(engine.terrain.tileField.Build(4, 0.0f, engine.terrain.heightField, materials), 1);
-  EXPECT_EQ(engine.GetTileTop(85.0, 45.0), 0.0f);
-  EXPECT_NE(engine.GetTileTop(20.0, 20.0), 0.0f);
+  ASSERT_EQ(engine.terrain.tileField.RangeAt(0, &highest, &lowest), 1);
+  EXPECT_EQ(engine.GetTileTop(85.0, 45.0), highest);
+  EXPECT_EQ(engine.GetTileTop(20.0, 20.0), highest);
   float normal[3], base[3];
   engine.GetNormal(85.0, 45.0, normal);
   engine.terrain.heightField.NormalAt(85.0, 45.0, base);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(normal[k], base[k]);
-  EXPECT_EQ(engine.terrain.tileField.currentIndex, -1);
+  EXPECT_EQ(engine.terrain.tileField.currentIndex, 0);
   engine.terrain.loaded = 1;
   engine.UnloadTerrain();
 }

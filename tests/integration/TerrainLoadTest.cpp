@@ -102,7 +102,9 @@ TEST_F(TerrainLoadTest, ATheaterInsideItsCatalogueFileLoadsAndAnswers) {
   EXPECT_EQ(Call<float>(36, 60.0, 80.0), Call<float>(15, 60.0, 80.0));
   // The tile field was built: material 5 became 0, the rock tile has height-map detail with its
   // set's first (and only) height map, the water set's tile without a height map none, and the
-  // tile tops stand above the highest sample by the detail each tile carries.
+  // tile tops bound the ground each tile's points can reach: the samples one beyond the tile
+  // (to the grid's edge for the last column and row), plus what the tile's detail grid can add,
+  // which is nothing while the load builds no detail grids.
   const terTileRecord* tiles = Call<terTileRecord*>(48);
   ASSERT_NE(tiles, nullptr);
   EXPECT_EQ(tiles[3].material, 0);
@@ -110,10 +112,10 @@ TEST_F(TerrainLoadTest, ATheaterInsideItsCatalogueFileLoadsAndAnswers) {
   EXPECT_EQ(tiles[2].detailMode, 0);
   EXPECT_EQ(tiles[3].detailMode, 1);
   EXPECT_EQ(tiles[2].spare, 13u);
-  EXPECT_EQ(Call<float>(18, 10.0, 10.0), 100.0f + 10 * 4 + 4 + 4);   // noise detail of scale 4
-  EXPECT_EQ(Call<float>(18, 110.0, 10.0), 100.0f + 10 * 7 + 4 + 6);  // the rock set's height map of scale 6
-  EXPECT_EQ(Call<float>(18, 10.0, 110.0), 100.0f + 10 * 4 + 7);
-  EXPECT_EQ(Call<float>(18, 110.0, 110.0), 100.0f + 10 * 7 + 7 + 4);
+  EXPECT_EQ(Call<float>(18, 10.0, 10.0), 100.0f + 10 * 5 + 5);
+  EXPECT_EQ(Call<float>(18, 110.0, 10.0), 100.0f + 10 * 7 + 5);
+  EXPECT_EQ(Call<float>(18, 10.0, 110.0), 100.0f + 10 * 5 + 7);
+  EXPECT_EQ(Call<float>(18, 110.0, 110.0), 100.0f + 10 * 7 + 7);
 
   const std::vector<terLogEntry>& log = terLogCapture::Entries();
   ASSERT_FALSE(log.empty());

@@ -293,7 +293,9 @@ TEST_F(terTerrainLoadTest, TheLoadOperationBuildsTheTileFieldWithTheMeshLevelsCe
     EXPECT_EQ(terrain.dataFile, nullptr);
     EXPECT_NE(terrain.tileField.ranges, nullptr);
     EXPECT_EQ(terrain.tileField.records[0].detailMode, 1);
-    EXPECT_EQ(terrain.tileField.TileTopAt(5.0, 5.0), 102.0f);
+    // The tile top bounds what the tile's detail grid can add: nothing while the load builds
+    // no detail grids.
+    EXPECT_EQ(terrain.tileField.TileTopAt(5.0, 5.0), 100.0f);
   }
 }
 

@@ -1,0 +1,339 @@
+#include "terTerrainSurfaceClass.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+#include "terHeightFieldClass.h"
+#include "terRecords.h"
+#include "terTileFieldClass.h"
+#include "terVectorMath.h"
+#include "utlBoxClass.h"
+
+namespace {
+
+enum terSide { terAbove = 0, terBelow = 1 };
+
+// No segment takes more tested points than this (2^26): dt is at least its inverse.
+constexpr double smallestMarchStep = 1.0 / 67108864.0;
+// A contact found between two tested points is refined until it lies this close (in parts of the
+// sampling step) to the detailed height, or this many times.
+constexpr double contactTolerance = 0.01;
+constexpr int contactRefinements = 64;
+
+void Copy(const double* from, double* to) {
+  for (int i = 0; i < 3; ++i) to[i] = from[i];
+}
+
+// b + d x t, component by component: each coordinate is monotone in t.
+void PointAt(const double* b, const double* d, double t, double* p) {
+  for (int i = 0; i < 3; ++i) p[i] = b[i] + d[i] * t;
+}
+
+// The largest k with k x dt < 1 (dt at least smallestMarchStep).
+int64_t LastSample(double dt) {
+  int64_t k = static_cast<int64_t>(1.0 / dt);
+  while (k > 0 && static_cast<double>(k) * dt >= 1.0) --k;
+  while (static_cast<double>(k + 1) * dt < 1.0) ++k;
+  return k;
+}
+
+// p + (q - p) x eP / (eQ + eP): the zero of the straight line through the errors of the two
+// points; p itself when the errors add up to 0 or to no number.
+void Interpolate(const double* q, double errorQ, const double* p, double errorP, double* result) {
+  const double sum = errorQ + errorP;
+  if (!(sum > 0.0 && sum < HUGE_VAL)) {
+    Copy(p, result);
+    return;
+  }
+  const double t = errorP / sum;
+  for (int i = 0; i < 3; ++i) result[i] = p[i] + (q[i] - p[i]) * t;
+}
+
+bool SamePoint(const double* a, const double* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+}  // namespace
+
+// --- Detailed height, normal and frame ---------------------------------------------------------
+
+template <bool nearest>
+float terTerrainSurfaceClass::DetailedHeight(double x, double y) {
+  if (!Inside(x, y)) return 0.0f;
+  const terTileRecord* tile = tiles.RecordAt(tiles.TileIndexAt(x, y));
+  const float base = heights.HeightAt(x, y);
+  if (!tile || tile->detailMode == 0) return base;
+  float u, v;
+  tiles.LocalCoordinates(&u, &v);
+  heights.SelectDetailGrid(tile->detailMode, tile->orientation);
+  const unsigned flags = tile->edgeFlags;
+  const float detail = nearest ? heights.DetailNearest(u, v) : heights.DetailAt(u, v);
+  if (flags != 0 && tiles.EdgeWeights(u, v)) {
+    const float height = base + tiles.DetailWeight(u, v) * detail;
+    if (!(flags & 0xFF00u)) return height;
+    const float noise = nearest ? heights.NoiseNearest(u, v) : heights.NoiseAt(u, v);
+    return height + noise * tiles.NoiseWeight(u, v);
+  }
+  return base + detail;
+}
+
+float terTerrainSurfaceClass::DetailedHeightAt(double x, double y) { return DetailedHeight<false>(x, y); }
+
+float terTerrainSurfaceClass::DetailedHeightNearest(double x, double y) { return DetailedHeight<true>(x, y); }
+
+void terTerrainSurfaceClass::NeighbourHeights(double x, double y, float* around, float* spanX, float* spanY) {
+  const float d = heights.detailCellSize;
+  // The last single-precision positions inside the terrain.
+  const float lastX = std::nextafter(width, 0.0f);
+  const float lastY = std::nextafter(depth, 0.0f);
+  const float px = static_cast<float>(x);
+  const float py = static_cast<float>(y);
+  float left = px - d, right = px + d, below = py - d, above = py + d;
+  const bool clampedX = left < 0.0f || right > lastX;
+  const bool clampedY = below < 0.0f || above > lastY;
+  if (left < 0.0f) left = 0.0f;
+  if (right > lastX) right = lastX;
+  if (below < 0.0f) below = 0.0f;
+  if (above > lastY) above = lastY;
+  around[0] = DetailedHeightAt(left, py);
+  around[1] = DetailedHeightAt(right, py);
+  around[2] = DetailedHeightAt(px, below);
+  around[3] = DetailedHeightAt(px, above);
+  *spanX = clampedX ? right - left : 2.0f * d;
+  *spanY = clampedY ? above - below : 2.0f * d;
+}
+
+void terTerrainSurfaceClass::DetailedNormalAt(double x, double y, float* normal) {
+  if (!Inside(x, y)) {
+    terWriteUp(normal);
+    return;
+  }
+  const float d = heights.detailCellSize;
+  if (!(d > 0.0f && d < FLT_MAX)) {
+    heights.NormalAt(x, y, normal);  // no detail built: the base normal
+    return;
+  }
+  float around[4], spanX, spanY;
+  NeighbourHeights(x, y, around, &spanX, &spanY);
+  const float twice = 2.0f * d;
+  // Differences over a shorter span near the edge are scaled to the span of two cells.
+  const float scaleX = spanX == twice ? 1.0f : spanX > 0.0f ? twice / spanX : 0.0f;
+  const float scaleY = spanY == twice ? 1.0f : spanY > 0.0f ? twice / spanY : 0.0f;
+  normal[0] = (around[0] - around[1]) * scaleX;
+  normal[1] = (around[2] - around[3]) * scaleY;
+  normal[2] = twice;
+  terNormalise(normal);
+}
+
+void terTerrainSurfaceClass::DetailedFrameAt(double x, double y, float* frame) {
+  if (!Inside(x, y)) {
+    terWriteIdentity(frame);
+    return;
+  }
+  const float d = heights.detailCellSize;
+  if (!(d > 0.0f && d < FLT_MAX)) {
+    heights.FrameAt(x, y, frame);
+    return;
+  }
+  float around[4], spanX, spanY;
+  NeighbourHeights(x, y, around, &spanX, &spanY);
+  float axisX[3] = {spanX, 0.0f, around[1] - around[0]};
+  const float axisY[3] = {0.0f, spanY, around[3] - around[2]};
+  terOrthonormalFrame(axisX, axisY, frame);
+}
+
+// --- Stage 3 -----------------------------------------------------------------------------------
+
+int terTerrainSurfaceClass::SideOf(const double* p) {
+  float highest, lowest;
+  if (tiles.RangeAround(p[0], p[1], &highest, &lowest)) {
+    if (p[2] > highest) return terAbove;
+    if (p[2] < lowest) return terBelow;
+  }
+  return DetailedHeightAt(p[0], p[1]) < p[2] ? terAbove : terBelow;
+}
+
+namespace {
+
+// The step dt between tested points as a part of the segment d, or 0 when only the ends decide:
+// the sampling step is not a positive finite number, the segment is shorter than a step, or dt
+// underflows. At most 2^26 points a segment.
+double MarchStep(double step, const double* d) {
+  if (!(step > 0.0 && step < HUGE_VAL)) return 0.0;
+  if (std::fabs(d[0]) <= step && std::fabs(d[1]) <= step) return 0.0;
+  const double length = utlApproximateLength(d);
+  if (!(length > step)) return 0.0;
+  const double dt = step / length;
+  if (!(dt >= DBL_MIN)) return 0.0;
+  return dt < smallestMarchStep ? smallestMarchStep : dt;
+}
+
+}  // namespace
+
+int terTerrainSurfaceClass::FindSideChange(const double* a, const double* b, double* previous, double* found) {
+  const int sideB = SideOf(b);
+  const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+  const double dt = MarchStep(tiles.samplingStep, d);
+  const int64_t last = dt > 0.0 ? LastSample(dt) : 0;
+  double p[3];
+  for (int64_t k = 1; k <= last; ++k) {
+    PointAt(b, d, static_cast<double>(k) * dt, p);
+    int exact, rounded;
+    tiles.TilePairAt(p[0], p[1], &exact, &rounded);
+    float highest, lowest;
+    const int ranged = tiles.RangeOfPair(exact, rounded, &highest, &lowest);
+    const bool above = ranged && p[2] > highest;
+    const bool below = ranged && !above && p[2] < lowest;
+    const int side = above ? terAbove : below ? terBelow : DetailedHeightAt(p[0], p[1]) < p[2] ? terAbove : terBelow;
+    if (side != sideB) {
+      if (k > 1) PointAt(b, d, static_cast<double>(k - 1) * dt, previous);
+      else Copy(b, previous);
+      Copy(p, found);
+      return 1;
+    }
+    if (!above && !below) continue;
+
+    // The points that follow in the same tiles, on the same side of the same range, are decided
+    // the same way: skip them. Coordinates and tiles are monotone along the segment, so a run is
+    // certain when its last point is.
+    auto decidedAlike = [&](int64_t j) {
+      double q[3];
+      PointAt(b, d, static_cast<double>(j) * dt, q);
+      int exactQ, roundedQ;
+      tiles.TilePairAt(q[0], q[1], &exactQ, &roundedQ);
+      return exactQ == exact && roundedQ == rounded && (above ? q[2] > highest : q[2] < lowest);
+    };
+    double limit = 1.0;
+    const double size = tiles.tileSize;
+    const int column = exact % tiles.width;
+    const int row = exact / tiles.width;
+    if (d[0] > 0.0 && column < tiles.width - 1) limit = std::fmin(limit, ((column + 1) * size - b[0]) / d[0]);
+    if (d[0] < 0.0 && column > 0) limit = std::fmin(limit, (column * size - b[0]) / d[0]);
+    if (d[1] > 0.0 && row < tiles.depth - 1) limit = std::fmin(limit, ((row + 1) * size - b[1]) / d[1]);
+    if (d[1] < 0.0 && row > 0) limit = std::fmin(limit, (row * size - b[1]) / d[1]);
+    if (above && d[2] < 0.0) limit = std::fmin(limit, (highest - b[2]) / d[2]);
+    if (below && d[2] > 0.0) limit = std::fmin(limit, (lowest - b[2]) / d[2]);
+    const double samples = limit / dt;
+    int64_t j = !(samples < static_cast<double>(last)) ? last : static_cast<int64_t>(std::ceil(samples)) - 1;
+    if (j <= k) continue;
+    if (!decidedAlike(j)) {
+      --j;
+      while (j > k && !decidedAlike(j)) j = k + (j - k) / 2;
+    }
+    k = j;
+  }
+  if (SideOf(a) == sideB) return 0;
+  if (last > 0) PointAt(b, d, static_cast<double>(last) * dt, previous);
+  else Copy(b, previous);
+  Copy(a, found);
+  return 1;
+}
+
+int terTerrainSurfaceClass::SegmentClear(const double* a, const double* b) {
+  double previous[3], found[3];
+  return FindSideChange(a, b, previous, found) ? 0 : 1;
+}
+
+void terTerrainSurfaceClass::Contact(const double* q, const double* p, int sideB, double* contact) {
+  double nearSide[3], farSide[3];
+  Copy(q, nearSide);
+  Copy(p, farSide);
+  double errorNear = q[2] - DetailedHeightAt(q[0], q[1]);
+  double errorFar = p[2] - DetailedHeightAt(p[0], p[1]);
+  Interpolate(nearSide, std::fabs(errorNear), farSide, std::fabs(errorFar), contact);
+
+  // Where the ground bends between the two points the straight line misses it: the bracket is
+  // narrowed (false position, halving the weight of an end kept twice, and every third time the
+  // middle) until the contact lies on the ground within the tolerance.
+  const double step = tiles.samplingStep;
+  if (!(step > 0.0 && step < HUGE_VAL)) return;
+  const double tolerance = contactTolerance * step;
+  int keptNear = 0, keptFar = 0;
+  for (int round = 0; round < contactRefinements; ++round) {
+    const double height = DetailedHeightAt(contact[0], contact[1]);
+    const double error = contact[2] - height;
+    if (std::fabs(error) <= tolerance) return;
+    const int side = height < contact[2] ? terAbove : terBelow;
+    if (side == sideB) {
+      Copy(contact, nearSide);
+      errorNear = error;
+      keptNear = 0;
+      if (++keptFar > 1) errorFar *= 0.5;
+    } else {
+      Copy(contact, farSide);
+      errorFar = error;
+      keptFar = 0;
+      if (++keptNear > 1) errorNear *= 0.5;
+    }
+    double next[3];
+    if (round % 3 == 2) {
+      for (int i = 0; i < 3; ++i) next[i] = farSide[i] + (nearSide[i] - farSide[i]) * 0.5;
+    } else {
+      Interpolate(nearSide, std::fabs(errorNear), farSide, std::fabs(errorFar), next);
+    }
+    if (SamePoint(next, nearSide) || SamePoint(next, farSide)) return;  // the bracket cannot narrow
+    Copy(next, contact);
+  }
+}
+
+int terTerrainSurfaceClass::SegmentHit(const double* a, const double* b, terHitRecord* hit) {
+  double previous[3], found[3];
+  if (!FindSideChange(a, b, previous, found)) return 1;
+  const int sideB = SideOf(b);
+  hit->noContact = 0;
+  Contact(previous, found, sideB, hit->point);
+  return 0;
+}
+
+// --- Engine operations 33 and 34 ---------------------------------------------------------------
+
+int terTerrainSurfaceClass::SegmentInside(const double* a, const double* b) const {
+  return std::isfinite(a[2]) && std::isfinite(b[2]) && Inside(a[0], a[1]) && Inside(b[0], b[1]);
+}
+
+int terTerrainSurfaceClass::IsLineOfSightClear(const double* a, const double* b) {
+  if (!a || !b || !SegmentInside(a, b)) return 0;
+  double clippedA[3], clippedB[3];
+  switch (tiles.ClipSegment(a, b, clippedA, clippedB)) {
+    case 0:
+      return 1;
+    case 1:
+      return 0;
+  }
+  switch (tiles.ClassifySegment(clippedA, clippedB)) {
+    case 0:
+      return 1;
+    case 1:
+      return 0;
+  }
+  return SegmentClear(clippedA, clippedB);
+}
+
+int terTerrainSurfaceClass::IntersectSegment(const double* a, const double* b, terHitRecord* hit) {
+  if (!a || !b || !hit) return 0;
+  if (SegmentInside(a, b)) {
+    double clippedA[3], clippedB[3];
+    if (tiles.ClipSegmentToTop(a, b, clippedA, clippedB) != 2 || tiles.ClassifySegment(clippedA, clippedB) == 0) {
+      hit->noContact = 1;
+      return 1;
+    }
+    const int result = SegmentHit(clippedA, clippedB, hit);
+    if (result == 1) hit->noContact = 1;
+    return result;
+  }
+  // From outside: where the segment, followed from b, enters the terrain's column.
+  hit->noContact = 0;
+  Copy(b, hit->point);
+  utlBoxClass column;
+  column.maximum[0] = width;
+  column.maximum[1] = depth;
+  column.maximum[2] = 3.4028235e38f;
+  column.minimum[0] = 0.0f;
+  column.minimum[1] = 0.0f;
+  column.minimum[2] = -3.4028235e38f;
+  const float end[3] = {static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(a[2])};
+  const float start[3] = {static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2])};
+  float t;
+  if (!column.SegmentEntry(end, start, &t)) return 0;
+  for (int i = 0; i < 3; ++i) hit->point[i] = b[i] + (a[i] - b[i]) * t;
+  return 0;
+}

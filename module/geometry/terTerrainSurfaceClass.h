@@ -1,0 +1,70 @@
+#pragma once
+// The ground as the engine's queries see it: the height field with its detail grids, the tile
+// field with its ranges, and the terrain rectangle 0 <= x < width, 0 <= y < depth. It answers the
+// detailed height, normal and frame at a point (engine operations 17, 19 and 20 on tiles with
+// detail) and the line of sight and the first contact of a segment (operations 34 and 33).
+//
+// It holds references only and is made where a query needs it. The queries change the fields'
+// shared scratch state (the tile field's current tile, the height field's grid selection); none
+// changes the terrain.
+//
+// A point is inside when its coordinates are finite numbers within the rectangle; a segment
+// needs all three coordinates of both ends finite.
+
+struct terHitRecord;
+class terHeightFieldClass;
+class terTileFieldClass;
+
+class terTerrainSurfaceClass {
+ public:
+  terTerrainSurfaceClass(terHeightFieldClass& heights, terTileFieldClass& tiles, float width, float depth)
+      : heights(heights), tiles(tiles), width(width), depth(depth) {}
+
+  int Inside(double x, double y) const { return x >= 0.0 && x < width && y >= 0.0 && y < depth; }
+
+  // Base height plus the tile's blended detail (and borrowed noise); 0 outside.
+  float DetailedHeightAt(double x, double y);
+  // The same with the detail and the noise of the nearest detail samples.
+  float DetailedHeightNearest(double x, double y);
+  // The normal from the detailed heights one detail cell to either side (taken inside the
+  // terrain near its edge); up outside.
+  void DetailedNormalAt(double x, double y, float* normal);
+  // The orthonormal frame (rows X, Y, Z; Z the normal) from the same heights; identity outside.
+  void DetailedFrameAt(double x, double y, float* frame);
+
+  // Stage 3: 0 when the point lies above the ground, 1 when below (on the ground counts as
+  // below), decided by its tile's range where that can, else by the detailed height.
+  int SideOf(const double* p);
+  // 1 when b, every point tested from b towards a at the tile field's sampling step, and a lie on
+  // the same side of the ground; 0 otherwise.
+  int SegmentClear(const double* a, const double* b);
+  // The first change of side from b towards a: 0 with the contact (noContact 0 and the point)
+  // written to hit, or 1 with hit untouched when there is none.
+  int SegmentHit(const double* a, const double* b, terHitRecord* hit);
+
+  // Engine operation 34: 1 when the segment between a and b is free of the ground; 0 when it is
+  // not, or when an end is outside.
+  int IsLineOfSightClear(const double* a, const double* b);
+  // Engine operation 33: with both ends inside, 0 with the contact nearest b in hit, or 1 with
+  // hit's noContact set to 1; with an end outside, 0 with hit's noContact 0 and hit's point b, or
+  // the point where the segment, followed from b, enters the terrain's column.
+  int IntersectSegment(const double* a, const double* b, terHitRecord* hit);
+
+  terHeightFieldClass& heights;
+  terTileFieldClass& tiles;
+  float width;   // extent of the terrain along x
+  float depth;   // extent of the terrain along y
+
+ private:
+  int SegmentInside(const double* a, const double* b) const;
+  template <bool nearest>
+  float DetailedHeight(double x, double y);
+  // The detailed heights one detail cell to either side of (x, y) along both axes, and the
+  // distances between them.
+  void NeighbourHeights(double x, double y, float* heightsAround, float* spanX, float* spanY);
+  // Walks from b towards a; 1 with the first point on the other side from b in found and the
+  // last point before it (or b) in previous, 0 when there is none.
+  int FindSideChange(const double* a, const double* b, double* previous, double* found);
+  // The contact between q (on b's side) and p (on the other side).
+  void Contact(const double* q, const double* p, int sideB, double* contact);
+};
