@@ -169,8 +169,13 @@ double MarchStep(double step, const double* d) {
 
 }  // namespace
 
-int terTerrainSurfaceClass::FindSideChange(const double* a, const double* b, double* previous, double* found) {
-  const int sideB = SideOf(b);
+int terTerrainSurfaceClass::FindSideChange(const double* a, const double* b, int sideB, double* previous,
+                                           double* found) {
+  Copy(b, previous);
+  if (SideOf(b) != sideB) {  // b touches the ground
+    Copy(b, found);
+    return 1;
+  }
   const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
   const double dt = MarchStep(tiles.samplingStep, d);
   const int64_t last = dt > 0.0 ? LastSample(dt) : 0;
@@ -228,9 +233,11 @@ int terTerrainSurfaceClass::FindSideChange(const double* a, const double* b, dou
   return 1;
 }
 
-int terTerrainSurfaceClass::SegmentClear(const double* a, const double* b) {
+int terTerrainSurfaceClass::SegmentClear(const double* a, const double* b) { return LineOfSight(a, b, SideOf(b)); }
+
+int terTerrainSurfaceClass::LineOfSight(const double* a, const double* b, int sideB) {
   double previous[3], found[3];
-  return FindSideChange(a, b, previous, found) ? 0 : 1;
+  return FindSideChange(a, b, sideB, previous, found) ? 0 : 1;
 }
 
 void terTerrainSurfaceClass::Contact(const double* q, const double* p, int sideB, double* contact) {
@@ -276,12 +283,19 @@ void terTerrainSurfaceClass::Contact(const double* q, const double* p, int sideB
 }
 
 int terTerrainSurfaceClass::SegmentHit(const double* a, const double* b, terHitRecord* hit) {
+  return FirstContact(a, b, SideOf(b), hit);
+}
+
+int terTerrainSurfaceClass::FirstContact(const double* a, const double* b, int sideB, terHitRecord* hit) {
   double previous[3], found[3];
-  if (!FindSideChange(a, b, previous, found)) return 1;
-  const int sideB = SideOf(b);
+  if (!FindSideChange(a, b, sideB, previous, found)) return 1;
   hit->noContact = 0;
   Contact(previous, found, sideB, hit->point);
   return 0;
+}
+
+int terTerrainSurfaceClass::SideAfterClip(const double* b, const double* clippedB) {
+  return clippedB[2] != b[2] ? terAbove : SideOf(clippedB);
 }
 
 // --- Engine operations 33 and 34 ---------------------------------------------------------------
@@ -305,7 +319,7 @@ int terTerrainSurfaceClass::IsLineOfSightClear(const double* a, const double* b)
     case 1:
       return 0;
   }
-  return SegmentClear(clippedA, clippedB);
+  return LineOfSight(clippedA, clippedB, SideAfterClip(b, clippedB));
 }
 
 int terTerrainSurfaceClass::IntersectSegment(const double* a, const double* b, terHitRecord* hit) {
@@ -316,7 +330,7 @@ int terTerrainSurfaceClass::IntersectSegment(const double* a, const double* b, t
       hit->noContact = 1;
       return 1;
     }
-    const int result = SegmentHit(clippedA, clippedB, hit);
+    const int result = FirstContact(clippedA, clippedB, SideAfterClip(b, clippedB), hit);
     if (result == 1) hit->noContact = 1;
     return result;
   }

@@ -63,8 +63,14 @@ class terTerrainSurfaceClass {
   // distances between them.
   void NeighbourHeights(double x, double y, float* heightsAround, float* spanX, float* spanY);
   // Walks from b towards a; 1 with the first point on the other side from b in found and the
-  // last point before it (or b) in previous, 0 when there is none.
-  int FindSideChange(const double* a, const double* b, double* previous, double* found);
+  // last point before it (or b) in previous, 0 when there is none. b's side is given: that of
+  // the end b was cut from, which b itself may lack where it touches the ground.
+  int FindSideChange(const double* a, const double* b, int sideB, double* previous, double* found);
   // The contact between q (on b's side) and p (on the other side).
   void Contact(const double* q, const double* p, int sideB, double* contact);
+  // b's side for stage 3 after the clip: above when the clip cut b down to the highest range
+  // (the part cut away lies above the ground), else b's own.
+  int SideAfterClip(const double* b, const double* clippedB);
+  int LineOfSight(const double* a, const double* b, int sideB);
+  int FirstContact(const double* a, const double* b, int sideB, terHitRecord* hit);
 };
