@@ -19,8 +19,6 @@ float Clamp(float value, float low, float high) {
   return value;
 }
 
-int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
-
 }  // namespace
 
 int terDetailGridClass::Init(float newExtent, int newLevels) {
@@ -106,33 +104,6 @@ void terDetailGridClass::FreeLayers() {
   lastLayer = nullptr;
   lowestValue = 0.0f;
   highestValue = 0.0f;
-}
-
-float terDetailGridClass::SampleCell(int i, int j, unsigned k) {
-  float* layer = Layer(k);
-  if (!layer) return 0.0f;
-  lastLayer = layer;
-  return layer[Clamp(j + 1, 0, stride - 1) * stride + Clamp(i + 1, 0, stride - 1)];
-}
-
-float terDetailGridClass::SampleInterpolated(float u, float v, unsigned k) {
-  float* layer = Layer(k);
-  if (!layer) return 0.0f;
-  lastLayer = layer;
-  // Held to the tile, so that the cell and its far corners lie inside the layer.
-  const float a = Clamp(levels * u, 0.0f, levels);
-  const float b = Clamp(levels * v, 0.0f, levels);
-  const int ix = static_cast<int>(a);
-  const int iy = static_cast<int>(b);
-  const float fx = a - static_cast<float>(ix);
-  const float fy = b - static_cast<float>(iy);
-  const float* corner = layer + (iy + 1) * stride + ix + 1;
-  const float h00 = corner[0];
-  const float h10 = corner[1];
-  const float h01 = corner[stride];
-  const float h11 = corner[stride + 1];
-  if (fx < 1.0f - fy) return h00 - ((h00 - h10) * fx + (h00 - h01) * fy);
-  return h11 - ((h01 - h11) * (fx - 1.0f) + (h10 - h11) * (fy - 1.0f));
 }
 
 void terDetailGridClass::FindValueRange() {

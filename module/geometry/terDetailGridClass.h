@@ -6,6 +6,8 @@
 //
 // A grid whose layers could not be had is empty: every lookup gives 0.
 
+#include <cstdint>
+
 class terNoiseClass;
 class terDetailImageSourceClass;
 class terTileMaterialSourceClass;
@@ -57,4 +59,37 @@ class terDetailGridClass {
  private:
   int ElementCount() const { return stride * stride; }
   void FindValueRange();
+  static float Held(float value, float high) { return value >= 0.0f ? (value < high ? value : high) : 0.0f; }
+  static int Held(int value, int high) { return value < 0 ? 0 : value > high ? high : value; }
 };
+
+inline float terDetailGridClass::SampleCell(int i, int j, unsigned k) {
+  float* layer = Layer(k);
+  if (!layer) return 0.0f;
+  lastLayer = layer;
+  return layer[Held(j + 1, stride - 1) * stride + Held(i + 1, stride - 1)];
+}
+
+inline float terDetailGridClass::SampleInterpolated(float u, float v, unsigned k) {
+  float* layer = Layer(k);
+  if (!layer) return 0.0f;
+  lastLayer = layer;
+  // Held to the tile, so that the cell and its far corners lie inside the layer (not a number
+  // counts as 0).
+  const float a = Held(levels * u, levels);
+  const float b = Held(levels * v, levels);
+  const int ix = static_cast<int>(a);
+  const int iy = static_cast<int>(b);
+  const float fx = a - static_cast<float>(ix);
+  const float fy = b - static_cast<float>(iy);
+  const float* corner = layer + (iy + 1) * stride + ix + 1;
+  // The upper triangle is the lower one seen from the opposite corner (negating both factors of
+  // a product is exact): choosing values rather than formulas keeps the branch out.
+  const bool upper = !(fx < 1.0f - fy);
+  const float base = upper ? corner[stride + 1] : corner[0];
+  const float alongX = upper ? corner[stride] : corner[1];
+  const float alongY = upper ? corner[1] : corner[stride];
+  const float weightX = upper ? 1.0f - fx : fx;
+  const float weightY = upper ? 1.0f - fy : fy;
+  return base - ((base - alongX) * weightX + (base - alongY) * weightY);
+}

@@ -222,3 +222,21 @@ inline float terHeightFieldClass::Interpolate(const uint16_t* samples, int width
   const float b = upper ? 1.0f - fy : fy;
   return static_cast<float>(base) - (static_cast<float>(base - alongX) * a + static_cast<float>(base - alongY) * b);
 }
+
+inline void terHeightFieldClass::SelectDetailGrid(unsigned mode, unsigned orientation) {
+  currentGrid = nullptr;
+  if (mode == 1) {
+    currentLayer = 0;
+    if (noiseGrid.HoldsValues()) currentGrid = &noiseGrid;
+  } else if (mode >= 2 && mode - 2 < static_cast<unsigned>(imageGrids.Count())) {
+    terDetailGridClass* grid = imageGrids.Select(static_cast<int>(mode - 2));
+    currentLayer = orientation > 3 ? 0 : static_cast<int>(orientation);
+    if (grid && grid->HoldsValues()) currentGrid = grid;
+  }
+}
+
+inline float terHeightFieldClass::DetailAt(float u, float v) {
+  return currentGrid ? currentGrid->SampleInterpolated(u, v, static_cast<unsigned>(currentLayer)) : 0.0f;
+}
+
+inline float terHeightFieldClass::NoiseAt(float u, float v) { return noiseGrid.SampleInterpolated(u, v, 0); }

@@ -110,29 +110,11 @@ const terDetailGridClass* terHeightFieldClass::GridForMode(unsigned mode) const 
   return grid && grid->HoldsValues() ? grid : nullptr;
 }
 
-void terHeightFieldClass::SelectDetailGrid(unsigned mode, unsigned orientation) {
-  currentGrid = nullptr;
-  if (mode == 1) {
-    currentLayer = 0;
-    if (noiseGrid.HoldsValues()) currentGrid = &noiseGrid;
-  } else if (mode >= 2 && mode - 2 < static_cast<unsigned>(imageGrids.Count())) {
-    terDetailGridClass* grid = imageGrids.Select(static_cast<int>(mode - 2));
-    currentLayer = orientation > 3 ? 0 : static_cast<int>(orientation);
-    if (grid && grid->HoldsValues()) currentGrid = grid;
-  }
-}
-
-float terHeightFieldClass::DetailAt(float u, float v) {
-  return currentGrid ? currentGrid->SampleInterpolated(u, v, static_cast<unsigned>(currentLayer)) : 0.0f;
-}
-
 float terHeightFieldClass::DetailNearest(float u, float v) {
   if (!currentGrid) return 0.0f;
   return currentGrid->SampleCell(NearestIndex(u, currentGrid->levels), NearestIndex(v, currentGrid->levels),
                                  static_cast<unsigned>(currentLayer));
 }
-
-float terHeightFieldClass::NoiseAt(float u, float v) { return noiseGrid.SampleInterpolated(u, v, 0); }
 
 float terHeightFieldClass::NoiseNearest(float u, float v) {
   return noiseGrid.SampleCell(NearestIndex(u, noiseGrid.levels), NearestIndex(v, noiseGrid.levels), 0);

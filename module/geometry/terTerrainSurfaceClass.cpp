@@ -59,8 +59,9 @@ bool SamePoint(const double* a, const double* b) { return a[0] == b[0] && a[1] =
 template <bool nearest>
 float terTerrainSurfaceClass::DetailedHeight(double x, double y) {
   if (!Inside(x, y)) return 0.0f;
-  const terTileRecord* tile = tiles.RecordAt(tiles.TileIndexAt(x, y));
+  // The base first: its samples and the tile's record are fetched at the same time.
   const float base = heights.HeightAt(x, y);
+  const terTileRecord* tile = tiles.RecordAt(tiles.TileIndexAt(x, y));
   if (!tile || tile->detailMode == 0) return base;
   float u, v;
   tiles.LocalCoordinates(&u, &v);

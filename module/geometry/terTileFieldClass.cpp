@@ -23,45 +23,6 @@ constexpr terNeighbour neighbours[8] = {
     {1, -1, terEdgeNextColumnPreviousRow}, {-1, -1, terEdgePreviousColumnPreviousRow},
 };
 
-// Where a local coordinate lies across a tile: the low edge band, the middle, the high edge band.
-enum terBand { terBandLow, terBandMiddle, terBandHigh };
-
-terBand BandOf(float u) {
-  if (u < 0.4f) return terBandLow;
-  if (u > 0.6f) return terBandHigh;
-  return terBandMiddle;
-}
-
-// The flag bits of the corner a local position lies in: the side along x, the side along y and
-// the diagonal.
-struct terCornerBits {
-  unsigned sideX;
-  unsigned sideY;
-  unsigned diagonal;
-};
-
-terCornerBits CornerBits(terBand bandU, terBand bandV) {
-  const bool lowU = bandU == terBandLow;
-  const bool lowV = bandV == terBandLow;
-  terCornerBits bits;
-  bits.sideX = lowU ? terEdgePreviousColumn : terEdgeNextColumn;
-  bits.sideY = lowV ? terEdgePreviousRow : terEdgeNextRow;
-  if (lowU && lowV) bits.diagonal = terEdgePreviousColumnPreviousRow;
-  else if (!lowU && lowV) bits.diagonal = terEdgeNextColumnPreviousRow;
-  else if (lowU) bits.diagonal = terEdgePreviousColumnNextRow;
-  else bits.diagonal = terEdgeNextColumnNextRow;
-  return bits;
-}
-
-float Minimum(float a, float b) { return a < b ? a : b; }
-float Maximum(float a, float b) { return a > b ? a : b; }
-
-float Clamp01(float value) {
-  if (value < 0.0f) return 0.0f;
-  if (value > 1.0f) return 1.0f;
-  return value;
-}
-
 // The block of count records or pairs of element bytes each, or null when it cannot be had.
 void* AllocateElements(int count, unsigned elementSize) {
   const uint64_t bytes = static_cast<uint64_t>(count) * elementSize;
@@ -239,26 +200,6 @@ int terTileFieldClass::Build(int levels, float detailScale, const terHeightField
 
 // --- Look-ups ----------------------------------------------------------------------------------
 
-int terTileFieldClass::TileIndexAt(double x, double y) {
-  currentX = static_cast<float>(x * inverseTileSize);
-  currentY = static_cast<float>(y * inverseTileSize);
-  if (!records || width <= 0 || depth <= 0 || !std::isfinite(x) || !std::isfinite(y)) {
-    currentColumn = 0;
-    currentRow = 0;
-    currentIndex = -1;
-    return -1;
-  }
-  currentColumn = terHeldTile(currentX, width);
-  currentRow = terHeldTile(currentY, depth);
-  currentIndex = currentRow * width + currentColumn;
-  return currentIndex;
-}
-
-void terTileFieldClass::LocalCoordinates(float* u, float* v) const {
-  *u = currentX - static_cast<float>(currentColumn);
-  *v = currentY - static_cast<float>(currentRow);
-}
-
 int terTileFieldClass::ColumnOf(double x) const { return terHeldTile(x * inverseTileSize, width); }
 
 int terTileFieldClass::RowOf(double y) const { return terHeldTile(y * inverseTileSize, depth); }
@@ -300,102 +241,11 @@ float terTileFieldClass::TileTopAt(double x, double y) const {
   return RangeAt(TileAt(x, y), &highest, &lowest) ? highest : 0.0f;
 }
 
-const terTileRecord* terTileFieldClass::RecordAt(int index) const { return ValidIndex(index) ? &records[index] : nullptr; }
-
-terTileRecord* terTileFieldClass::RecordAt(int index) { return ValidIndex(index) ? &records[index] : nullptr; }
-
 int terTileFieldClass::RangeAt(int index, float* highest, float* lowest) const {
   if (!ranges || !ValidIndex(index)) return 0;
   *highest = ranges[2 * index];
   *lowest = ranges[2 * index + 1];
   return 1;
-}
-
-unsigned terTileFieldClass::CurrentFlags() const { return ValidIndex(currentIndex) ? records[currentIndex].edgeFlags : 0; }
-
-// --- Weights -----------------------------------------------------------------------------------
-
-int terTileFieldClass::EdgeWeights(float u, float v) {
-  u = Clamp01(u);
-  v = Clamp01(v);
-  weightU = 1.0f;
-  weightV = 1.0f;
-  int inBand = 0;
-  if (u < 0.4f) {
-    weightU = 2.5f * u;
-    inBand = 1;
-  } else if (u > 0.6f) {
-    weightU = 2.5f * (1.0f - u);
-    inBand = 1;
-  }
-  if (v < 0.4f) {
-    weightV = 2.5f * v;
-    inBand = 1;
-  } else if (v > 0.6f) {
-    weightV = 2.5f * (1.0f - v);
-    inBand = 1;
-  }
-  return inBand;
-}
-
-float terTileFieldClass::DetailWeight(float u, float v) const {
-  const unsigned f = CurrentFlags() & 0xFF;
-  const terBand bandU = BandOf(u);
-  const terBand bandV = BandOf(v);
-  const float wu = weightU;
-  const float wv = weightV;
-  if (bandU == terBandMiddle && bandV == terBandMiddle) return 1.0f;
-  const terCornerBits bits = CornerBits(bandU, bandV);
-  if (bandV == terBandMiddle) return (f & bits.sideX) ? wu : 1.0f;
-  if (bandU == terBandMiddle) return (f & bits.sideY) ? wv : 1.0f;
-  const bool x = f & bits.sideX;
-  const bool y = f & bits.sideY;
-  if (x && y) return Minimum(wu, wv);
-  if (x) return wu;
-  if (y) return wv;
-  if (f & bits.diagonal) return Maximum(wu, wv);
-  return 1.0f;
-}
-
-float terTileFieldClass::NoiseWeight(float u, float v) const {
-  const unsigned flags = CurrentFlags();
-  const unsigned h = (flags >> 8) & 0xFF;
-  const unsigned f = flags & 0xFF;
-  const terBand bandU = BandOf(u);
-  const terBand bandV = BandOf(v);
-  const float wu = weightU;
-  const float wv = weightV;
-  float w = 1.0f;
-  if (bandU == terBandMiddle && bandV == terBandMiddle) {
-    w = 1.0f;
-  } else if (bandV == terBandMiddle) {
-    w = (h & CornerBits(bandU, terBandLow).sideX) ? wu : 1.0f;
-  } else if (bandU == terBandMiddle) {
-    w = (h & CornerBits(terBandLow, bandV).sideY) ? wv : 1.0f;
-  } else {
-    const terCornerBits bits = CornerBits(bandU, bandV);
-    const bool hx = h & bits.sideX;
-    const bool hy = h & bits.sideY;
-    const bool hd = h & bits.diagonal;
-    const bool fx = f & bits.sideX;
-    const bool fy = f & bits.sideY;
-    const bool fd = f & bits.diagonal;
-    // The diagonal neighbour has no noise but lacks this tile's detail: its side fades too.
-    const bool diagonalFades = !hd && fd;
-    if (hx && hy) {
-      w = Minimum(wu, wv);
-      if (diagonalFades) w = Maximum(w, Minimum(1.0f - wu, 1.0f - wv));
-    } else if (hx) {
-      w = wu;
-      if (fy || diagonalFades) w = Maximum(w, 1.0f - wv);
-    } else if (hy) {
-      w = wv;
-      if (fx || diagonalFades) w = Maximum(w, 1.0f - wu);
-    } else if (hd) {
-      w = (!fx && !fy) ? Maximum(wu, wv) : 1.0f;
-    }
-  }
-  return 1.0f - w;
 }
 
 // --- Creation ----------------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 // add or take away. Without ranges (before a build, after the records were replaced) every range
 // is undecided, and so is stage 1.
 
+#include <cmath>
+
 #include "terRecords.h"
 #include "terTileMaterialSource.h"
 
@@ -149,6 +151,12 @@ class terTileFieldClass {
 
  private:
   bool ValidIndex(int index) const { return records && index >= 0 && index < width * depth; }
+  // The flag bits that name the neighbours on the side of a local position along x and y and
+  // across its corner; 0 for an axis whose band is the middle (the corner then too).
+  struct terNeighbourBits {
+    unsigned sideX, sideY, diagonal;
+  };
+  static terNeighbourBits NeighbourBits(float u, float v);
   int CheckMaterials(const terTileMaterialSourceClass& materials) const;
   void NormaliseModes(float detailScale, const terTileMaterialSourceClass& materials);
   unsigned EdgeFlagsOf(int column, int row) const;
@@ -162,3 +170,89 @@ class terTileFieldClass {
   int OnSide(int column, int row, float z, int k) const;
   int AllocateRecords(int newWidth, int newDepth, float newTileSize);
 };
+
+// --- The look-ups and weights every detailed height takes --------------------------------------
+
+inline int terTileFieldClass::TileIndexAt(double x, double y) {
+  currentX = static_cast<float>(x * inverseTileSize);
+  currentY = static_cast<float>(y * inverseTileSize);
+  if (!records || width <= 0 || depth <= 0 || !std::isfinite(x) || !std::isfinite(y)) {
+    currentColumn = 0;
+    currentRow = 0;
+    currentIndex = -1;
+    return -1;
+  }
+  currentColumn = terHeldTile(currentX, width);
+  currentRow = terHeldTile(currentY, depth);
+  currentIndex = currentRow * width + currentColumn;
+  return currentIndex;
+}
+
+inline void terTileFieldClass::LocalCoordinates(float* u, float* v) const {
+  *u = currentX - static_cast<float>(currentColumn);
+  *v = currentY - static_cast<float>(currentRow);
+}
+
+inline const terTileRecord* terTileFieldClass::RecordAt(int index) const {
+  return ValidIndex(index) ? &records[index] : nullptr;
+}
+
+inline terTileRecord* terTileFieldClass::RecordAt(int index) { return ValidIndex(index) ? &records[index] : nullptr; }
+
+inline unsigned terTileFieldClass::CurrentFlags() const {
+  return ValidIndex(currentIndex) ? records[currentIndex].edgeFlags : 0;
+}
+
+inline int terTileFieldClass::EdgeWeights(float u, float v) {
+  u = u >= 0.0f ? (u <= 1.0f ? u : 1.0f) : 0.0f;
+  v = v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
+  const bool lowU = u < 0.4f, highU = u > 0.6f, lowV = v < 0.4f, highV = v > 0.6f;
+  weightU = lowU ? 2.5f * u : highU ? 2.5f * (1.0f - u) : 1.0f;
+  weightV = lowV ? 2.5f * v : highV ? 2.5f * (1.0f - v) : 1.0f;
+  return lowU || highU || lowV || highV;
+}
+
+// The bands are compared unclamped, as passed: low below 0.4, high above 0.6.
+inline terTileFieldClass::terNeighbourBits terTileFieldClass::NeighbourBits(float u, float v) {
+  const bool lowU = u < 0.4f, highU = u > 0.6f, lowV = v < 0.4f, highV = v > 0.6f;
+  terNeighbourBits bits;
+  bits.sideX = lowU ? terEdgePreviousColumn : highU ? terEdgeNextColumn : 0u;
+  bits.sideY = lowV ? terEdgePreviousRow : highV ? terEdgeNextRow : 0u;
+  const unsigned corner = lowU ? (lowV ? terEdgePreviousColumnPreviousRow : terEdgePreviousColumnNextRow)
+                               : (lowV ? terEdgeNextColumnPreviousRow : terEdgeNextColumnNextRow);
+  bits.diagonal = bits.sideX && bits.sideY ? corner : 0u;
+  return bits;
+}
+
+// Along an edge the side's weight when that neighbour lacks this tile's detail; in a corner the
+// smaller of both sides' weights, one side's, or for the diagonal neighbour alone the larger.
+// (The middle of an axis names no neighbour, so the same choice covers every region.)
+inline float terTileFieldClass::DetailWeight(float u, float v) const {
+  const unsigned f = CurrentFlags() & 0xFFu;
+  const terNeighbourBits bits = NeighbourBits(u, v);
+  const bool x = f & bits.sideX, y = f & bits.sideY, d = f & bits.diagonal;
+  const float wu = weightU, wv = weightV;
+  const float both = wu < wv ? wu : wv;
+  const float either = wu > wv ? wu : wv;
+  return x && y ? both : x ? wu : y ? wv : d ? either : 1.0f;
+}
+
+// 1 - w, with w from the noise neighbours (high byte) as the own weight is from the low byte,
+// widened where a side or the diagonal without noise fades this tile's detail as well.
+inline float terTileFieldClass::NoiseWeight(float u, float v) const {
+  const unsigned flags = CurrentFlags();
+  const unsigned h = (flags >> 8) & 0xFFu, f = flags & 0xFFu;
+  const terNeighbourBits bits = NeighbourBits(u, v);
+  const bool hx = h & bits.sideX, hy = h & bits.sideY, hd = h & bits.diagonal;
+  const bool fx = f & bits.sideX, fy = f & bits.sideY, fd = f & bits.diagonal;
+  const bool diagonalFades = !hd && fd;
+  const float wu = weightU, wv = weightV;
+  const float both = wu < wv ? wu : wv;
+  const float fadedBoth = (1.0f - wu) < (1.0f - wv) ? 1.0f - wu : 1.0f - wv;
+  const float cornerBoth = diagonalFades && fadedBoth > both ? fadedBoth : both;
+  const float sideU = (fy || diagonalFades) && 1.0f - wv > wu ? 1.0f - wv : wu;
+  const float sideV = (fx || diagonalFades) && 1.0f - wu > wv ? 1.0f - wu : wv;
+  const float diagonal = !fx && !fy ? (wu > wv ? wu : wv) : 1.0f;
+  const float w = hx && hy ? cornerBoth : hx ? sideU : hy ? sideV : hd ? diagonal : 1.0f;
+  return 1.0f - w;
+}
