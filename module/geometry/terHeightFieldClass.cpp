@@ -98,6 +98,33 @@ int terHeightFieldClass::SampleRange(int64_t iFirst, int64_t iLast, int64_t jFir
   return 1;
 }
 
+int terHeightFieldClass::BaseBound(double x, double y, float* highest, float* lowest) const {
+  *highest = 0.0f;
+  *lowest = 0.0f;
+  const int w = width;
+  const int d = depth;
+  if (!samples || w <= 0 || d <= 0) return 0;
+  const double gx = x * inverseCellSize;
+  const double gy = y * inverseCellSize;
+  const int column = gx >= w - 1 ? w - 1 : gx >= 0.0 ? static_cast<int>(gx) : 0;
+  // The rows where the height is 0: before row 1, from the last row on (and no number).
+  if (!(gy >= 1.0)) return column;
+  if (gy >= d - 1) return (d - 1) * w + column;
+  const int row = static_cast<int>(gy);
+  const int next = column < w - 1 ? column + 1 : column;
+  const uint16_t* lower = samples + row * w;
+  const uint16_t* upper = lower + w;
+  const int corners[4] = {lower[column], lower[next], upper[column], upper[next]};
+  int high = corners[0], low = corners[0];
+  for (int value : corners) {
+    high = value > high ? value : high;
+    low = value < low ? value : low;
+  }
+  *highest = static_cast<float>(high);
+  *lowest = static_cast<float>(low);
+  return row * w + column;
+}
+
 void terHeightFieldClass::TakeSize(int newWidth, int newDepth, float newCellSize, float newDetailScale) {
   Reset();
   cellSize = newCellSize;

@@ -46,6 +46,10 @@ class terHeightFieldClass {
   // The extremes of the samples in columns iFirst to iLast and rows jFirst to jLast (inclusive)
   // that lie on the grid. 1 with both written; 0 (nothing written) when none does.
   int SampleRange(int64_t iFirst, int64_t iLast, int64_t jFirst, int64_t jLast, float* highest, float* lowest) const;
+  // The extremes of the samples HeightAt reads at (x, y) (0 and 0 where it answers 0), and a key
+  // for them: the cell's storage index (row 0 and the last row for the two bands of 0).
+  // Monotone in x and in y, so that two points of one key have every point between them share it.
+  int BaseBound(double x, double y, float* highest, float* lowest) const;
 
   // --- Detail (terHeightFieldDetail.cpp) ---------------------------------------------------
   // Builds the tile patch blocks, the noise grid and one grid per height-map image (each filled

@@ -144,13 +144,87 @@ void terTerrainSurfaceClass::DetailedFrameAt(double x, double y, float* frame) {
 
 // --- Stage 3 -----------------------------------------------------------------------------------
 
-int terTerrainSurfaceClass::SideOf(const double* p) {
+// --- Stage 3 -----------------------------------------------------------------------------------
+
+namespace {
+
+enum terDecidedBy { terByHeight = 0, terByTileRange = 1, terByCell = 2 };
+
+}  // namespace
+
+void terTerrainSurfaceClass::Decide(const double* p, terDecision* decision) {
+  tiles.TilePairAt(p[0], p[1], &decision->exact, &decision->rounded);
+  decision->cell = -1;
   float highest, lowest;
-  if (tiles.RangeAround(p[0], p[1], &highest, &lowest)) {
-    if (p[2] > highest) return terAbove;
-    if (p[2] < lowest) return terBelow;
+  for (int by = terByTileRange; by <= terByCell; ++by) {
+    if (by == terByTileRange) {
+      if (!tiles.RangeOfPair(decision->exact, decision->rounded, &highest, &lowest)) continue;
+    } else {
+      // The samples the base height reads here, and what the detail of the tile whose detail
+      // the detailed height reads can add or take away.
+      decision->cell = heights.BaseBound(p[0], p[1], &highest, &lowest);
+      tiles.AddTileDetail(decision->rounded, heights, &highest, &lowest);
+    }
+    decision->by = by;
+    if (p[2] > highest) {
+      decision->side = terAbove;
+      decision->bound = highest;
+      return;
+    }
+    if (p[2] < lowest) {
+      decision->side = terBelow;
+      decision->bound = lowest;
+      return;
+    }
   }
-  return DetailedHeightAt(p[0], p[1]) < p[2] ? terAbove : terBelow;
+  decision->by = terByHeight;
+  decision->side = DetailedHeightAt(p[0], p[1]) < p[2] ? terAbove : terBelow;
+}
+
+int terTerrainSurfaceClass::DecidedAlike(const double* q, const terDecision& decision) const {
+  int exact, rounded;
+  tiles.TilePairAt(q[0], q[1], &exact, &rounded);
+  if (exact != decision.exact || rounded != decision.rounded) return 0;
+  if (decision.by == terByCell) {
+    float highest, lowest;
+    if (heights.BaseBound(q[0], q[1], &highest, &lowest) != decision.cell) return 0;
+  }
+  return decision.side == terAbove ? q[2] > decision.bound : q[2] < decision.bound;
+}
+
+double terTerrainSurfaceClass::RegionLimit(const double* b, const double* d, const terDecision& decision) const {
+  // The region: the tile, and for a decision by the cell the cell as well; the edge tiles and
+  // cells reach beyond the fields.
+  double low[2] = {-HUGE_VAL, -HUGE_VAL}, high[2] = {HUGE_VAL, HUGE_VAL};
+  const int position[2] = {decision.exact % tiles.width, decision.exact / tiles.width};
+  const int count[2] = {tiles.width, tiles.depth};
+  for (int axis = 0; axis < 2; ++axis) {
+    if (position[axis] > 0) low[axis] = position[axis] * tiles.tileSize;
+    if (position[axis] < count[axis] - 1) high[axis] = (position[axis] + 1) * tiles.tileSize;
+  }
+  // (Rows 0 and depth - 1 stand for the bands of 0 below row 1 and from the last row on.)
+  if (decision.by == terByCell && heights.width > 0) {
+    const int cell[2] = {decision.cell % heights.width, decision.cell / heights.width};
+    const int cells[2] = {heights.width, heights.depth};
+    for (int axis = 0; axis < 2; ++axis) {
+      if (cell[axis] > 0) low[axis] = std::fmax(low[axis], cell[axis] * heights.cellSize);
+      if (cell[axis] < cells[axis] - 1) high[axis] = std::fmin(high[axis], (cell[axis] + 1) * heights.cellSize);
+    }
+  }
+  double limit = 1.0;
+  for (int axis = 0; axis < 2; ++axis) {
+    if (d[axis] > 0.0) limit = std::fmin(limit, (high[axis] - b[axis]) / d[axis]);
+    if (d[axis] < 0.0) limit = std::fmin(limit, (low[axis] - b[axis]) / d[axis]);
+  }
+  const bool towards = decision.side == terAbove ? d[2] < 0.0 : d[2] > 0.0;
+  if (towards) limit = std::fmin(limit, (decision.bound - b[2]) / d[2]);
+  return limit;
+}
+
+int terTerrainSurfaceClass::SideOf(const double* p) {
+  terDecision decision;
+  Decide(p, &decision);
+  return decision.side;
 }
 
 namespace {
@@ -183,47 +257,30 @@ int terTerrainSurfaceClass::FindSideChange(const double* a, const double* b, int
   double p[3];
   for (int64_t k = 1; k <= last; ++k) {
     PointAt(b, d, static_cast<double>(k) * dt, p);
-    int exact, rounded;
-    tiles.TilePairAt(p[0], p[1], &exact, &rounded);
-    float highest, lowest;
-    const int ranged = tiles.RangeOfPair(exact, rounded, &highest, &lowest);
-    const bool above = ranged && p[2] > highest;
-    const bool below = ranged && !above && p[2] < lowest;
-    const int side = above ? terAbove : below ? terBelow : DetailedHeightAt(p[0], p[1]) < p[2] ? terAbove : terBelow;
-    if (side != sideB) {
+    terDecision decision;
+    Decide(p, &decision);
+    if (decision.side != sideB) {
       if (k > 1) PointAt(b, d, static_cast<double>(k - 1) * dt, previous);
       else Copy(b, previous);
       Copy(p, found);
       return 1;
     }
-    if (!above && !below) continue;
+    if (decision.by == terByHeight) continue;
 
-    // The points that follow in the same tiles, on the same side of the same range, are decided
-    // the same way: skip them. Coordinates and tiles are monotone along the segment, so a run is
+    // The points that follow in the same region, beyond the same bound, are decided the same
+    // way: skip them. Coordinates, tiles and cells are monotone along the segment, so a run is
     // certain when its last point is.
-    auto decidedAlike = [&](int64_t j) {
+    auto alike = [&](int64_t j) {
       double q[3];
       PointAt(b, d, static_cast<double>(j) * dt, q);
-      int exactQ, roundedQ;
-      tiles.TilePairAt(q[0], q[1], &exactQ, &roundedQ);
-      return exactQ == exact && roundedQ == rounded && (above ? q[2] > highest : q[2] < lowest);
+      return DecidedAlike(q, decision);
     };
-    double limit = 1.0;
-    const double size = tiles.tileSize;
-    const int column = exact % tiles.width;
-    const int row = exact / tiles.width;
-    if (d[0] > 0.0 && column < tiles.width - 1) limit = std::fmin(limit, ((column + 1) * size - b[0]) / d[0]);
-    if (d[0] < 0.0 && column > 0) limit = std::fmin(limit, (column * size - b[0]) / d[0]);
-    if (d[1] > 0.0 && row < tiles.depth - 1) limit = std::fmin(limit, ((row + 1) * size - b[1]) / d[1]);
-    if (d[1] < 0.0 && row > 0) limit = std::fmin(limit, (row * size - b[1]) / d[1]);
-    if (above && d[2] < 0.0) limit = std::fmin(limit, (highest - b[2]) / d[2]);
-    if (below && d[2] > 0.0) limit = std::fmin(limit, (lowest - b[2]) / d[2]);
-    const double samples = limit / dt;
+    const double samples = RegionLimit(b, d, decision) / dt;
     int64_t j = !(samples < static_cast<double>(last)) ? last : static_cast<int64_t>(std::ceil(samples)) - 1;
     if (j <= k) continue;
-    if (!decidedAlike(j)) {
+    if (!alike(j)) {
       --j;
-      while (j > k && !decidedAlike(j)) j = k + (j - k) / 2;
+      while (j > k && !alike(j)) j = k + (j - k) / 2;
     }
     k = j;
   }

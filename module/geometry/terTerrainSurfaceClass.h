@@ -33,7 +33,8 @@ class terTerrainSurfaceClass {
   void DetailedFrameAt(double x, double y, float* frame);
 
   // Stage 3: 0 when the point lies above the ground, 1 when below (on the ground counts as
-  // below), decided by its tile's range where that can, else by the detailed height.
+  // below), decided by its tile's range where that can, else by the samples and detail its
+  // detailed height can read there, else by the detailed height.
   int SideOf(const double* p);
   // 1 when b, every point tested from b towards a at the tile field's sampling step, and a lie on
   // the same side of the ground; 0 otherwise.
@@ -56,6 +57,20 @@ class terTerrainSurfaceClass {
   float depth;   // extent of the terrain along y
 
  private:
+  // How a point's side was decided, and what decides it alike for the points that follow.
+  struct terDecision {
+    int side;
+    int by;       // 0 the detailed height, 1 the tile's range, 2 the base cell and tile detail
+    int exact;    // the tile pair of the point
+    int rounded;
+    int cell;     // the base cell's key (by 2)
+    float bound;  // the height the point lies above (or below)
+  };
+  void Decide(const double* p, terDecision* decision);
+  // 1 when q is decided as the point of the decision was, by the same bound.
+  int DecidedAlike(const double* q, const terDecision& decision) const;
+  // The parameter (from b along d) where the point leaves the region of the decision, at most 1.
+  double RegionLimit(const double* b, const double* d, const terDecision& decision) const;
   int SegmentInside(const double* a, const double* b) const;
   template <bool nearest>
   float DetailedHeight(double x, double y);

@@ -50,17 +50,6 @@ void SampleSpan(int index, int count, double tileSize, double inverseCellSize, i
   *last = index == count - 1 ? beyondGrid : i0 + static_cast<int64_t>(extent) + 1;
 }
 
-// Widens a range by what a detail between low and high adds or takes away: with weight 1
-// everywhere (no edge flags) exactly that, else anything between none and all of it.
-void AddDetail(float low, float high, bool weighted, float* highest, float* lowest) {
-  if (weighted) {
-    if (low > 0.0f) low = 0.0f;
-    if (high < 0.0f) high = 0.0f;
-  }
-  *highest += high;
-  *lowest += low;
-}
-
 }  // namespace
 
 terTileFieldClass::~terTileFieldClass() { Reset(); }
@@ -150,10 +139,10 @@ void terTileFieldClass::DetailedRangeOf(int column, int row, const terHeightFiel
       own = heights.GridForMode(static_cast<unsigned>(material.heightMap) + 2);
   }
   if (tile.detailMode != terDetailNone) {
-    if (own) AddDetail(own->lowestValue, own->highestValue, weighted, &high, &low);
+    if (own) terAddDetailSpan(own->lowestValue, own->highestValue, weighted, &high, &low);
     // Noise borrowed from noise neighbours, faded in by the noise weight.
     const terDetailGridClass* noise = heights.GridForMode(terDetailNoise);
-    if ((tile.edgeFlags & 0xFF00u) && noise) AddDetail(noise->lowestValue, noise->highestValue, true, &high, &low);
+    if ((tile.edgeFlags & 0xFF00u) && noise) terAddDetailSpan(noise->lowestValue, noise->highestValue, true, &high, &low);
   }
   *highest = high;
   *lowest = low;
@@ -228,6 +217,16 @@ int terTileFieldClass::RangeOfPair(int exact, int rounded, float* highest, float
   if (otherHighest > *highest) *highest = otherHighest;
   if (otherLowest < *lowest) *lowest = otherLowest;
   return 1;
+}
+
+void terTileFieldClass::AddTileDetail(int index, const terHeightFieldClass& heights, float* highest,
+                                      float* lowest) const {
+  const terTileRecord* tile = RecordAt(index);
+  if (!tile || tile->detailMode == terDetailNone) return;
+  if (const terDetailGridClass* own = heights.GridForMode(tile->detailMode))
+    terAddDetailSpan(own->lowestValue, own->highestValue, tile->edgeFlags != 0, highest, lowest);
+  const terDetailGridClass* noise = heights.GridForMode(terDetailNoise);
+  if ((tile->edgeFlags & 0xFF00u) && noise) terAddDetailSpan(noise->lowestValue, noise->highestValue, true, highest, lowest);
 }
 
 int terTileFieldClass::RangeAround(double x, double y, float* highest, float* lowest) const {

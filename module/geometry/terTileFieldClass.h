@@ -53,6 +53,18 @@ int terHeldTile(Real value, int count) {
   return tile < count ? tile : count - 1;
 }
 
+// Widens a range by what a detail between low and high can add or take away: with weight 1
+// everywhere (no edge flags) exactly that, else anything between none and all of it. The sums
+// are made in the order the detailed height makes them.
+inline void terAddDetailSpan(float low, float high, bool weighted, float* highest, float* lowest) {
+  if (weighted) {
+    low = low < 0.0f ? low : 0.0f;
+    high = high > 0.0f ? high : 0.0f;
+  }
+  *highest += high;
+  *lowest += low;
+}
+
 class terTileFieldClass {
  public:
   terTileFieldClass() = default;
@@ -107,6 +119,9 @@ class terTileFieldClass {
   int RangeAround(double x, double y, float* highest, float* lowest) const;
   // The ranges of a pair of tiles joined (one range when both are the same). 0 when undecided.
   int RangeOfPair(int exact, int rounded, float* highest, float* lowest) const;
+  // Widens a base range by what the detail of the tile at index (as it is now: its mode, flags
+  // and the height field's grids) can add or take away.
+  void AddTileDetail(int index, const terHeightFieldClass& heights, float* highest, float* lowest) const;
   // The record at a storage index, or null when the index names no tile.
   const terTileRecord* RecordAt(int index) const;
   terTileRecord* RecordAt(int index);
