@@ -73,7 +73,7 @@ void terDetailGridClass::FillFromImage(const terTileMaterialSourceClass& materia
                                        const terDetailImageSourceClass& images, int set) {
   terTileMaterial material;
   if (!materials.Material(set, &material)) return;
-  const int image = material.heightMap;
+  const int image = terHeightMapImage(material);
   if (image < 0 || image >= images.DetailImageCount() || !images.DetailImageLoaded(image)) return;
   const float scale = material.heightMapScale;
   const int n = stride;

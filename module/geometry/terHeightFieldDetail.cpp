@@ -27,7 +27,7 @@ int FirstSetWithImage(const terTileMaterialSourceClass& materials, int image) {
   const int count = materials.MaterialCount();
   for (int set = 0; set < count; ++set) {
     terTileMaterial material;
-    if (materials.Material(set, &material) && material.heightMap == image) return set;
+    if (materials.Material(set, &material) && terHeightMapImage(material) == image) return set;
   }
   return -1;
 }

@@ -196,11 +196,13 @@ double terTerrainSurfaceClass::RegionLimit(const double* b, const double* d, con
   // The region: the tile, and for a decision by the cell the cell as well; the edge tiles and
   // cells reach beyond the fields.
   double low[2] = {-HUGE_VAL, -HUGE_VAL}, high[2] = {HUGE_VAL, HUGE_VAL};
-  const int position[2] = {decision.exact % tiles.width, decision.exact / tiles.width};
-  const int count[2] = {tiles.width, tiles.depth};
-  for (int axis = 0; axis < 2; ++axis) {
-    if (position[axis] > 0) low[axis] = position[axis] * tiles.tileSize;
-    if (position[axis] < count[axis] - 1) high[axis] = (position[axis] + 1) * tiles.tileSize;
+  if (decision.exact >= 0) {
+    const int position[2] = {decision.exact % tiles.width, decision.exact / tiles.width};
+    const int count[2] = {tiles.width, tiles.depth};
+    for (int axis = 0; axis < 2; ++axis) {
+      if (position[axis] > 0) low[axis] = position[axis] * tiles.tileSize;
+      if (position[axis] < count[axis] - 1) high[axis] = (position[axis] + 1) * tiles.tileSize;
+    }
   }
   // (Rows 0 and depth - 1 stand for the bands of 0 below row 1 and from the last row on.)
   if (decision.by == terByCell && heights.width > 0) {

@@ -92,7 +92,7 @@ void terTileFieldClass::NormaliseModes(float detailScale, const terTileMaterialS
     materials.Material(tile.material, &material);
     // A material with a height map forces height-map detail; every mode from 2 up (a height-map
     // mode of an earlier build) is height-map detail, which needs a height map.
-    const bool hasHeightMap = material.heightMap != -1;
+    const bool hasHeightMap = terHeightMapImage(material) >= 0;
     if (tile.detailMode >= terDetailHeightMap && !hasHeightMap) tile.detailMode = terDetailNone;
     else if (hasHeightMap) tile.detailMode = terDetailHeightMap;
   }
@@ -135,8 +135,8 @@ void terTileFieldClass::DetailedRangeOf(int column, int row, const terHeightFiel
     own = heights.GridForMode(terDetailNoise);
   } else if (tile.detailMode == terDetailHeightMap) {
     terTileMaterial material;
-    if (materials.Material(tile.material, &material) && material.heightMap >= 0)
-      own = heights.GridForMode(static_cast<unsigned>(material.heightMap) + 2);
+    if (materials.Material(tile.material, &material) && terHeightMapImage(material) >= 0)
+      own = heights.GridForMode(static_cast<unsigned>(terHeightMapImage(material)) + 2);
   }
   if (tile.detailMode != terDetailNone) {
     if (own) terAddDetailSpan(own->lowestValue, own->highestValue, weighted, &high, &low);
@@ -182,7 +182,7 @@ int terTileFieldClass::Build(int levels, float detailScale, const terHeightField
     if (tile.detailMode != terDetailHeightMap) continue;
     terTileMaterial material;
     materials.Material(tile.material, &material);
-    tile.detailMode = static_cast<uint16_t>(material.heightMap + 2);
+    tile.detailMode = static_cast<uint16_t>(terHeightMapImage(material) + 2);
   }
   return 1;
 }

@@ -291,6 +291,23 @@ TEST_F(terMarchTest, HostileSegmentsAnswerWithinABound) {
   }
 }
 
+TEST_F(terMarchTest, WithoutTilesOrRangesTheDetailedHeightDecides) {
+  const double a[3] = {30, 20, 60}, b[3] = {10, 20, 60};
+  tiles.ReleaseRanges();  // as after the records were replaced
+  terTerrainSurfaceClass surface = Surface();
+  terHitRecord hit = {};
+  EXPECT_EQ(surface.IsLineOfSightClear(a, b), 0);
+  EXPECT_EQ(surface.IntersectSegment(a, b, &hit), 0);
+  EXPECT_NEAR(hit.point[0], 19.6, 1e-3);
+  tiles.Reset();  // no tiles at all
+  EXPECT_EQ(surface.IsLineOfSightClear(a, b), 0);
+  EXPECT_EQ(surface.IntersectSegment(a, b, &hit), 0);
+  EXPECT_NEAR(hit.point[0], 19.6, 1e-3);
+  const double over[3] = {30, 20, 160};
+  EXPECT_EQ(surface.IsLineOfSightClear(over, b), 1);
+  EXPECT_EQ(surface.DetailedHeightAt(20.0, 20.0), 100.0f);
+}
+
 TEST_F(terMarchTest, AFieldOfStepZeroAnswersWithinABound) {
   // Cells and tiles of size 0: the sampling step is 0 and every look-up lands on one cell.
   const uint16_t samples[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};

@@ -93,7 +93,11 @@ TEST_F(terTileFieldTest, MaterialsDecideTheDetailModes) {
       {1, 5, 5},  // the mode of an earlier build becomes height-map detail again
       {2, 9, 3},
       {0, 7, 0},  // a height-map mode on a material without a height map: none
+      {3, 2, 0},  // height map 0xFFFF: the signed 16-bit -1, none
+      {4, 1, 1},  // 0x8001 is negative too
   };
+  materials.materials.push_back({0xFFFF, 8.0f, 0});
+  materials.materials.push_back({0x8001, 8.0f, 0});
   for (const auto& c : cases) {
     SetAll(0, 0);
     Tile(2, 2) = {c.material, 1, c.mode, 0, 0};
