@@ -1,0 +1,113 @@
+# The example host as a host project builds it: the project installed into a fresh prefix, the
+# example configured and built against the installed package alone, a demo made by the installed
+# tool, and the example run on it. Its answers must be the tool's (the same engine, the same
+# random numbers), the in-tree build of the example must answer the same, and nothing the module
+# took may be left behind.
+#
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=...
+#         -DBUILD_TYPE=... -DEXTRA_FLAGS=... -DIN_TREE_EXAMPLE=... -P exampleHostTest.cmake
+
+function(run)
+  cmake_parse_arguments(RUN "" "OUTPUT;WORKING_DIRECTORY" "COMMAND" ${ARGN})
+  if(NOT RUN_WORKING_DIRECTORY)
+    set(RUN_WORKING_DIRECTORY ${WORK_DIR})
+  endif()
+  execute_process(COMMAND ${RUN_COMMAND} WORKING_DIRECTORY ${RUN_WORKING_DIRECTORY} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    list(JOIN RUN_COMMAND " " text)
+    message(FATAL_ERROR "failed (${status}): ${text}\n${out}\n${err}")
+  endif()
+  if(RUN_OUTPUT)
+    set(${RUN_OUTPUT} "${out}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(expect text pattern what)
+  if(NOT text MATCHES "${pattern}")
+    message(FATAL_ERROR "${what}: no match for '${pattern}' in\n${text}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+
+# The installation.
+run(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+foreach(file include/TerrainEngine/terTerrainEngine.h include/TerrainEngine/appServices.h
+             include/TerrainEngine/gfxGraphics.h include/TerrainEngine/gfxMaterialRecord.h
+             include/TerrainEngine/terRecords.h include/TerrainEngine/terTheaterRecords.h
+             include/TerrainEngine/terContract.h lib/TerrainEngine/TerrainEngine.so lib/TerrainEngine/terrain
+             bin/terrain lib/cmake/TerrainEngine/TerrainEngineConfig.cmake
+             lib/cmake/TerrainEngine/TerrainEngineConfigVersion.cmake share/doc/TerrainEngine/HOST.md
+             share/doc/TerrainEngine/FORMATS.md share/doc/TerrainEngine/examples/CMakeLists.txt)
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "the installation lacks ${file}")
+  endif()
+endforeach()
+# Every header the contract headers include is installed with them.
+file(GLOB headers ${prefix}/include/TerrainEngine/*.h)
+foreach(header ${headers})
+  file(STRINGS ${header} includes REGEX "^#include \"")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+    if(NOT EXISTS ${prefix}/include/TerrainEngine/${included})
+      message(FATAL_ERROR "${header} includes ${included}, which is not installed")
+    endif()
+  endforeach()
+endforeach()
+
+# The example, against the installed package only.
+run(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples -B ${WORK_DIR}/example -G ${GENERATOR}
+            -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DCMAKE_PREFIX_PATH=${prefix}
+            "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXTRA_FLAGS}")
+run(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/example -j 2)
+
+# The demo, made by the installed tool (through its link in bin/).
+set(demo ${WORK_DIR}/demo)
+run(COMMAND ${prefix}/bin/terrain make-demo ${demo})
+
+run(COMMAND ${WORK_DIR}/example/terrain-example-host ${demo} OUTPUT installed)
+message(STATUS "The example host built against the installed package:\n${installed}")
+string(REGEX REPLACE "([.+*?()^$|])" "\\\\\\1" prefixPattern "${prefix}")  # as a pattern
+expect("${installed}" "module +${prefixPattern}/lib/TerrainEngine/TerrainEngine.so: services DBG MEM APP DLL FMG RND acquired"
+       "the installed module")
+expect("${installed}" "theaters +1 in " "the catalogue")
+expect("${installed}" "0 DEMO \"Demo Island\"" "the demo theater")
+expect("${installed}" "selected +DEMO, 4 seasons" "the selection")
+expect("${installed}" "loaded +10240 x 10240 world units; height field 256 x 256 samples of 40; tile field 64 x 64 tiles of 160; 4 texture sets"
+       "the load")
+expect("${installed}" "season +06/21 falls in 06/01-08/31, textures from summer" "the season")
+expect("${installed}" "exit +ExitDLL 1; [0-9]+ blocks taken by TER, 0 left; nothing left behind" "the exit")
+
+# The same answers from the in-tree build, but for the module's path.
+run(COMMAND ${IN_TREE_EXAMPLE} ${demo} OUTPUT inTree)
+string(REGEX REPLACE "^module [^\n]*\n" "" installedRest "${installed}")
+string(REGEX REPLACE "^module [^\n]*\n" "" inTreeRest "${inTree}")
+if(NOT installedRest STREQUAL inTreeRest)
+  message(FATAL_ERROR "the in-tree example answers otherwise:\n${inTree}")
+endif()
+
+# The ground answers are the tool's, digit for digit.
+string(REGEX MATCHALL "\nground +[^\n]*" groundLines "${installed}")
+set(points "")
+set(expected "")
+foreach(line ${groundLines})
+  string(REGEX REPLACE "^\nground +" "" answer "${line}")
+  string(REGEX MATCH "^[^,]+,[^,]+" point "${answer}")
+  string(APPEND points "${point}\n")
+  string(APPEND expected "${answer}\n")
+endforeach()
+list(LENGTH groundLines count)
+if(count LESS 5)
+  message(FATAL_ERROR "too few ground answers:\n${installed}")
+endif()
+file(WRITE ${WORK_DIR}/points.txt "${points}")
+run(COMMAND ${prefix}/bin/terrain height --batch ${WORK_DIR}/points.txt --theater Demo --catalogue ${demo}/catalogue
+            --theaters ${demo}/theaters OUTPUT tool)
+if(NOT tool STREQUAL expected)
+  message(FATAL_ERROR "the example's ground answers\n${expected}differ from the tool's\n${tool}")
+endif()
+
+file(REMOVE_RECURSE ${WORK_DIR})
