@@ -57,6 +57,6 @@ class exFileManagerClass : public fmgIFileManagerClass {
 };
 
 // A system path (as the user typed it) in the module's form: absolute, with backslashes and a
-// drive prefix. The directories handed to the engine must be absolute: its catalogue scan moves
-// the current directory from one to the other.
+// drive prefix. Absolute directories are the safest to hand to the engine: it takes relative
+// ones from whatever the current directory is when it scans or loads.
 std::u16string exModulePath(const std::string& systemPath);

@@ -154,7 +154,7 @@ int exGraphicsClass::ReleaseTexture(int texture) {
 
 // A renderer reads every key of the material section (docs/FORMATS.md lists them); this one
 // takes the effect, the stage count and each stage's texture name and mip-map switch, and leaves
-// the rest as a record of a missing section has it: zero, with every handle at -1.
+// everything else zero. A missing section leaves the record zero, with every handle at -1.
 int exGraphicsClass::ReadMaterial(gfxMaterialRecord* material, cfgConfigFileClass* file, const char16_t* section) {
   Count();
   if (!material) return 0;
@@ -162,10 +162,10 @@ int exGraphicsClass::ReadMaterial(gfxMaterialRecord* material, cfgConfigFileClas
   material->reservedHandle = -1;
   material->effectHandle = -1;
   for (gfxTextureStage& stage : material->stages) stage.textureHandle = -1;
-  material->flags = gfxMaterialPriority0;
   const exSectionRecord* record = exFindSection(file, section);
   if (!record) return 0;
   ++counts_.materialsRead;
+  material->flags = gfxMaterialPriority0;  // "PriorityLevel" 0, the default
   CopyName(material->effectShaderName, exFindKey(record, u"EffectShaderName"));
   const exKeyRecord* stages = exFindKey(record, u"NumTextureStages");
   const int count = stages ? stages->integer : 0;
