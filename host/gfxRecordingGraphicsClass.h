@@ -64,7 +64,7 @@ constexpr char16_t gfxRecordingOwner[] = u"GFX";
 
 class gfxRecordingGraphicsClass;
 
-class gfxRecordingMeshBufferClass : public gfxIMeshBufferClass {
+class gfxRecordingMeshBufferClass final : public gfxIMeshBufferClass {
  public:
   gfxRecordingMeshBufferClass(gfxRecordingGraphicsClass& owner, int id, int vertexCount, int indexCount);
 

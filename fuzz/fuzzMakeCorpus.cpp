@@ -1,0 +1,327 @@
+// Writes the seed corpora of the fuzz targets with the module's own code: images saved by the
+// image classes, settings files saved by the configuration library, fields generated and saved
+// by the engine, catalogue files made with libzip. A few seeds are put together byte by byte
+// where the module writes no such file (an image ID and colour map, a short palette, an icon
+// directory, the holders' contents).
+//
+//   fuzz_make_corpus OUT [DEMO]
+//
+// OUT is the corpus directory (fuzz/corpus); DEMO, when given, is a directory that
+// `terrain make-demo` wrote, whose settings files become seeds as well. The same module always
+// writes the same seeds, but for the times stored in the archives.
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cfgConfigFileClass.h"
+#include "fuzzSupport.h"
+#include "imgBMPImageClass.h"
+#include "imgTargaImageClass.h"
+#include "terFieldFiles.h"
+#include "terTerrainEngine.h"
+#include "terTestFiles.h"
+#include "utlModule.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path outputDirectory;
+int written = 0;
+
+void Seed(const std::string& target, const std::string& name, const std::string& bytes) {
+  const fs::path path = outputDirectory / target / name;
+  fs::create_directories(path.parent_path());
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  FUZZ_CHECK(file.good(), "cannot write %s", path.c_str());
+  ++written;
+}
+
+std::string ReadSystemFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+template <class Value>
+void Put(std::string& bytes, size_t at, Value value) {
+  std::memcpy(&bytes[at], &value, sizeof(value));
+}
+
+template <class Value>
+void Append(std::string& bytes, Value value) {
+  bytes.append(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+// --- Images ------------------------------------------------------------------------------------
+
+uint8_t Pattern(int x, int y, int channel) { return static_cast<uint8_t>(x * 40 + y * 70 + channel * 25); }
+
+std::string TargaFile(int width, int height, int depth, uint8_t order) {
+  imgTargaImageClass* image = utlNewObject<imgTargaImageClass>(width, height, depth);
+  FUZZ_CHECK(image && image->IsLoaded(), "cannot make a Targa image");
+  const int bytesPerPixel = depth / 8;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < bytesPerPixel; ++c)
+        image->buffer[y * image->rowSize + x * bytesPerPixel + c] = Pattern(x, y, c);
+  image->header.descriptor = static_cast<uint8_t>((image->header.descriptor & ~0x30) | order);
+  if (depth == 32) image->header.descriptor |= 8;  // eight bits of alpha
+  FUZZ_CHECK(image->Save(u"seed.tga") == 1, "cannot save a Targa image");
+  image->Release();
+  return fuzzReadFile("seed.tga");
+}
+
+std::string BitmapFile(int width, int height, int bitCount) {
+  imgBMPImageClass* image = utlNewObject<imgBMPImageClass>(width, height, bitCount);
+  FUZZ_CHECK(image && image->IsLoaded(), "cannot make a BMP image");
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < image->rowSize; ++x) image->buffer[y * image->rowSize + x] = Pattern(x, y, 0);
+  FUZZ_CHECK(image->Save(u"seed.bmp") == 1, "cannot save a BMP image");
+  image->Release();
+  return fuzzReadFile("seed.bmp");
+}
+
+void WriteImageSeeds() {
+  const char* orders[] = {"bottom-left", "bottom-right", "top-left", "top-right"};
+  for (int depth : {16, 24, 32})
+    for (int order = 0; order < 4; ++order)
+      Seed("tga", std::to_string(depth) + "-bit-" + orders[order] + ".tga",
+           TargaFile(order == 1 ? 6 : 3, 2, depth, static_cast<uint8_t>(order << 4)));
+  // An image ID and a colour map before the pixels, which the reader steps over.
+  std::string withId = TargaFile(2, 2, 24, 0x20);
+  withId[0] = 3;                                   // ID length
+  withId[1] = 1;                                   // a colour map follows
+  Put<uint16_t>(withId, 5, 2);                     // two entries
+  withId[7] = 24;                                  // of 24 bits
+  withId.insert(18, std::string("ID!") + std::string(6, '\x7F'));
+  Seed("tga", "24-bit-id-and-colour-map.tga", withId);
+
+  const std::string palette8 = BitmapFile(5, 2, 8);
+  Seed("bmp", "8-bit-5x2.bmp", palette8);
+  Seed("bmp", "24-bit-5x3.bmp", BitmapFile(5, 3, 24));
+  Seed("bmp", "24-bit-1x1.bmp", BitmapFile(1, 1, 24));
+  // Sixteen palette entries, then the pixels where the offset says.
+  std::string shortPalette = palette8.substr(0, 54 + 16 * 4) + palette8.substr(54 + 1024);
+  Put<uint32_t>(shortPalette, 10, 54 + 16 * 4);
+  Put<uint32_t>(shortPalette, 46, 16);
+  Seed("bmp", "8-bit-16-colours.bmp", shortPalette);
+  // A later information header (108 bytes) and a gap before the pixels.
+  std::string later = BitmapFile(3, 2, 24);
+  later.insert(54, std::string(68 + 6, '\0'));
+  Put<uint32_t>(later, 14, 108);
+  Put<uint32_t>(later, 10, 54 + 68 + 6);
+  Seed("bmp", "24-bit-header-108-gap.bmp", later);
+
+  // Icons: a bitmap file right after the directory header (its pixel offset counts from the
+  // icon file's start), and a standard directory entry pointing to an image with its mask.
+  std::string legacy = std::string("\0\0\1\0\1\0", 6) + BitmapFile(4, 2, 24);
+  Put<uint32_t>(legacy, 6 + 10, 6 + 54);
+  Seed("ico", "legacy-24-bit.ico", legacy);
+  std::string legacy8 = std::string("\0\0\1\0\1\0", 6) + BitmapFile(4, 4, 8);
+  Put<uint32_t>(legacy8, 6 + 10, 6 + 54 + 1024);
+  Seed("ico", "legacy-8-bit.ico", legacy8);
+  const std::string bitmap = BitmapFile(4, 2, 24);
+  std::string standard("\0\0\1\0\1\0", 6);
+  const std::string image = bitmap.substr(14, 40) + bitmap.substr(54) + std::string(2 * 4, '\0');  // mask rows
+  standard += std::string("\4\2\0\0\1\0\x18\0", 8);
+  Append<uint32_t>(standard, static_cast<uint32_t>(image.size()));
+  Append<uint32_t>(standard, 6 + 16);
+  std::string entryImage = image;
+  Put<int32_t>(entryImage, 8, 4);  // the height counts the mask rows too
+  standard += entryImage;
+  Seed("ico", "standard-24-bit.ico", standard);
+
+  Seed("hotspot", "8-bit-5x2.bmp", palette8);
+  Seed("hotspot", "8-bit-4x4.bmp", BitmapFile(4, 4, 8));
+  Seed("hotspot", "8-bit-16-colours.bmp", shortPalette);
+
+  Seed("encoded", "jfif.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0\1\1\0\0\1\0\1\0\0\xFF\xD9", 22));
+  std::string dds = "DDS " + std::string(124, '\0');
+  Put<uint32_t>(dds, 4, 124);
+  Put<uint32_t>(dds, 12, 4);
+  Put<uint32_t>(dds, 16, 4);
+  Seed("encoded", "header.dds", dds);
+  Seed("encoded", "one-byte.jpg", "x");
+}
+
+// --- Fields ------------------------------------------------------------------------------------
+
+void WriteFieldSeeds(terITerrainEngineClass& engine) {
+  // 8 x 8 samples of 40, 2 x 2 tiles of 160, from the engine's generator.
+  FUZZ_CHECK(engine.GenerateTerrain(320.0f, 320.0f, 40.0f, 0.5f, 0.2f) == 1, "the generator made no terrain");
+  engine.SaveTerrainFields(u"generated");
+  Seed("height_field", "generated-8x8.HFD", fuzzReadFile("generated.HFD"));
+  Seed("tile_field", "generated-2x2.TFD", fuzzReadFile("generated.TFD"));
+  const std::vector<uint16_t> samples = {0, 5, 3, 9, 65535, 7};
+  Seed("height_field", "3x2.HFD", terHeightFieldBytes(3, 2, 50.0, samples));
+  // 65537 columns are read as one.
+  Seed("height_field", "65537-columns.HFD", terHeightFieldBytes(65537, 2, 10.0, std::vector<uint16_t>{1, 2}).substr(0, 20));
+  Seed("height_field", "1x1.HFD", terHeightFieldBytes(1, 1, 1.0, uint16_t{42}));
+  Seed("tile_field", "1x1.TFD", terTileFieldBytes(1, 1, 1000.0, terTileRecord{7, 3, 2, 0x0808, 0xDEADBEEF}));
+  Seed("tile_field", "3x1.TFD",
+       terTileFieldBytes(3, 1, 64.0,
+                         std::vector<terTileRecord>{{0, 0, 0, 0, 0}, {65535, 1, 1, 0, 1}, {2, 2, 2, 0xFF, 2}}));
+  engine.UnloadTerrain();
+}
+
+// The queries target's input: the fields, then queries of a mode byte and two doubles.
+std::string QueryInput(int columns, int rows, float cellSize, int tileColumns, int tileRows, float tileSize,
+                       const std::function<uint16_t(int, int)>& sample, const std::vector<std::pair<double, double>>& points,
+                       bool asTheyAre) {
+  std::string bytes;
+  Append<uint16_t>(bytes, static_cast<uint16_t>(columns - 1));
+  Append<uint16_t>(bytes, static_cast<uint16_t>(rows - 1));
+  Append<float>(bytes, cellSize);
+  Append<float>(bytes, 2.0f);
+  Append<uint8_t>(bytes, static_cast<uint8_t>(tileColumns - 1));
+  Append<uint8_t>(bytes, static_cast<uint8_t>(tileRows - 1));
+  Append<float>(bytes, tileSize);
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) Append<uint16_t>(bytes, sample(i, j));
+  for (int t = 0; t < tileColumns * tileRows; ++t)
+    Append<terTileRecord>(bytes, terTileRecord{static_cast<uint16_t>(t % 3), static_cast<uint16_t>(t % 4),
+                                               static_cast<uint16_t>(t % 3), 0, 0});
+  for (const auto& [x, y] : points) {
+    Append<uint8_t>(bytes, asTheyAre ? 1 : 0);
+    Append<double>(bytes, x);
+    Append<double>(bytes, y);
+  }
+  return bytes;
+}
+
+// A double whose bits map to a fraction of the extent in the queries target.
+double Fraction(double f) {
+  const uint64_t bits = static_cast<uint64_t>((f + 0.1) / 1.2 * 9007199254740992.0) << 11;
+  double value;
+  std::memcpy(&value, &bits, sizeof(value));
+  return value;
+}
+
+void WriteQuerySeeds() {
+  std::vector<std::pair<double, double>> grid;
+  for (double f : {-0.05, 0.0, 0.13, 0.37, 0.5, 0.74, 0.99, 1.0, 1.05})
+    for (double g : {0.0, 0.26, 0.5, 0.81, 0.999}) grid.push_back({Fraction(f), Fraction(g)});
+  Seed("queries", "8x8-slope.bin",
+       QueryInput(8, 8, 40.0f, 2, 2, 160.0f, [](int i, int j) { return static_cast<uint16_t>(10 * j + i); }, grid,
+                  false));
+  Seed("queries", "4x4-peaks.bin",
+       QueryInput(4, 4, 10.0f, 1, 1, 40.0f, [](int i, int j) { return static_cast<uint16_t>((i ^ j) & 1 ? 65535 : 0); },
+                  grid, false));
+  const double nan = std::nan("");
+  Seed("queries", "3x3-edges.bin",
+       QueryInput(3, 3, 1.0f, 3, 3, 1.0f, [](int i, int j) { return static_cast<uint16_t>(i * j); },
+                  {{0.0, 0.0}, {1.5, 1.5}, {2.999, 1.0}, {3.0, 1.0}, {1.0, 3.0}, {-0.0, 2.0}, {nan, 1.0},
+                   {1.0, 1e300}, {-1e-300, 1.0}},
+                  true));
+}
+
+// --- Settings files ----------------------------------------------------------------------------
+
+// A settings file saved by the configuration library (UTF-16 with a byte-order mark).
+std::string SavedSettings(const std::function<void(cfgConfigFileClass&)>& fill) {
+  cfgConfigFileClass file;
+  fill(file);
+  FUZZ_CHECK(file.Save(u"seed.ini") == 1, "cannot save a settings file");
+  return fuzzReadFile("seed.ini");
+}
+
+std::string TheaterSettings(const char16_t* fullName, int seasons) {
+  return SavedSettings([&](cfgConfigFileClass& f) {
+    f.SetString(u"Terrain", u"TerrainFullName", fullName);
+    f.SetString(u"Terrain", u"DataFile", u"Data.ini");
+    f.SetString(u"Terrain", u"CatFile", u"Alpha.CAT");
+    f.SetBoolean(u"Terrain", u"DogfightOnly", 1);
+    f.SetReal(u"Terrain", u"Longitude", 8.25f);
+    f.SetString(u"Terrain", u"LimitedNations", u"TRUE");
+    f.SetString(u"Map", u"GridType", u"NONE");
+    f.SetInteger(u"Map", u"NumZoomLevels", 70000);
+    f.SetInteger(u"WeatherChance", u"ScatteredChance", 35);
+    f.SetReal(u"WeatherData", u"InversionFogHeight", 400.0f);
+    const char16_t* starts[] = {u"12/01", u"3", u"6/21", u"9/23"};
+    const char16_t* ends[] = {u"02/30", u"6/20", u"9", u"13/40"};
+    for (int i = 0; i < seasons; ++i) {
+      char16_t section[16] = u"Season00";
+      section[8] = static_cast<char16_t>(u'1' + i);
+      f.SetString(section, u"Directory", u"season");
+      f.SetString(section, u"StartDate", starts[i % 4]);
+      f.SetString(section, u"EndDate", ends[i % 4]);
+    }
+    f.SetString(u"AllowedDates", u"From", u"1/1");
+  });
+}
+
+std::string Archive(const std::vector<std::pair<std::string, std::string>>& entries, bool stored) {
+  const std::string path = fuzzWorkDirectory() + "/seed.zip";
+  FUZZ_CHECK(terWriteZip(path, entries, stored), "cannot write a catalogue file");
+  return ReadSystemFile(path);
+}
+
+void WriteSettingsSeeds(const fs::path& demo) {
+  Seed("config", "includes.ini",
+       fuzzJoinParts({terAnsiText({"[A]", "x=1", "  key name  =  some value  ", "#include \"b.ini\"", "[B]", "w=1.75",
+                                   "e=", "u=0x0000FF00", "f=TRUE", "#INCLUDE c.ini", "; note"}),
+                      terAnsiText({"[A]", "x=9", "z=5", "[C]", "q=2", "#include d.ini"}),
+                      terUtf16Text({"[D]", "v=-1", "Season%03d=1", "[Season001]", "[Season002]"}),
+                      terAnsiText({"[E]", "e=1e3", "[a]", "y=3", "#include a.ini"})}));
+  Seed("config", "saved-kinds.ini", SavedSettings([](cfgConfigFileClass& f) {
+         f.SetInteger(u"Numbers", u"Integer", -42);
+         f.SetReal(u"Numbers", u"Real", 2.5f);
+         f.SetHexadecimal(u"Numbers", u"Word", 255);
+         f.SetBoolean(u"Flags", u"On", 1);
+         f.SetString(u"Flags", u"Empty", u"");
+         f.SetString(u"Text", u"Windows-1252", u"caf\u00e9 \u20ac");
+       }));
+  Seed("config", "lf-only.ini", "[A]\nx=1\ny=2\n");
+  Seed("config", "duplicates.ini", terAnsiText({"[A]", "x=1", "[a]", "x=2", "y=3", "[A]", "[ Map ]", "[Map", "x=1",
+                                                "x=2", "# directive", "after=1"}));
+
+  const std::string alpha = TheaterSettings(u"Alpha Range", 4);
+  const std::string bravo = terAnsiText({"[Terrain]", "TerrainFullName=Bravo Coast", "[Season001]", "StartDate=3/21",
+                                         "EndDate=2", "[Season002]", "EndDate=12"});
+  const std::string charlie = terAnsiText({"[Terrain]", "TerrainFullName=Charlie", "DogfightOnly=yes",
+                                           "[Map]", "GridType=utm", "[AllowedMissionTypes]"});
+  Seed("theater_scan", "three-theaters.bin",
+       fuzzJoinParts({alpha, Archive({{"Bravo/Bravo.INI", bravo}, {"Bravo/BravoData.ini", "[Mesh]\r\nx=4"}}, true),
+                      charlie, Archive({{"Alpha.INI", alpha}}, true)}));
+  Seed("theater_scan", "compressed-catalogue.bin",
+       fuzzJoinParts({terAnsiText({"[Terrain]", "TerrainFullName="}), Archive({{"BRAVO.ini", bravo}}, false)}));
+  Seed("theater_scan", "disk-theater.bin", TheaterSettings(u"Alone", 1));
+
+  // The demo installation's settings files.
+  if (demo.empty()) return;
+  const std::string demoSettings = ReadSystemFile(demo / "theaters" / "Demo" / "Demo.INI");
+  const std::string demoData = ReadSystemFile(demo / "theaters" / "Demo" / "DemoData.ini");
+  FUZZ_CHECK(!demoSettings.empty() && !demoData.empty(), "no demo installation in %s", demo.c_str());
+  Seed("config", "demo-data.ini", demoData);
+  Seed("config", "demo-settings.ini", demoSettings);
+  Seed("theater_scan", "demo.bin", fuzzJoinParts({demoSettings, Archive({{"Bravo.INI", demoSettings}}, true)}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: fuzz_make_corpus OUT [DEMO]\n");
+    return 2;
+  }
+  outputDirectory = fs::absolute(argv[1]);
+  const fs::path demo = argc > 2 ? fs::absolute(argv[2]) : fs::path();
+  fuzzEngine host;
+  host.Begin();
+  WriteImageSeeds();
+  WriteFieldSeeds(host.Engine());
+  WriteQuerySeeds();
+  WriteSettingsSeeds(demo);
+  host.Finish();
+  std::printf("%d seeds written to %s\n", written, outputDirectory.c_str());
+  return 0;
+}

@@ -1,0 +1,222 @@
+#include "fuzzSupport.h"
+
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "terTerrainEngine.h"
+#include "terTestFiles.h"
+#include "utlLog.h"
+#include "utlModule.h"
+
+extern "C" void InitDLL(int hostValue, appIApplicationShellClass* shell) __attribute__((weak));
+extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The messages are formatted (which runs the module's formatter over what the input put into
+// them) and dropped.
+void DiscardMessage(int, const char16_t*) {}
+
+void RemoveWorkDirectory() {
+  std::error_code ignored;
+  fs::remove_all(fuzzWorkDirectory(), ignored);
+}
+
+fs::path WorkPath(const std::string& relative) { return fs::path(fuzzWorkDirectory()) / relative; }
+
+}  // namespace
+
+void fuzzFail(const char* format, ...) {
+  std::fprintf(stderr, "fuzz finding: ");
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fprintf(stderr, "\n");
+  if (__sanitizer_print_stack_trace) __sanitizer_print_stack_trace();
+  std::abort();
+}
+
+// --- Memory ------------------------------------------------------------------------------------
+
+void* fuzzMemoryClass::Allocate(unsigned int size, int flags, int alignment, const char16_t* owner) {
+  if (limit_ && size > limit_)
+    fuzzFail("an allocation of %u bytes, where %s justifies at most %zu", size, reason_, limit_);
+  if (size > largest_) largest_ = size;
+  return memMemoryManagerClass::Allocate(size, flags, alignment, owner);
+}
+
+void fuzzMemoryClass::SetAllocationLimit(std::size_t bytes, const char* reason) {
+  limit_ = bytes;
+  reason_ = reason ? reason : "";
+}
+
+// --- The libraries in this process -------------------------------------------------------------
+
+fuzzLibraries::fuzzLibraries() {
+  utlBindServices(u"FUZ", &memory, &files, &random);
+  utlSetLogHandler(&DiscardMessage);
+}
+
+fuzzLibraries::~fuzzLibraries() {
+  utlSetLogHandler(nullptr);
+  utlUnbindServices();
+}
+
+void fuzzLibraries::Begin() { fuzzEnterWorkDirectory(); }
+
+void fuzzLibraries::Finish() {
+  fuzzLeaveWorkDirectory();
+  memory.SetAllocationLimit(0, nullptr);
+  const memMemoryManagerClass::OwnerAccount account = memory.Account(u"FUZ");
+  FUZZ_CHECK(account.blocks == 0, "%zu blocks (%zu bytes) left behind by the input", account.blocks, account.bytes);
+  FUZZ_CHECK(memory.DoubleFrees() == 0, "a block freed twice");
+  FUZZ_CHECK(memory.ForeignFrees() == 0, "a block freed that the memory service never handed out");
+  FUZZ_CHECK(files.OpenHandles() == 0, "%d files left open", files.OpenHandles());
+}
+
+// --- The module in this process ----------------------------------------------------------------
+
+fuzzEngine::fuzzEngine() {
+  FUZZ_CHECK(InitDLL != nullptr, "an engine target is built without the module's entry points");
+  host.shell.ProvideService(u"MEM", static_cast<memIMemoryManagerClass*>(&memory));
+  utlSetLogHandler(&DiscardMessage);
+  InitDLL(0, &host.shell);
+  const appApplicationShellClass::Registration* registration = host.shell.Find(terEngineTag);
+  FUZZ_CHECK(registration && registration->object, "InitDLL registered no engine");
+  engine_ = static_cast<terITerrainEngineClass*>(registration->object);
+  // The shell's journal would grow with every call of a long run.
+  host.journal.Clear();
+}
+
+void fuzzEngine::Begin() {
+  fuzzEnterWorkDirectory();
+  blocksBefore_ = memory.BlocksOutstanding(u"TER");
+}
+
+void fuzzEngine::Finish() {
+  fuzzLeaveWorkDirectory();
+  memory.SetAllocationLimit(0, nullptr);
+  const std::size_t blocks = memory.BlocksOutstanding(u"TER");
+  FUZZ_CHECK(blocks == blocksBefore_, "the module holds %zu blocks after the input, %zu before", blocks,
+             blocksBefore_);
+  FUZZ_CHECK(memory.DoubleFrees() == 0, "a block freed twice");
+  FUZZ_CHECK(memory.ForeignFrees() == 0, "a block freed that the memory service never handed out");
+  FUZZ_CHECK(host.files.OpenHandles() == 0, "%d files left open", host.files.OpenHandles());
+  host.journal.Clear();
+}
+
+// --- Files -------------------------------------------------------------------------------------
+
+const std::string& fuzzWorkDirectory() {
+  static const std::string directory = [] {
+    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "terrain-fuzz-XXXXXX").string();
+    FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "cannot make a work directory in %s", base.c_str());
+    return pattern;
+  }();
+  static const bool removedAtExit = std::atexit(RemoveWorkDirectory) == 0;
+  (void)removedAtExit;
+  return directory;
+}
+
+namespace {
+std::string previousDirectory;
+}  // namespace
+
+void fuzzEnterWorkDirectory() {
+  char buffer[4096];
+  previousDirectory = ::getcwd(buffer, sizeof(buffer)) ? buffer : "/";
+  FUZZ_CHECK(::chdir(fuzzWorkDirectory().c_str()) == 0, "cannot enter the work directory %s",
+             fuzzWorkDirectory().c_str());
+}
+
+void fuzzLeaveWorkDirectory() {
+  FUZZ_CHECK(::chdir(previousDirectory.c_str()) == 0, "cannot go back to %s", previousDirectory.c_str());
+}
+
+void fuzzWriteFile(const std::string& relative, std::string_view bytes) {
+  const fs::path path = WorkPath(relative);
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  FUZZ_CHECK(file.good(), "cannot write %s", path.c_str());
+}
+
+void fuzzRemove(const std::string& relative) {
+  std::error_code ignored;
+  fs::remove_all(WorkPath(relative), ignored);
+}
+
+std::string fuzzReadFile(const std::string& relative) {
+  std::ifstream file(WorkPath(relative), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::u16string fuzzModulePath(const std::string& relative) { return terModulePath(WorkPath(relative)); }
+
+std::size_t fuzzLargestArchiveEntry(std::string_view bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  if (!archive) {
+    if (source) zip_source_free(source);
+    zip_error_fini(&error);
+    return 0;
+  }
+  std::size_t largest = 0;
+  const zip_int64_t entries = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < entries && i < 64; ++i) {
+    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+    if (!file) continue;
+    char chunk[65536];
+    std::size_t total = 0;
+    // Enough to see past any file a fuzz input can justify.
+    for (zip_int64_t got; total < (64u << 20) && (got = zip_fread(file, chunk, sizeof(chunk))) > 0;)
+      total += static_cast<std::size_t>(got);
+    zip_fclose(file);
+    largest = std::max(largest, total);
+  }
+  zip_discard(archive);
+  zip_error_fini(&error);
+  return largest;
+}
+
+// --- Inputs ------------------------------------------------------------------------------------
+
+std::vector<std::string_view> fuzzSplitParts(const uint8_t* data, std::size_t size, std::size_t limit) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (parts.size() + 1 < limit) {
+    const std::size_t marker = input.find(fuzzPartMarker, start);
+    if (marker == std::string_view::npos) break;
+    parts.push_back(input.substr(start, marker - start));
+    start = marker + fuzzPartMarker.size();
+  }
+  parts.push_back(input.substr(start));
+  return parts;
+}
+
+std::string fuzzJoinParts(const std::vector<std::string>& parts) {
+  std::string joined;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) joined += fuzzPartMarker;
+    joined += parts[i];
+  }
+  return joined;
+}

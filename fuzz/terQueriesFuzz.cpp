@@ -1,0 +1,142 @@
+// Point queries over fuzzed fields and fuzzed coordinates, through the engine's operations: the
+// height field and the tile field are handed over with operations 45 and 47, then each point is
+// asked for its base height (15, 36), nearest sample (16), tile top (18), normal (19) and frame
+// (20). The input:
+//
+//   offset 0   height field columns and rows (16 bits each; 1 + value % 256), cell size and
+//              detail scale (singles)
+//   offset 12  tile field columns and rows (8 bits each; 1 + value % 64), tile size (single)
+//   offset 18  the samples (16 bits each), then the tile records (12 bytes each), row by row;
+//              what the input lacks is 0
+//   then       queries of 17 bytes: a mode byte and two doubles. Mode bit 0 set: the doubles are
+//              the point as they are; clear: each is mapped into -10 % to 110 % of the terrain.
+//
+// Outside the terrain every answer is the fixed one (0, the up vector, the identity frame).
+// Inside, on a field with a cell size from 0.001 to 10^6: a height lies within the samples' range
+// (or is 0 on the first and last row), a nearest sample is one of the samples' values, a normal
+// is a unit vector pointing up, a frame's rows are unit vectors.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "fuzzSupport.h"
+#include "terTerrainEngine.h"
+
+namespace {
+
+constexpr float tolerance = 1e-3f;
+
+struct Field {
+  int columns, rows;
+  float cellSize, detailScale;
+  int tileColumns, tileRows;
+  float tileSize;
+  std::vector<uint16_t> samples;
+  std::vector<terTileRecord> records;
+  uint16_t lowest, highest;
+};
+
+Field TakeField(fuzzReader& in) {
+  Field field;
+  field.columns = 1 + in.Take<uint16_t>() % 256;
+  field.rows = 1 + in.Take<uint16_t>() % 256;
+  field.cellSize = in.Take<float>();
+  field.detailScale = in.Take<float>();
+  field.tileColumns = 1 + in.Take<uint8_t>() % 64;
+  field.tileRows = 1 + in.Take<uint8_t>() % 64;
+  field.tileSize = in.Take<float>();
+  field.samples.resize(static_cast<size_t>(field.columns) * static_cast<size_t>(field.rows));
+  for (uint16_t& sample : field.samples) sample = in.Take<uint16_t>();
+  field.records.resize(static_cast<size_t>(field.tileColumns) * static_cast<size_t>(field.tileRows));
+  for (terTileRecord& record : field.records) record = in.Take<terTileRecord>();
+  const auto [lowest, highest] = std::minmax_element(field.samples.begin(), field.samples.end());
+  field.lowest = *lowest;
+  field.highest = *highest;
+  return field;
+}
+
+// A coordinate from 64 random bits: as it is, or mapped into -10 % to 110 % of the extent.
+double Coordinate(double raw, bool asItIs, float extent) {
+  if (asItIs) return raw;
+  uint64_t bits;
+  std::memcpy(&bits, &raw, sizeof(bits));
+  return (static_cast<double>(bits >> 11) / 9007199254740992.0 * 1.2 - 0.1) * extent;
+}
+
+bool Finite(const float* values, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!std::isfinite(values[i])) return false;
+  return true;
+}
+
+float Length(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+bool IsUnit(const float* v) { return std::fabs(Length(v) - 1.0f) <= tolerance; }
+
+void CheckOutside(terITerrainEngineClass& engine, double x, double y) {
+  FUZZ_CHECK(engine.GetBaseHeight(x, y) == 0.0f && engine.GetGroundHeight(x, y) == 0.0f,
+             "a height outside the terrain at (%g, %g)", x, y);
+  FUZZ_CHECK(engine.GetSampleHeight(x, y) == 0.0f, "a sample outside the terrain at (%g, %g)", x, y);
+  FUZZ_CHECK(engine.GetTileTop(x, y) == 0.0f, "a tile top outside the terrain at (%g, %g)", x, y);
+  float normal[3];
+  engine.GetNormal(x, y, normal);
+  FUZZ_CHECK(normal[0] == 0.0f && normal[1] == 0.0f && normal[2] == 1.0f, "a normal outside at (%g, %g)", x, y);
+  float frame[9];
+  engine.GetFrame(x, y, frame);
+  const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  FUZZ_CHECK(std::memcmp(frame, identity, sizeof(frame)) == 0, "a frame outside at (%g, %g)", x, y);
+}
+
+void CheckInside(terITerrainEngineClass& engine, const Field& field, bool sane, double x, double y) {
+  const float height = engine.GetBaseHeight(x, y);
+  const float ground = engine.GetGroundHeight(x, y);
+  const float sample = engine.GetSampleHeight(x, y);
+  const float top = engine.GetTileTop(x, y);
+  float normal[3];
+  float frame[9];
+  engine.GetNormal(x, y, normal);
+  engine.GetFrame(x, y, frame);
+  if (!sane) return;
+  const float slack = tolerance * (1.0f + field.highest);
+  FUZZ_CHECK(height == 0.0f || (height >= field.lowest - slack && height <= field.highest + slack),
+             "height %g at (%g, %g) outside the samples' range %d to %d", height, x, y, field.lowest, field.highest);
+  FUZZ_CHECK(ground == height, "ground height %g and base height %g differ at (%g, %g)", ground, height, x, y);
+  FUZZ_CHECK(sample == 0.0f || (sample == std::floor(sample) && sample >= field.lowest && sample <= field.highest),
+             "nearest sample %g at (%g, %g) is none of the samples", sample, x, y);
+  FUZZ_CHECK(std::isfinite(top), "tile top %g at (%g, %g)", top, x, y);
+  FUZZ_CHECK(Finite(normal, 3) && IsUnit(normal) && normal[2] > 0.0f, "normal (%g, %g, %g) at (%g, %g)", normal[0],
+             normal[1], normal[2], x, y);
+  FUZZ_CHECK(Finite(frame, 9) && IsUnit(frame) && IsUnit(frame + 3) && IsUnit(frame + 6),
+             "a frame at (%g, %g) whose rows are not unit vectors", x, y);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzzEngine host;
+  terITerrainEngineClass& engine = host.Engine();
+  fuzzReader in(data, size);
+  const Field field = TakeField(in);
+  host.Begin();
+  host.memory.SetAllocationLimit(field.samples.size() * 2 + field.records.size() * sizeof(terTileRecord) +
+                                     fuzzFixedSlack,
+                                 "the fields handed over");
+  engine.SetHeightField(field.columns, field.rows, field.cellSize, field.detailScale, field.samples.data());
+  engine.SetTileField(field.tileColumns, field.tileRows, field.tileSize, field.records.data());
+  const float width = engine.GetTerrainWidth();
+  const float depth = engine.GetTerrainDepth();
+  const bool sane = std::isfinite(field.cellSize) && field.cellSize >= 1e-3f && field.cellSize <= 1e6f;
+  while (in.Remaining() > 0) {
+    const uint8_t mode = in.Take<uint8_t>();
+    const double x = Coordinate(in.Take<double>(), mode & 1, width);
+    const double y = Coordinate(in.Take<double>(), mode & 1, depth);
+    const bool inside = x >= 0.0 && x < width && y >= 0.0 && y < depth;
+    if (inside) CheckInside(engine, field, sane, x, y);
+    else CheckOutside(engine, x, y);
+  }
+  engine.UnloadTerrain();
+  host.Finish();
+  return 0;
+}
