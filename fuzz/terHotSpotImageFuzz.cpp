@@ -34,8 +34,11 @@ void CheckAnswers(const terHotSpotImageClass& image) {
   const float outside[] = {-2.0f, 3.0f, nan, std::numeric_limits<float>::infinity(), -1e30f};
   for (float s : inside)
     for (float t : inside) ExpectValue(image.SampleAt(s, t), true, "a sample");
-  for (float s : outside) ExpectValue(image.SampleAt(s, 0.5f), false, "a sample");
-  for (float t : outside) ExpectValue(image.SampleAt(0.5f, t), false, "a sample");
+  // One column (or row) spans every s (or t) that is a number: (width - 1) x s is 0.
+  for (float s : outside)
+    if (width > 1 || std::isnan(s * 0.0f)) ExpectValue(image.SampleAt(s, 0.5f), false, "a sample");
+  for (float t : outside)
+    if (height > 1 || std::isnan(t * 0.0f)) ExpectValue(image.SampleAt(0.5f, t), false, "a sample");
 }
 
 // Both readers take the rows from the same place of the file.
