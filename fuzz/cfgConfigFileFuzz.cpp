@@ -188,6 +188,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ExpectSameModel(before, TakeModel(reloaded));
     }
   }
+  // The load, the getters and the edits with one of their allocations failing (which one, the
+  // input picks): what fails is left out, nothing is left behind.
+  libraries.memory.WithOneAllocationFailing(
+      [](bool) {
+        cfgConfigFileClass file(u"a.ini");
+        if (!file.IsLoaded()) return;
+        ReadEverything(file);
+        Edit(file);
+      },
+      fuzzHash(data, size));
   libraries.Finish();
   return 0;
 }

@@ -96,6 +96,8 @@ void WriteImageSeeds() {
     for (int order = 0; order < 4; ++order)
       Seed("tga", std::to_string(depth) + "-bit-" + orders[order] + ".tga",
            TargaFile(order == 1 ? 6 : 3, 2, depth, static_cast<uint8_t>(order << 4)));
+  // Rows longer than the reader's chunk for pixels that run right to left.
+  Seed("tga", "24-bit-top-right-wide.tga", TargaFile(10923, 1, 24, 0x30));
   // An image ID and a colour map before the pixels, which the reader steps over.
   std::string withId = TargaFile(2, 2, 24, 0x20);
   withId[0] = 3;                                   // ID length

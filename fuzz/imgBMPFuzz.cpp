@@ -16,11 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   libraries.memory.SetAllocationLimit(size + fuzzFixedSlack, "a BMP file of this size");
   imgBMPImageClass* image = utlNewObject<imgBMPImageClass>(u"input.bmp");
   if (image && image->IsLoaded()) {
+    FUZZ_CHECK(image->Save(u"missing\\saved.img") == 0, "an image saves into a directory that does not exist");
     FUZZ_CHECK(image->Save(u"saved.bmp") == 1, "a loaded BMP image does not save");
     imgBMPImageClass* reloaded = utlNewObject<imgBMPImageClass>(u"saved.bmp");
     if (reloaded) fuzzExpectSameImage(*image, *reloaded);
     fuzzReleaseImage(reloaded);
     fuzzExerciseImage(*image, libraries.memory);
+    // Every allocation of the load failing in turn: nothing is left half made.
+    libraries.memory.WithEachAllocationFailing(
+        [](bool) { fuzzReleaseImage(utlNewObject<imgBMPImageClass>(u"input.bmp")); }, 8);
+  } else if (image) {
+    fuzzExpectNotLoaded(*image);
   }
   fuzzReleaseImage(image);
   libraries.Finish();

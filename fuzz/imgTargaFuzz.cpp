@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   libraries.memory.SetAllocationLimit(size + fuzzFixedSlack, "a Targa file of this size");
   imgTargaImageClass* image = utlNewObject<imgTargaImageClass>(u"input.tga");
   if (image && image->IsLoaded()) {
+    FUZZ_CHECK(image->Save(u"missing\\saved.img") == 0, "an image saves into a directory that does not exist");
     FUZZ_CHECK(image->Save(u"saved.tga") == 1, "a loaded Targa image does not save");
     imgTargaImageClass* reloaded = utlNewObject<imgTargaImageClass>(u"saved.tga");
     if (reloaded) {
@@ -25,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzzReleaseImage(reloaded);
     fuzzExerciseImage(*image, libraries.memory);
+    // Every allocation of the load failing in turn: nothing is left half made.
+    libraries.memory.WithEachAllocationFailing(
+        [](bool) { fuzzReleaseImage(utlNewObject<imgTargaImageClass>(u"input.tga")); }, 8);
+  } else if (image) {
+    fuzzExpectNotLoaded(*image);
   }
   fuzzReleaseImage(image);
   libraries.Finish();

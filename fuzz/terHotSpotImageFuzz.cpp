@@ -83,6 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  "loading the file again gives another image");
     }
   }
+  // Every allocation of the load failing in turn, and a file that is not there.
+  libraries.memory.WithEachAllocationFailing([](bool) { terHotSpotImageClass image; image.Load(u"input.bmp"); }, 4);
+  {
+    terHotSpotImageClass missing;
+    FUZZ_CHECK(missing.Load(u"missing.bmp") == 0 && !missing.pixels, "a missing file loads");
+  }
   libraries.Finish();
   return 0;
 }

@@ -137,6 +137,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else CheckOutside(engine, x, y);
   }
   engine.UnloadTerrain();
+  // Handing the fields over with each allocation failing in turn: the field is refused, the
+  // queries answer as outside or from what was kept, the unload leaves nothing.
+  host.memory.WithEachAllocationFailing(
+      [&](bool) {
+        engine.SetHeightField(field.columns, field.rows, field.cellSize, field.detailScale, field.samples.data());
+        engine.SetTileField(field.tileColumns, field.tileRows, field.tileSize, field.records.data());
+        float normal[3];
+        engine.GetNormal(0.5 * width, 0.5 * depth, normal);
+        engine.GetBaseHeight(0.5 * width, 0.5 * depth);
+        engine.GetTileTop(0.5 * width, 0.5 * depth);
+        engine.UnloadTerrain();
+      },
+      4);
   host.Finish();
   return 0;
 }

@@ -129,6 +129,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.ClearCatalogue();
   FUZZ_CHECK(engine.GetTheaterCount() == 0, "a cleared catalogue lists theaters");
   FUZZ_CHECK(host.host.files.Catalogues().empty(), "the cleared catalogue left a catalogue file registered");
+  // The scan with one of its allocations failing (which one, the input picks): the theater is
+  // skipped, nothing is left registered, the cleared catalogue holds nothing.
+  host.memory.WithOneAllocationFailing(
+      [&](bool) {
+        engine.LoadCatalogue();
+        if (engine.GetTheaterCount() > 0) engine.SelectTheater(0);
+        engine.ClearCatalogue();
+        FUZZ_CHECK(host.host.files.Catalogues().empty(), "a scan short of memory left a catalogue file registered");
+      },
+      fuzzHash(data, size));
   host.Finish();
   return 0;
 }

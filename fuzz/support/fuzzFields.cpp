@@ -39,6 +39,18 @@ Fields TakeFields(terITerrainEngineClass& engine) {
   return fields;
 }
 
+// Unloads the terrain (operation 41). A bare load whose tile field failed keeps the height field
+// it read, with the loaded flag clear, until the next load replaces it: a good load first makes
+// the unload leave nothing behind.
+void Unload(terITerrainEngineClass& engine) {
+  if (engine.GetHeightSamples() && engine.GetTerrainWidth() == 0.0f) {
+    static const bool written = (fuzzWriteFile("clean.HFD", fuzzHeightFieldFile(2, 2, 1.0)),
+                                 fuzzWriteFile("clean.TFD", fuzzTileFieldFile(1, 1, 2.0)), true);
+    FUZZ_CHECK(written && engine.LoadTerrainFields(u"clean") == 1, "well-formed fields do not load");
+  }
+  engine.UnloadTerrain();
+}
+
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
 
 }  // namespace
@@ -77,12 +89,15 @@ void fuzzLoadSaveAndReloadFields(fuzzEngine& host, std::size_t allocationLimit, 
                reloaded.tileWidth, reloaded.tileDepth);
     FUZZ_CHECK(SameBits(reloaded.tileSize, loaded.tileSize), "the saved tile size loads back as another");
     FUZZ_CHECK(reloaded.records == loaded.records, "the saved tile records load back as others");
-  } else if (engine.GetHeightSamples()) {
-    // A bare load whose tile field fails keeps the height field it read, with the loaded flag
-    // clear, until the next load replaces it: a good load and an unload leave nothing behind.
-    static const bool written = (fuzzWriteFile("clean.HFD", fuzzHeightFieldFile(2, 2, 1.0)),
-                                 fuzzWriteFile("clean.TFD", fuzzTileFieldFile(1, 1, 2.0)), true);
-    FUZZ_CHECK(written && engine.LoadTerrainFields(u"clean") == 1, "well-formed fields do not load");
+    // Every allocation of the load failing in turn: the load fails and leaves nothing loaded.
+    host.memory.WithEachAllocationFailing(
+        [&](bool failing) {
+          const int loaded = engine.LoadTerrainFields(u"field");
+          FUZZ_CHECK(!failing || (loaded == 0 && engine.GetTerrainWidth() == 0.0f),
+                     "fields load without memory for them");
+          Unload(engine);
+        },
+        8);
   }
-  engine.UnloadTerrain();
+  Unload(engine);
 }

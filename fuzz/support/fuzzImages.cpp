@@ -48,7 +48,7 @@ void fuzzExerciseImage(imgIImageFileClass& image, fuzzMemoryClass& memory) {
     image.CopyTo(converted.data(), stride, format, &part, &to);
   }
   // Back from the buffers the image describes itself with.
-  for (int code : {imgFormatRGB555, imgFormatRGB888, imgFormatARGB8888}) {
+  for (int code : {imgFormatUnknown, imgFormatRGB332, imgFormatRGB555, imgFormatRGB888, imgFormatARGB8888}) {
     const imgPixelFormat format = imgBuildPixelFormat(code);
     image.CopyAllTo(converted.data(), stride, format);
     image.CopyFrom(converted.data(), stride, format);
@@ -60,6 +60,17 @@ void fuzzExerciseImage(imgIImageFileClass& image, fuzzMemoryClass& memory) {
   if (resized && cropped) imgCopyRectangle(cropped, resized, -1, 0, 1, -2, width, height);
   Release(resized);
   Release(cropped);
+}
+
+void fuzzExpectNotLoaded(imgIImageFileClass& image) {
+  FUZZ_CHECK(!image.IsLoaded() && !image.GetBuffer(), "an image that did not load holds pixels");
+  uint8_t pixel[16] = {};
+  const imgPixelFormat format = imgBuildPixelFormat(imgFormatARGB8888);
+  FUZZ_CHECK(image.CopyRaw(pixel) == 0 && image.CopyAllTo(pixel, 4, format) == 0 && image.CopyFrom(pixel, 4, format) == 0,
+             "an image that did not load copies pixels");
+  FUZZ_CHECK(image.Save(u"unloaded.img") == 0, "an image that did not load saves");
+  char16_t name[8];
+  FUZZ_CHECK(image.GetFileName(name, 8) == 0, "an image that did not load names a file");
 }
 
 void fuzzExpectSameImage(imgIImageFileClass& saved, imgIImageFileClass& loaded) {

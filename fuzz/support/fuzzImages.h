@@ -14,5 +14,9 @@ void fuzzExerciseImage(imgIImageFileClass& image, fuzzMemoryClass& memory);
 // images) the palette.
 void fuzzExpectSameImage(imgIImageFileClass& saved, imgIImageFileClass& loaded);
 
+// Checks that an image that did not load refuses every operation that needs pixels, saving
+// included, and describes no pixels.
+void fuzzExpectNotLoaded(imgIImageFileClass& image);
+
 // Ends an image made with utlNewObject whether or not it loaded.
 void fuzzReleaseImage(imgIImageFileClass* image);

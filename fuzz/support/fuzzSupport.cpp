@@ -212,6 +212,12 @@ std::vector<std::string_view> fuzzSplitParts(const uint8_t* data, std::size_t si
   return parts;
 }
 
+std::size_t fuzzHash(const uint8_t* data, std::size_t size) {
+  std::size_t hash = 14695981039346656037ull;
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
+  return hash;
+}
+
 std::string fuzzJoinParts(const std::vector<std::string>& parts) {
   std::string joined;
   for (std::size_t i = 0; i < parts.size(); ++i) {

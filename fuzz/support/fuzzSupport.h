@@ -54,7 +54,36 @@ class fuzzMemoryClass : public memMemoryManagerClass {
   std::size_t Largest() const { return largest_; }
   void ResetLargest() { largest_ = 0; }
 
+  // Runs work(false) once to count its allocations, then work(true) with each of the first
+  // `limit` of them failing in turn. work must end what it made, loaded or not.
+  template <class Work>
+  void WithEachAllocationFailing(Work work, std::size_t limit) {
+    const std::size_t count = CountAllocations(work);
+    for (std::size_t n = 1; n <= count && n <= limit; ++n) WithAllocationFailing(work, n);
+  }
+  // Runs work(false) once to count its allocations, then work(true) with the one that choice
+  // picks failing (choice modulo the count): an input that changes the choice reaches another
+  // failure path.
+  template <class Work>
+  void WithOneAllocationFailing(Work work, std::size_t choice) {
+    const std::size_t count = CountAllocations(work);
+    if (count) WithAllocationFailing(work, 1 + choice % count);
+  }
+
  private:
+  template <class Work>
+  std::size_t CountAllocations(Work& work) {
+    ResetAllocationRequests();
+    work(false);
+    return AllocationRequests();
+  }
+  template <class Work>
+  void WithAllocationFailing(Work& work, std::size_t n) {
+    FailAllocation(n);
+    work(true);
+    FailAllocation(0);
+  }
+
   std::size_t limit_ = 0;
   std::size_t largest_ = 0;
   const char* reason_ = "";
@@ -126,6 +155,9 @@ constexpr std::string_view fuzzPartMarker = "--fuzz-part--";
 std::vector<std::string_view> fuzzSplitParts(const uint8_t* data, std::size_t size, std::size_t limit);
 // Joins parts with the marker (the generator of the seeds uses it).
 std::string fuzzJoinParts(const std::vector<std::string>& parts);
+
+// A hash of the input, to pick one of many choices from it.
+std::size_t fuzzHash(const uint8_t* data, std::size_t size);
 
 // Reads little-endian values from the front of an input; past its end they are 0.
 class fuzzReader {
