@@ -90,8 +90,8 @@ void ExpectSameModel(const Model& saved, const Model& loaded) {
     FUZZ_CHECK(loaded[s].keys.size() == saved[s].keys.size(), "section %zu: saved %zu keys, loaded %zu back", s,
                saved[s].keys.size(), loaded[s].keys.size());
     for (size_t k = 0; k < saved[s].keys.size(); ++k) {
-      FUZZ_CHECK(loaded[s].keys[k].name == saved[s].keys[k].name, "section %zu, key %zu: another name after saving",
-                 s, k);
+      FUZZ_CHECK(loaded[s].keys[k].name == saved[s].keys[k].name, "section %zu, key %zu: another name after saving", s,
+                 k);
       FUZZ_CHECK(SameValue(saved[s].keys[k], loaded[s].keys[k]),
                  "section %zu, key %zu: another value after saving (kind %d)", s, k, saved[s].keys[k].kind);
     }
@@ -164,16 +164,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   libraries.Begin();
   const std::vector<std::string_view> parts = fuzzSplitParts(data, size, 4);
   for (size_t i = 0; i < 4; ++i) {
-    if (i < parts.size()) fuzzWriteFile(fileNames[i], parts[i]);
-    else fuzzRemove(fileNames[i]);
+    if (i < parts.size())
+      fuzzWriteFile(fileNames[i], parts[i]);
+    else
+      fuzzRemove(fileNames[i]);
   }
   libraries.memory.SetAllocationLimit(fuzzConfigPoolBytes(parts[0].size()) + fuzzFixedSlack,
                                       "a configuration file's text pool");
+  // The allocations of the load, the getters and the edits.
+  size_t allocations = 0;
   {
+    libraries.memory.ResetAllocationRequests();
     cfgConfigFileClass file(u"a.ini");
     if (file.IsLoaded()) {
       ReadEverything(file);
       Edit(file);
+      allocations = libraries.memory.AllocationRequests();
       const Model saved = TakeModel(file);
       FUZZ_CHECK(file.Save(u"saved.ini") == 1, "the file could not be saved");
       const std::string bytes = fuzzReadFile("saved.ini");
@@ -190,6 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The load, the getters and the edits with one of their allocations failing (which one, the
   // input picks): what fails is left out, nothing is left behind.
+  libraries.memory.SetAllocationLimit(fuzzConfigPoolBytes(parts[0].size()) + fuzzFixedSlack,
+                                      "a configuration file's text pool");
   libraries.memory.WithOneAllocationFailing(
       [](bool) {
         cfgConfigFileClass file(u"a.ini");
@@ -197,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReadEverything(file);
         Edit(file);
       },
-      fuzzHash(data, size));
+      allocations, fuzzHash(data, size));
   libraries.Finish();
   return 0;
 }

@@ -100,10 +100,10 @@ void WriteImageSeeds() {
   Seed("tga", "24-bit-top-right-wide.tga", TargaFile(10923, 1, 24, 0x30));
   // An image ID and a colour map before the pixels, which the reader steps over.
   std::string withId = TargaFile(2, 2, 24, 0x20);
-  withId[0] = 3;                                   // ID length
-  withId[1] = 1;                                   // a colour map follows
-  Put<uint16_t>(withId, 5, 2);                     // two entries
-  withId[7] = 24;                                  // of 24 bits
+  withId[0] = 3;                // ID length
+  withId[1] = 1;                // a colour map follows
+  Put<uint16_t>(withId, 5, 2);  // two entries
+  withId[7] = 24;               // of 24 bits
   withId.insert(18, std::string("ID!") + std::string(6, '\x7F'));
   Seed("tga", "24-bit-id-and-colour-map.tga", withId);
 
@@ -166,7 +166,8 @@ void WriteFieldSeeds(terITerrainEngineClass& engine) {
   const std::vector<uint16_t> samples = {0, 5, 3, 9, 65535, 7};
   Seed("height_field", "3x2.HFD", terHeightFieldBytes(3, 2, 50.0, samples));
   // 65537 columns are read as one.
-  Seed("height_field", "65537-columns.HFD", terHeightFieldBytes(65537, 2, 10.0, std::vector<uint16_t>{1, 2}).substr(0, 20));
+  Seed("height_field", "65537-columns.HFD",
+       terHeightFieldBytes(65537, 2, 10.0, std::vector<uint16_t>{1, 2}).substr(0, 20));
   Seed("height_field", "1x1.HFD", terHeightFieldBytes(1, 1, 1.0, uint16_t{42}));
   Seed("tile_field", "1x1.TFD", terTileFieldBytes(1, 1, 1000.0, terTileRecord{7, 3, 2, 0x0808, 0xDEADBEEF}));
   Seed("tile_field", "3x1.TFD",
@@ -177,8 +178,8 @@ void WriteFieldSeeds(terITerrainEngineClass& engine) {
 
 // The queries target's input: the fields, then queries of a mode byte and two doubles.
 std::string QueryInput(int columns, int rows, float cellSize, int tileColumns, int tileRows, float tileSize,
-                       const std::function<uint16_t(int, int)>& sample, const std::vector<std::pair<double, double>>& points,
-                       bool asTheyAre) {
+                       const std::function<uint16_t(int, int)>& sample,
+                       const std::vector<std::pair<double, double>>& points, bool asTheyAre) {
   std::string bytes;
   Append<uint16_t>(bytes, static_cast<uint16_t>(columns - 1));
   Append<uint16_t>(bytes, static_cast<uint16_t>(rows - 1));
@@ -213,17 +214,26 @@ void WriteQuerySeeds() {
   for (double f : {-0.05, 0.0, 0.13, 0.37, 0.5, 0.74, 0.99, 1.0, 1.05})
     for (double g : {0.0, 0.26, 0.5, 0.81, 0.999}) grid.push_back({Fraction(f), Fraction(g)});
   Seed("queries", "8x8-slope.bin",
-       QueryInput(8, 8, 40.0f, 2, 2, 160.0f, [](int i, int j) { return static_cast<uint16_t>(10 * j + i); }, grid,
-                  false));
+       QueryInput(
+           8, 8, 40.0f, 2, 2, 160.0f, [](int i, int j) { return static_cast<uint16_t>(10 * j + i); }, grid, false));
   Seed("queries", "4x4-peaks.bin",
-       QueryInput(4, 4, 10.0f, 1, 1, 40.0f, [](int i, int j) { return static_cast<uint16_t>((i ^ j) & 1 ? 65535 : 0); },
-                  grid, false));
+       QueryInput(
+           4, 4, 10.0f, 1, 1, 40.0f, [](int i, int j) { return static_cast<uint16_t>((i ^ j) & 1 ? 65535 : 0); }, grid,
+           false));
   const double nan = std::nan("");
   Seed("queries", "3x3-edges.bin",
-       QueryInput(3, 3, 1.0f, 3, 3, 1.0f, [](int i, int j) { return static_cast<uint16_t>(i * j); },
-                  {{0.0, 0.0}, {1.5, 1.5}, {2.999, 1.0}, {3.0, 1.0}, {1.0, 3.0}, {-0.0, 2.0}, {nan, 1.0},
-                   {1.0, 1e300}, {-1e-300, 1.0}},
-                  true));
+       QueryInput(
+           3, 3, 1.0f, 3, 3, 1.0f, [](int i, int j) { return static_cast<uint16_t>(i * j); },
+           {{0.0, 0.0},
+            {1.5, 1.5},
+            {2.999, 1.0},
+            {3.0, 1.0},
+            {1.0, 3.0},
+            {-0.0, 2.0},
+            {nan, 1.0},
+            {1.0, 1e300},
+            {-1e-300, 1.0}},
+           true));
 }
 
 // --- Settings files ----------------------------------------------------------------------------
@@ -283,14 +293,15 @@ void WriteSettingsSeeds(const fs::path& demo) {
          f.SetString(u"Text", u"Windows-1252", u"caf\u00e9 \u20ac");
        }));
   Seed("config", "lf-only.ini", "[A]\nx=1\ny=2\n");
-  Seed("config", "duplicates.ini", terAnsiText({"[A]", "x=1", "[a]", "x=2", "y=3", "[A]", "[ Map ]", "[Map", "x=1",
-                                                "x=2", "# directive", "after=1"}));
+  Seed("config", "duplicates.ini",
+       terAnsiText(
+           {"[A]", "x=1", "[a]", "x=2", "y=3", "[A]", "[ Map ]", "[Map", "x=1", "x=2", "# directive", "after=1"}));
 
   const std::string alpha = TheaterSettings(u"Alpha Range", 4);
   const std::string bravo = terAnsiText({"[Terrain]", "TerrainFullName=Bravo Coast", "[Season001]", "StartDate=3/21",
                                          "EndDate=2", "[Season002]", "EndDate=12"});
-  const std::string charlie = terAnsiText({"[Terrain]", "TerrainFullName=Charlie", "DogfightOnly=yes",
-                                           "[Map]", "GridType=utm", "[AllowedMissionTypes]"});
+  const std::string charlie = terAnsiText(
+      {"[Terrain]", "TerrainFullName=Charlie", "DogfightOnly=yes", "[Map]", "GridType=utm", "[AllowedMissionTypes]"});
   Seed("theater_scan", "three-theaters.bin",
        fuzzJoinParts({alpha, Archive({{"Bravo/Bravo.INI", bravo}, {"Bravo/BravoData.ini", "[Mesh]\r\nx=4"}}, true),
                       charlie, Archive({{"Alpha.INI", alpha}}, true)}));

@@ -18,8 +18,10 @@
 namespace {
 
 void ExpectValue(int value, bool inside, const char* where) {
-  if (inside) FUZZ_CHECK(value >= 0 && value <= 255, "%s inside the image gives %d", where, value);
-  else FUZZ_CHECK(value == -1, "%s outside the image gives %d", where, value);
+  if (inside)
+    FUZZ_CHECK(value >= 0 && value <= 255, "%s inside the image gives %d", where, value);
+  else
+    FUZZ_CHECK(value == -1, "%s outside the image gives %d", where, value);
 }
 
 void CheckAnswers(const terHotSpotImageClass& image) {
@@ -46,8 +48,8 @@ void CompareWithBitmapReader(const terHotSpotImageClass& image) {
   imgBMPImageClass* bitmap = utlNewObject<imgBMPImageClass>(u"input.bmp");
   if (bitmap && bitmap->IsLoaded() && bitmap->GetBitsPerPixel() == 8) {
     FUZZ_CHECK(bitmap->GetWidth() == image.width && bitmap->GetHeight() == image.height,
-               "the BMP reader reads %d x %d, the height-map reader %d x %d", bitmap->GetWidth(),
-               bitmap->GetHeight(), image.width, image.height);
+               "the BMP reader reads %d x %d, the height-map reader %d x %d", bitmap->GetWidth(), bitmap->GetHeight(),
+               image.width, image.height);
     for (int y = 0; y < image.height; ++y)
       for (int x = 0; x < image.width; ++x)
         FUZZ_CHECK(image.PixelAt(x, y) == bitmap->GetBuffer()[static_cast<size_t>(y) * bitmap->GetRowSize() + x],
@@ -84,7 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // Every allocation of the load failing in turn, and a file that is not there.
-  libraries.memory.WithEachAllocationFailing([](bool) { terHotSpotImageClass image; image.Load(u"input.bmp"); }, 4);
+  libraries.memory.WithEachAllocationFailing(
+      [](bool) {
+        terHotSpotImageClass image;
+        image.Load(u"input.bmp");
+      },
+      4);
   {
     terHotSpotImageClass missing;
     FUZZ_CHECK(missing.Load(u"missing.bmp") == 0 && !missing.pixels, "a missing file loads");

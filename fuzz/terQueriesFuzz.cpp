@@ -120,9 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzReader in(data, size);
   const Field field = TakeField(in);
   host.Begin();
-  host.memory.SetAllocationLimit(field.samples.size() * 2 + field.records.size() * sizeof(terTileRecord) +
-                                     fuzzFixedSlack,
-                                 "the fields handed over");
+  host.memory.SetAllocationLimit(
+      field.samples.size() * 2 + field.records.size() * sizeof(terTileRecord) + fuzzFixedSlack,
+      "the fields handed over");
   engine.SetHeightField(field.columns, field.rows, field.cellSize, field.detailScale, field.samples.data());
   engine.SetTileField(field.tileColumns, field.tileRows, field.tileSize, field.records.data());
   const float width = engine.GetTerrainWidth();
@@ -133,8 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double x = Coordinate(in.Take<double>(), mode & 1, width);
     const double y = Coordinate(in.Take<double>(), mode & 1, depth);
     const bool inside = x >= 0.0 && x < width && y >= 0.0 && y < depth;
-    if (inside) CheckInside(engine, field, sane, x, y);
-    else CheckOutside(engine, x, y);
+    if (inside)
+      CheckInside(engine, field, sane, x, y);
+    else
+      CheckOutside(engine, x, y);
   }
   engine.UnloadTerrain();
   // Handing the fields over with each allocation failing in turn: the field is refused, the

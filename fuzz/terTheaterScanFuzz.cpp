@@ -32,11 +32,11 @@ int Length(const char16_t* text) {
 }
 
 void CheckRecord(const terTheaterInfo& theater) {
-  const char16_t* const strings[] = {
-      theater.shortName,    theater.fullName,       theater.directory,    theater.catalogueFile,
-      theater.dataFile,     theater.targetFile,     theater.targetTypeFile, theater.movementFile,
-      theater.nationsFile,  theater.briefingText,   theater.dogfightFile, theater.environmentFile,
-      theater.locationMap,  theater.waterMap,       theater.mapFileNameFormat};
+  const char16_t* const strings[] = {theater.shortName,      theater.fullName,     theater.directory,
+                                     theater.catalogueFile,  theater.dataFile,     theater.targetFile,
+                                     theater.targetTypeFile, theater.movementFile, theater.nationsFile,
+                                     theater.briefingText,   theater.dogfightFile, theater.environmentFile,
+                                     theater.locationMap,    theater.waterMap,     theater.mapFileNameFormat};
   for (const char16_t* text : strings)
     if (text) FUZZ_CHECK(Length(text) > 0, "a record holds an empty string instead of none");
   FUZZ_CHECK(theater.shortName && theater.fullName, "a listed theater without a name");
@@ -94,9 +94,9 @@ void VisitTheaters(fuzzEngine& host) {
       if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
     FUZZ_CHECK(engine.SelectTheaterByName(lower.c_str()) == 1, "theater %d is not found by its name in lower case", i);
   }
-  FUZZ_CHECK(engine.GetTheaterName(count) == nullptr && engine.SelectTheater(count) == 0 &&
-                 engine.SelectTheater(-1) == 0,
-             "an index past the theaters answers");
+  FUZZ_CHECK(
+      engine.GetTheaterName(count) == nullptr && engine.SelectTheater(count) == 0 && engine.SelectTheater(-1) == 0,
+      "an index past the theaters answers");
 }
 
 }  // namespace
@@ -111,9 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzWriteFile("theaters/Alpha/Alpha.INI", parts[0]);
   if (parts.size() > 1) fuzzWriteFile("catalogue/Bravo.CAT", parts[1]);
   if (parts.size() > 2)
-    FUZZ_CHECK(terWriteZip(fuzzWorkDirectory() + "/catalogue/Charlie.CAT", {{"Charlie.INI", std::string(parts[2])}},
-                           true),
-               "cannot write a catalogue file");
+    FUZZ_CHECK(
+        terWriteZip(fuzzWorkDirectory() + "/catalogue/Charlie.CAT", {{"Charlie.INI", std::string(parts[2])}}, true),
+        "cannot write a catalogue file");
   if (parts.size() > 3) fuzzWriteFile("catalogue/Alpha.CAT", parts[3]);
 
   terITerrainEngineClass& engine = host.Engine();
@@ -123,7 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parts.size() > i) largest = std::max(largest, fuzzLargestArchiveEntry(parts[i]));
   host.memory.SetAllocationLimit(fuzzConfigPoolBytes(largest) + fuzzFixedSlack, "settings files of this input");
   engine.SetCatalogueDirectories(catalogueDirectory.c_str(), theatersDirectory.c_str());
+  host.memory.ResetAllocationRequests();
   engine.LoadCatalogue();
+  const size_t allocations = host.memory.AllocationRequests();
   FUZZ_CHECK(host.host.files.Catalogues().empty(), "the scan left a catalogue file registered");
   VisitTheaters(host);
   engine.ClearCatalogue();
@@ -138,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine.ClearCatalogue();
         FUZZ_CHECK(host.host.files.Catalogues().empty(), "a scan short of memory left a catalogue file registered");
       },
-      fuzzHash(data, size));
+      allocations, fuzzHash(data, size));
   host.Finish();
   return 0;
 }

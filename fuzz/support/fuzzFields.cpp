@@ -35,7 +35,8 @@ Fields TakeFields(terITerrainEngineClass& engine) {
   fields.tileDepth = engine.GetTileFieldDepth();
   fields.tileSize = engine.GetTileSize();
   const uint8_t* records = reinterpret_cast<const uint8_t*>(engine.GetTileRecords());
-  if (records) fields.records.assign(records, records + Count(fields.tileWidth, fields.tileDepth) * sizeof(terTileRecord));
+  if (records)
+    fields.records.assign(records, records + Count(fields.tileWidth, fields.tileDepth) * sizeof(terTileRecord));
   return fields;
 }
 

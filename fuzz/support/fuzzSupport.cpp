@@ -53,7 +53,6 @@ void fuzzFail(const char* format, ...) {
 void* fuzzMemoryClass::Allocate(unsigned int size, int flags, int alignment, const char16_t* owner) {
   if (limit_ && size > limit_)
     fuzzFail("an allocation of %u bytes, where %s justifies at most %zu", size, reason_, limit_);
-  if (size > largest_) largest_ = size;
   return memMemoryManagerClass::Allocate(size, flags, alignment, owner);
 }
 
@@ -109,8 +108,7 @@ void fuzzEngine::Finish() {
   fuzzLeaveWorkDirectory();
   memory.SetAllocationLimit(0, nullptr);
   const std::size_t blocks = memory.BlocksOutstanding(u"TER");
-  FUZZ_CHECK(blocks == blocksBefore_, "the module holds %zu blocks after the input, %zu before", blocks,
-             blocksBefore_);
+  FUZZ_CHECK(blocks == blocksBefore_, "the module holds %zu blocks after the input, %zu before", blocks, blocksBefore_);
   FUZZ_CHECK(memory.DoubleFrees() == 0, "a block freed twice");
   FUZZ_CHECK(memory.ForeignFrees() == 0, "a block freed that the memory service never handed out");
   FUZZ_CHECK(host.files.OpenHandles() == 0, "%d files left open", host.files.OpenHandles());

@@ -3,7 +3,8 @@
 // against.
 //
 //   fuzzMemoryClass      the host's MEM service with a bound on any one allocation: a request
-//                        above the bound the current input justifies is a finding
+//                        above the bound the current input justifies is a finding; it also runs
+//                        a piece of work with each of its allocations failing in turn
 //   fuzzLibraries        the module's libraries in this process, bound to that MEM service (owner
 //                        "FUZ"), the host's file manager and random numbers; after each input
 //                        every block must have come back, none freed twice, no file left open
@@ -33,8 +34,8 @@ class terITerrainEngineClass;
 
 // Prints "fuzz finding: " and the message (printf style) with the stack, then aborts.
 [[noreturn]] void fuzzFail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-#define FUZZ_CHECK(condition, ...)      \
-  do {                                  \
+#define FUZZ_CHECK(condition, ...)           \
+  do {                                       \
     if (!(condition)) fuzzFail(__VA_ARGS__); \
   } while (0)
 
@@ -51,8 +52,6 @@ class fuzzMemoryClass : public memMemoryManagerClass {
 
   // Any one request above bytes is a finding; 0 lifts the bound. The reason names the reader.
   void SetAllocationLimit(std::size_t bytes, const char* reason);
-  std::size_t Largest() const { return largest_; }
-  void ResetLargest() { largest_ = 0; }
 
   // Runs work(false) once to count its allocations, then work(true) with each of the first
   // `limit` of them failing in turn. work must end what it made, loaded or not.
@@ -61,12 +60,11 @@ class fuzzMemoryClass : public memMemoryManagerClass {
     const std::size_t count = CountAllocations(work);
     for (std::size_t n = 1; n <= count && n <= limit; ++n) WithAllocationFailing(work, n);
   }
-  // Runs work(false) once to count its allocations, then work(true) with the one that choice
-  // picks failing (choice modulo the count): an input that changes the choice reaches another
-  // failure path.
+  // Runs work(true) with one of its count allocations failing, the one that choice picks
+  // (choice modulo the count): an input that changes the choice reaches another failure path.
+  // The count is what AllocationRequests() gave for a run of the same work.
   template <class Work>
-  void WithOneAllocationFailing(Work work, std::size_t choice) {
-    const std::size_t count = CountAllocations(work);
+  void WithOneAllocationFailing(Work work, std::size_t count, std::size_t choice) {
     if (count) WithAllocationFailing(work, 1 + choice % count);
   }
 
@@ -85,7 +83,6 @@ class fuzzMemoryClass : public memMemoryManagerClass {
   }
 
   std::size_t limit_ = 0;
-  std::size_t largest_ = 0;
   const char* reason_ = "";
 };
 
