@@ -41,14 +41,14 @@ Fields TakeFields(terITerrainEngineClass& engine) {
 }
 
 // Unloads the terrain (operation 41). A bare load whose tile field failed keeps the height field
-// it read, with the loaded flag clear, until the next load replaces it: a good load first makes
-// the unload leave nothing behind.
+// it read, with the loaded flag clear, until the next load replaces it: then a good load and a
+// second unload leave nothing behind.
 void Unload(terITerrainEngineClass& engine) {
-  if (engine.GetHeightSamples() && engine.GetTerrainWidth() == 0.0f) {
-    static const bool written = (fuzzWriteFile("clean.HFD", fuzzHeightFieldFile(2, 2, 1.0)),
-                                 fuzzWriteFile("clean.TFD", fuzzTileFieldFile(1, 1, 2.0)), true);
-    FUZZ_CHECK(written && engine.LoadTerrainFields(u"clean") == 1, "well-formed fields do not load");
-  }
+  engine.UnloadTerrain();
+  if (!engine.GetHeightSamples()) return;
+  static const bool written = (fuzzWriteFile("clean.HFD", fuzzHeightFieldFile(2, 2, 1.0)),
+                               fuzzWriteFile("clean.TFD", fuzzTileFieldFile(1, 1, 2.0)), true);
+  FUZZ_CHECK(written && engine.LoadTerrainFields(u"clean") == 1, "well-formed fields do not load");
   engine.UnloadTerrain();
 }
 
