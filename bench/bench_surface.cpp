@@ -1,7 +1,7 @@
-// The detailed surface of a generated terrain of 2048 x 2048 samples at 30 (512 x 512 tiles of 4
-// cells, L = 16 detail cells a tile side): line of sight and intersection next to the plain
-// fixed-step march over the detailed height, and the detailed height next to the base height, in
-// the same run.
+// The detailed surface of generated terrains of 2048 x 2048 samples at 30 (512 x 512 tiles of 4
+// cells, L = 16 detail cells a tile side; rolling hills up to 1.4 km and mountains up to 5.4 km):
+// line of sight and intersection next to the plain fixed-step march over the detailed height,
+// and the detailed height next to the base height, in the same run.
 //
 //   LineOfSight, Intersection   the engine's three stages on 100 000 seeded random segments of
 //                               1 to 50 km (ground length)
@@ -70,9 +70,14 @@ class BenchImages : public terDetailImageSourceClass {
   int DetailImageSample(int index, float s, float t) const override { return index == 0 ? image.SampleAt(s, t) : -1; }
 };
 
-struct Ground {
+// The host's memory and random number services, bound once for both terrains.
+struct BenchServices {
   memMemoryManagerClass memory;
   rndRandomClass random;
+  BenchServices() { utlBindServices(u"BEN", &memory, nullptr, &random); }
+};
+
+struct Ground {
   terNoiseClass noise;
   terHeightFieldClass heights;
   terTileFieldClass tiles;
@@ -83,12 +88,12 @@ struct Ground {
   std::vector<double> points;
   std::vector<double> tracks;  // the same number of points along tracks: 1024 of 1024 points 1 m apart
 
-  Ground() {
-    utlBindServices(u"BEN", &memory, nullptr, &random);
+  explicit Ground(float heightScale) {
+    static BenchServices services;
     noise.Seed(0);
     images = new BenchImages;
     // As the engine generates a terrain: fractal heights, refined; random tiles of noise detail.
-    heights.GenerateFractal(noise, fieldSize, fieldSize, cellSize, 0.25f, 1.0f);
+    heights.GenerateFractal(noise, fieldSize, fieldSize, cellSize, heightScale, 1.0f);
     heights.Refine();
     heights.detailScale = 4.0f;
     heights.detailFrequency = 0.5f;
@@ -142,9 +147,11 @@ struct Ground {
   }
 };
 
-Ground& TheGround() {
-  static Ground* ground = new Ground;
-  return *ground;
+// Rolling hills (0) or mountains (1); each made once, when first used.
+Ground& TheGround(int terrain) {
+  static Ground* grounds[2] = {};
+  if (!grounds[terrain]) grounds[terrain] = new Ground(terrain == 0 ? 0.25f : 1.0f);
+  return *grounds[terrain];
 }
 
 // --- The plain march ---------------------------------------------------------------------------
@@ -215,11 +222,14 @@ struct Agreement {
   int clear = 0;
 };
 
-const Agreement& Compare() {
-  static Agreement agreement = [] {
-    Ground& ground = TheGround();
+const Agreement& Compare(int terrain) {
+  static Agreement agreements[2];
+  static bool compared[2] = {};
+  if (!compared[terrain]) {
+    compared[terrain] = true;
+    Ground& ground = TheGround(terrain);
     terTerrainSurfaceClass surface = ground.Surface();
-    Agreement result;
+    Agreement& result = agreements[terrain];
     for (int n = 0; n < segmentCount; ++n) {
       const double* a = &ground.ends[6 * n];
       const double* b = a + 3;
@@ -234,13 +244,12 @@ const Agreement& Compare() {
       else if (!none && std::hypot(hit.point[0] - contact[0], hit.point[1] - contact[1]) > ground.tiles.samplingStep)
         ++result.contactPlace;
     }
-    return result;
-  }();
-  return agreement;
+  }
+  return agreements[terrain];
 }
 
 void Report(benchmark::State& state) {
-  const Agreement& agreement = Compare();
+  const Agreement& agreement = Compare(static_cast<int>(state.range(0)));
   state.counters["differ_los"] = agreement.lineOfSight;
   state.counters["differ_contact"] = agreement.contact;
   state.counters["differ_place"] = agreement.contactPlace;
@@ -249,7 +258,7 @@ void Report(benchmark::State& state) {
 }
 
 void LineOfSight(benchmark::State& state) {
-  Ground& ground = TheGround();
+  Ground& ground = TheGround(static_cast<int>(state.range(0)));
   terTerrainSurfaceClass surface = ground.Surface();
   for (auto _ : state) {
     int clear = 0;
@@ -260,7 +269,7 @@ void LineOfSight(benchmark::State& state) {
 }
 
 void MarchLineOfSight(benchmark::State& state) {
-  Ground& ground = TheGround();
+  Ground& ground = TheGround(static_cast<int>(state.range(0)));
   terTerrainSurfaceClass surface = ground.Surface();
   for (auto _ : state) {
     int clear = 0;
@@ -271,7 +280,7 @@ void MarchLineOfSight(benchmark::State& state) {
 }
 
 void Intersection(benchmark::State& state) {
-  Ground& ground = TheGround();
+  Ground& ground = TheGround(static_cast<int>(state.range(0)));
   terTerrainSurfaceClass surface = ground.Surface();
   for (auto _ : state) {
     double sum = 0.0;
@@ -285,7 +294,7 @@ void Intersection(benchmark::State& state) {
 }
 
 void MarchIntersection(benchmark::State& state) {
-  Ground& ground = TheGround();
+  Ground& ground = TheGround(static_cast<int>(state.range(0)));
   terTerrainSurfaceClass surface = ground.Surface();
   for (auto _ : state) {
     double sum = 0.0;
@@ -300,7 +309,7 @@ void MarchIntersection(benchmark::State& state) {
 
 template <bool alongTracks>
 void DetailedHeight(benchmark::State& state) {
-  Ground& ground = TheGround();
+  Ground& ground = TheGround(0);
   terTerrainSurfaceClass surface = ground.Surface();
   const std::vector<double>& points = alongTracks ? ground.tracks : ground.points;
   for (auto _ : state) {
@@ -313,7 +322,7 @@ void DetailedHeight(benchmark::State& state) {
 
 template <bool alongTracks>
 void BaseHeight(benchmark::State& state) {
-  Ground& ground = TheGround();
+  Ground& ground = TheGround(0);
   const terHeightFieldClass& heights = ground.heights;
   const std::vector<double>& points = alongTracks ? ground.tracks : ground.points;
   for (auto _ : state) {
@@ -324,10 +333,10 @@ void BaseHeight(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * pointCount);
 }
 
-BENCHMARK(LineOfSight)->Unit(benchmark::kMillisecond);
-BENCHMARK(MarchLineOfSight)->Unit(benchmark::kMillisecond);
-BENCHMARK(Intersection)->Unit(benchmark::kMillisecond);
-BENCHMARK(MarchIntersection)->Unit(benchmark::kMillisecond);
+BENCHMARK(LineOfSight)->ArgName("mountains")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MarchLineOfSight)->ArgName("mountains")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Intersection)->ArgName("mountains")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MarchIntersection)->ArgName("mountains")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(DetailedHeight<false>)->Name("DetailedHeight")->Unit(benchmark::kMillisecond);
 BENCHMARK(BaseHeight<false>)->Name("BaseHeight")->Unit(benchmark::kMillisecond);
 BENCHMARK(DetailedHeight<true>)->Name("DetailedHeightAlongTracks")->Unit(benchmark::kMillisecond);

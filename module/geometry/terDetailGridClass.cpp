@@ -1,5 +1,6 @@
 #include "terDetailGridClass.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -104,22 +105,30 @@ void terDetailGridClass::FreeLayers() {
   lastLayer = nullptr;
   lowestValue = 0.0f;
   highestValue = 0.0f;
+  steepestSlope = 0.0f;
 }
 
 void terDetailGridClass::FindValueRange() {
   bool any = false;
   float low = 0.0f;
   float high = 0.0f;
-  const int count = ElementCount();
+  float step = 0.0f;
+  const int n = stride;
   for (const float* layer : layers) {
     if (!layer) continue;
-    for (int e = 0; e < count; ++e) {
-      const float value = layer[e];
-      if (!any || value < low) low = value;
-      if (!any || value > high) high = value;
-      any = true;
-    }
+    for (int b = 0; b < n; ++b)
+      for (int a = 0; a < n; ++a) {
+        const float value = layer[b * n + a];
+        if (!any || value < low) low = value;
+        if (!any || value > high) high = value;
+        any = true;
+        if (a + 1 < n) step = std::fmax(step, std::fabs(layer[b * n + a + 1] - value));
+        if (b + 1 < n) step = std::fmax(step, std::fabs(layer[(b + 1) * n + a] - value));
+      }
   }
   lowestValue = low;
   highestValue = high;
+  // Across a triangle of a detail cell the value changes by at most the largest step along each
+  // axis a cell.
+  steepestSlope = any ? 1.5f * step * inverseCellSize : 0.0f;
 }

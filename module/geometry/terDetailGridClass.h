@@ -55,9 +55,13 @@ class terDetailGridClass {
   // ground or take away from it.
   float lowestValue = 0.0f;
   float highestValue = 0.0f;
+  // A bound on how fast the interpolated detail changes along the ground (world units of height
+  // per world unit): from the largest difference between neighbouring values.
+  float steepestSlope = 0.0f;
 
  private:
   int ElementCount() const { return stride * stride; }
+  // Sets the extremes and the steepest slope from the values held.
   void FindValueRange();
   static float Held(float value, float high) { return value >= 0.0f ? (value < high ? value : high) : 0.0f; }
   static int Held(int value, int high) { return value < 0 ? 0 : value > high ? high : value; }

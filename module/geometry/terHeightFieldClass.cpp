@@ -1,5 +1,7 @@
 #include "terHeightFieldClass.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "terVectorMath.h"
@@ -96,6 +98,23 @@ int terHeightFieldClass::SampleRange(int64_t iFirst, int64_t iLast, int64_t jFir
   *highest = static_cast<float>(high);
   *lowest = static_cast<float>(low);
   return 1;
+}
+
+int terHeightFieldClass::SteepestStep(int64_t iFirst, int64_t iLast, int64_t jFirst, int64_t jLast) const {
+  if (!samples) return 0;
+  if (iFirst < 0) iFirst = 0;
+  if (iLast > width - 1) iLast = width - 1;
+  if (jFirst < 0) jFirst = 0;
+  if (jLast > depth - 1) jLast = depth - 1;
+  int step = 0;
+  for (int64_t j = jFirst; j <= jLast; ++j) {
+    const uint16_t* row = samples + j * width;
+    for (int64_t i = iFirst; i <= iLast; ++i) {
+      if (i < iLast) step = std::max(step, std::abs(row[i + 1] - row[i]));
+      if (j < jLast) step = std::max(step, std::abs(row[i + width] - row[i]));
+    }
+  }
+  return step;
 }
 
 int terHeightFieldClass::BaseBound(double x, double y, float* highest, float* lowest) const {

@@ -50,6 +50,15 @@ class terHeightFieldClass {
   // for them: the cell's storage index (row 0 and the last row for the two bands of 0).
   // Monotone in x and in y, so that two points of one key have every point between them share it.
   int BaseBound(double x, double y, float* highest, float* lowest) const;
+  // The largest difference between two neighbouring samples (along a row or a column) of the
+  // block, both on the grid; 0 when there are none.
+  int SteepestStep(int64_t iFirst, int64_t iLast, int64_t jFirst, int64_t jLast) const;
+  // Where y lies across the rows: 0 in the band of 0 before row 1, 2 in the band from the last
+  // row on, 1 between them (where the base height follows the samples).
+  int BandOf(double y) const {
+    const double gy = y * inverseCellSize;
+    return !(gy >= 1.0) ? 0 : gy >= depth - 1 ? 2 : 1;
+  }
 
   // --- Detail (terHeightFieldDetail.cpp) ---------------------------------------------------
   // Builds the tile patch blocks, the noise grid and one grid per height-map image (each filled

@@ -178,18 +178,36 @@ void terTerrainSurfaceClass::Decide(const double* p, terDecision* decision) {
     }
   }
   decision->by = terByHeight;
-  decision->side = DetailedHeightAt(p[0], p[1]) < p[2] ? terAbove : terBelow;
+  decision->bound = DetailedHeightAt(p[0], p[1]);
+  decision->side = decision->bound < p[2] ? terAbove : terBelow;
+  decision->band = heights.BandOf(p[1]);
 }
 
 int terTerrainSurfaceClass::DecidedAlike(const double* q, const terDecision& decision) const {
   int exact, rounded;
   tiles.TilePairAt(q[0], q[1], &exact, &rounded);
   if (exact != decision.exact || rounded != decision.rounded) return 0;
+  if (decision.by == terByHeight) return heights.BandOf(q[1]) == decision.band;
   if (decision.by == terByCell) {
     float highest, lowest;
     if (heights.BaseBound(q[0], q[1], &highest, &lowest) != decision.cell) return 0;
   }
   return decision.side == terAbove ? q[2] > decision.bound : q[2] < decision.bound;
+}
+
+double terTerrainSurfaceClass::ClearSpan(const double* d, const terDecision& decision, const double* p) const {
+  const double slope = std::fmax(tiles.SlopeAt(decision.exact), tiles.SlopeAt(decision.rounded));
+  if (!(slope < HUGE_VAL)) return 0.0;
+  // What the rounding of the sums and of the tile-local coordinates (single precision) can add.
+  const double quantum = tiles.tileSize * (tiles.width + tiles.depth + 2) * 2.384185791015625e-07;
+  const double margin = 1e-3 + 1e-5 * std::fabs(decision.bound) + slope * quantum;
+  const double clearance = std::fabs(p[2] - decision.bound) - margin;
+  if (!(clearance > 0.0)) return 0.0;
+  // The gap closes at most as fast as the ground rises towards the segment, less what the
+  // segment moves away from the ground.
+  const double away = decision.side == terAbove ? d[2] : -d[2];
+  const double rate = slope * std::sqrt(d[0] * d[0] + d[1] * d[1]) - away;
+  return rate > 0.0 ? clearance / rate : HUGE_VAL;
 }
 
 double terTerrainSurfaceClass::RegionLimit(const double* b, const double* d, const terDecision& decision) const {
@@ -205,6 +223,13 @@ double terTerrainSurfaceClass::RegionLimit(const double* b, const double* d, con
     }
   }
   // (Rows 0 and depth - 1 stand for the bands of 0 below row 1 and from the last row on.)
+  if (decision.by == terByHeight) {
+    // The bands of 0 end where the base height jumps to the samples.
+    if (decision.band == 0) high[1] = std::fmin(high[1], heights.cellSize);
+    if (decision.band == 1) low[1] = std::fmax(low[1], heights.cellSize);
+    if (decision.band == 1) high[1] = std::fmin(high[1], (heights.depth - 1) * heights.cellSize);
+    if (decision.band == 2) low[1] = std::fmax(low[1], (heights.depth - 1) * heights.cellSize);
+  }
   if (decision.by == terByCell && heights.width > 0) {
     const int cell[2] = {decision.cell % heights.width, decision.cell / heights.width};
     const int cells[2] = {heights.width, heights.depth};
@@ -219,7 +244,7 @@ double terTerrainSurfaceClass::RegionLimit(const double* b, const double* d, con
     if (d[axis] < 0.0) limit = std::fmin(limit, (low[axis] - b[axis]) / d[axis]);
   }
   const bool towards = decision.side == terAbove ? d[2] < 0.0 : d[2] > 0.0;
-  if (towards) limit = std::fmin(limit, (decision.bound - b[2]) / d[2]);
+  if (decision.by != terByHeight && towards) limit = std::fmin(limit, (decision.bound - b[2]) / d[2]);
   return limit;
 }
 
@@ -267,17 +292,23 @@ int terTerrainSurfaceClass::FindSideChange(const double* a, const double* b, int
       Copy(p, found);
       return 1;
     }
-    if (decision.by == terByHeight) continue;
 
-    // The points that follow in the same region, beyond the same bound, are decided the same
-    // way: skip them. Coordinates, tiles and cells are monotone along the segment, so a run is
-    // certain when its last point is.
+    // The points that follow in the same region are decided the same way: beyond the same bound,
+    // or (after a detailed height) closer than the ground can rise to the segment. Skip them.
+    // Coordinates, tiles, cells and bands are monotone along the segment, so a run is certain
+    // when its last point is.
     auto alike = [&](int64_t j) {
       double q[3];
       PointAt(b, d, static_cast<double>(j) * dt, q);
       return DecidedAlike(q, decision);
     };
-    const double samples = RegionLimit(b, d, decision) / dt;
+    double limit = RegionLimit(b, d, decision);
+    if (decision.by == terByHeight) {
+      const double span = ClearSpan(d, decision, p);
+      if (!(span > dt)) continue;
+      limit = std::fmin(limit, static_cast<double>(k) * dt + span * (1.0 - 1e-9));
+    }
+    const double samples = limit / dt;
     int64_t j = !(samples < static_cast<double>(last)) ? last : static_cast<int64_t>(std::ceil(samples)) - 1;
     if (j <= k) continue;
     if (!alike(j)) {

@@ -60,17 +60,21 @@ class terTerrainSurfaceClass {
   // How a point's side was decided, and what decides it alike for the points that follow.
   struct terDecision {
     int side;
-    int by;       // 0 the detailed height, 1 the tile's range, 2 the base cell and tile detail
-    int exact;    // the tile pair of the point
+    int by;        // 0 the detailed height, 1 the tile's range, 2 the base cell and tile detail
+    int exact;     // the tile pair of the point
     int rounded;
-    int cell;     // the base cell's key (by 2)
-    float bound;  // the height the point lies above (or below)
+    int cell;      // the base cell's key (by 2)
+    int band;      // the band of rows the point lies in (by 0)
+    float bound;   // the height the point lies above (or below); by 0 the detailed height
   };
   void Decide(const double* p, terDecision* decision);
   // 1 when q is decided as the point of the decision was, by the same bound.
   int DecidedAlike(const double* q, const terDecision& decision) const;
   // The parameter (from b along d) where the point leaves the region of the decision, at most 1.
   double RegionLimit(const double* b, const double* d, const terDecision& decision) const;
+  // For a decision by the detailed height: the parameter span (from the point) over which the
+  // ground, rising at most as fast as its tiles allow, cannot reach the segment; 0 for none.
+  double ClearSpan(const double* d, const terDecision& decision, const double* p) const;
   int SegmentInside(const double* a, const double* b) const;
   template <bool nearest>
   float DetailedHeight(double x, double y);

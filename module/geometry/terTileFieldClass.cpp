@@ -63,6 +63,8 @@ void terTileFieldClass::Reset() {
 void terTileFieldClass::ReleaseRanges() {
   MemFree(ranges);
   ranges = nullptr;
+  MemFree(slopes);
+  slopes = nullptr;
 }
 
 // --- Build -------------------------------------------------------------------------------------
@@ -114,9 +116,9 @@ unsigned terTileFieldClass::EdgeFlagsOf(int column, int row) const {
   return flags;
 }
 
-void terTileFieldClass::DetailedRangeOf(int column, int row, const terHeightFieldClass& heights,
-                                        const terTileMaterialSourceClass& materials, float* highest,
-                                        float* lowest) const {
+void terTileFieldClass::DetailedBoundsOf(int column, int row, const terHeightFieldClass& heights,
+                                         const terTileMaterialSourceClass& materials, float* highest,
+                                         float* lowest, float* slope) const {
   int64_t iFirst, iLast, jFirst, jLast;
   SampleSpan(column, width, tileSize, heights.inverseCellSize, &iFirst, &iLast);
   SampleSpan(row, depth, tileSize, heights.inverseCellSize, &jFirst, &jLast);
@@ -128,6 +130,11 @@ void terTileFieldClass::DetailedRangeOf(int column, int row, const terHeightFiel
     if (high < 0.0f) high = 0.0f;
     if (low > 0.0f) low = 0.0f;
   }
+  // Across a triangle of a cell the base changes by at most the largest step along each axis a
+  // cell; the detail by its grid's slope, and where it is faded also by its size times the
+  // fading's slope (2.5 a tile along each axis).
+  double rise = 1.5 * heights.SteepestStep(iFirst, iLast, jFirst, jLast) * heights.inverseCellSize;
+  const double fading = 1.5 * 2.5 * inverseTileSize;
   const terTileRecord& tile = records[row * width + column];
   const bool weighted = tile.edgeFlags != 0;
   const terDetailGridClass* own = nullptr;
@@ -138,14 +145,20 @@ void terTileFieldClass::DetailedRangeOf(int column, int row, const terHeightFiel
     if (materials.Material(tile.material, &material) && terHeightMapImage(material) >= 0)
       own = heights.GridForMode(static_cast<unsigned>(terHeightMapImage(material)) + 2);
   }
+  auto add = [&](const terDetailGridClass& grid, bool faded) {
+    terAddDetailSpan(grid.lowestValue, grid.highestValue, faded, &high, &low);
+    const double size = std::fmax(std::fabs(grid.lowestValue), std::fabs(grid.highestValue));
+    rise += grid.steepestSlope + (faded ? size * fading : 0.0);
+  };
   if (tile.detailMode != terDetailNone) {
-    if (own) terAddDetailSpan(own->lowestValue, own->highestValue, weighted, &high, &low);
+    if (own) add(*own, weighted);
     // Noise borrowed from noise neighbours, faded in by the noise weight.
     const terDetailGridClass* noise = heights.GridForMode(terDetailNoise);
-    if ((tile.edgeFlags & 0xFF00u) && noise) terAddDetailSpan(noise->lowestValue, noise->highestValue, true, &high, &low);
+    if ((tile.edgeFlags & 0xFF00u) && noise) add(*noise, true);
   }
   *highest = high;
   *lowest = low;
+  *slope = static_cast<float>(rise * 1.0009765625);  // a little over, for the rounding of the sums
 }
 
 int terTileFieldClass::Build(int levels, float detailScale, const terHeightFieldClass& heights,
@@ -157,7 +170,9 @@ int terTileFieldClass::Build(int levels, float detailScale, const terHeightField
   if (detailScale > 0.0f && !CheckMaterials(materials)) return 0;
   if (!ranges) {
     ranges = static_cast<float*>(AllocateElements(width * depth, 2 * sizeof(float)));
-    if (!ranges) {
+    slopes = static_cast<float*>(AllocateElements(width * depth, sizeof(float)));
+    if (!ranges || !slopes) {
+      ReleaseRanges();
       LogError(u"Unable to allocate memory for tile height ranges (size %d x %d)!", width, depth);
       return 0;
     }
@@ -167,7 +182,7 @@ int terTileFieldClass::Build(int levels, float detailScale, const terHeightField
     for (int column = 0; column < width; ++column) {
       const int k = row * width + column;
       records[k].edgeFlags = static_cast<uint16_t>(EdgeFlagsOf(column, row));
-      DetailedRangeOf(column, row, heights, materials, &ranges[2 * k], &ranges[2 * k + 1]);
+      DetailedBoundsOf(column, row, heights, materials, &ranges[2 * k], &ranges[2 * k + 1], &slopes[k]);
     }
   surfaceHighest = ranges[0];
   surfaceLowest = ranges[1];

@@ -174,6 +174,59 @@ TEST_F(terSurfacePropertyTest, LineOfSightAndIntersectionAgreeAndContactsLieOnTh
   RecordProperty("missed", missedCount);
 }
 
+// Stage 3 skips tested points whose side is certain (by a range, by the samples, or by how fast
+// the ground can rise); it must answer exactly as the plain march that compares every tested
+// point t = k dt with the detailed height, and find its contact between the same two points.
+TEST_F(terSurfacePropertyTest, StageThreeAnswersAsThePlainMarch) {
+  terTerrainSurfaceClass surface = Surface();
+  auto side = [&](const double* p) { return surface.DetailedHeightAt(p[0], p[1]) < p[2] ? 0 : 1; };
+  // The march from b: 1 with the parameters of the last point on b's side and the first beyond.
+  auto march = [&](const double* a, const double* b, double* before, double* beyond) {
+    const int sideB = side(b);
+    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    *before = *beyond = 0.0;
+    double dt = 0.0;
+    if (!(std::fabs(d[0]) <= Step() && std::fabs(d[1]) <= Step()) && utlApproximateLength(d) > Step())
+      dt = Step() / utlApproximateLength(d);
+    for (double k = 1.0; dt > 0.0 && k * dt < 1.0; k += 1.0) {
+      const double p[3] = {b[0] + d[0] * (k * dt), b[1] + d[1] * (k * dt), b[2] + d[2] * (k * dt)};
+      if (side(p) != sideB) {
+        *beyond = k * dt;
+        return 1;
+      }
+      *before = k * dt;
+    }
+    *beyond = 1.0;
+    return side(a) != sideB ? 1 : 0;
+  };
+  std::uniform_real_distribution<double> lean(-0.02, 0.02);
+  int crossings = 0;
+  for (int n = 0; n < 3000; ++n) {
+    double a[3], b[3];
+    Segment(surface, a, b);
+    // Half of them lean into the ground, so that both ends may lie on either side.
+    if (n % 2) a[2] -= 40.0 + 600.0 * std::fabs(lean(generator));
+    double before, beyond;
+    const int crosses = march(a, b, &before, &beyond);
+    crossings += crosses;
+    ASSERT_EQ(surface.SegmentClear(a, b), crosses ? 0 : 1) << "segment " << n;
+    terHitRecord hit = {7, 0, {0.0, 0.0, 0.0}};
+    ASSERT_EQ(surface.SegmentHit(a, b, &hit), crosses ? 0 : 1) << "segment " << n;
+    if (!crosses) {
+      ASSERT_EQ(hit.noContact, 7);
+      continue;
+    }
+    // The contact's parameter from b lies between the two points of the march.
+    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    const double ground = d[0] * d[0] + d[1] * d[1];
+    const double t = ground > 0.0 ? ((hit.point[0] - b[0]) * d[0] + (hit.point[1] - b[1]) * d[1]) / ground : before;
+    ASSERT_GE(t, before - 1e-9) << "segment " << n;
+    ASSERT_LE(t, beyond + 1e-9) << "segment " << n;
+  }
+  EXPECT_GT(crossings, 1000);
+  EXPECT_LT(crossings, 2900);
+}
+
 TEST_F(terSurfacePropertyTest, TheNormalIsTheThirdRowOfTheFrameEverywhere) {
   terTerrainSurfaceClass surface = Surface();
   std::uniform_real_distribution<double> along(0.0, width);
