@@ -97,8 +97,10 @@ int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const te
   // 1. The graphics service, on every call (one close releases one hold).
   if (utlModule.shell) utlModule.shell->AcquireService(u"GFX", &terGraphicsService);
   // 2. The previous patch ring and its buffers are released here (patch ring release).
-  // 3. The caller's settings.
+  // 3. The caller's settings, the mesh level held to -2..4: at most 64 detail cells a tile side,
+  // so that a patch of 65 x 65 vertices and its 6 x 64 x 64 indices fit the mesh header's counts.
   if (settings) loadSettings = *settings;
+  loadSettings.meshLevel = HeldMeshLevel(loadSettings.meshLevel);
   // 4. The full load of the selected theater's terrain.
   if (!catalogue) {
     LogError(u"Unable to load terrain: there is no theater catalogue!");
@@ -125,9 +127,8 @@ int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const te
   }
   // 10. The ring recentres at the first view update.
   currentTile = lastCentreColumn = lastCentreRow = currentSampleIndex = -1;
-  // 11. The height field's detail grids are built here, before the tile field (BuildDetail of
-  // the height field with L and the tile size rounded to single).
-  if (!terrain.BuildDetail(DetailLevels(loadSettings.meshLevel))) {
+  // 11. The height field's detail grids, then the tile field's modes, flags and ranges.
+  if (!terrain.BuildDetail(DetailLevels(loadSettings.meshLevel), noise)) {
     // BuildDetail has logged why.
     UnloadTerrain();
     return 0;
@@ -137,6 +138,10 @@ int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const te
   // 13. The render mesh batches are built here: one pair per texture set, with the render mesh
   // budgets (never scaled).
   return 1;
+}
+
+int terTerrainEngineClass::HeldMeshLevel(int meshLevel) {
+  return meshLevel < -2 ? -2 : meshLevel > 4 ? 4 : meshLevel;
 }
 
 int terTerrainEngineClass::DetailLevels(int meshLevel) {
@@ -170,23 +175,27 @@ float terTerrainEngineClass::GetSampleHeight(double x, double y) {
   return terrain.Inside(x, y) ? static_cast<float>(terrain.heightField.SampleNearest(x, y)) : 0.0f;
 }
 
-float terTerrainEngineClass::GetDetailedHeight(double, double) { return 0.0f; }
+float terTerrainEngineClass::GetDetailedHeight(double x, double y) { return terrain.Surface().DetailedHeightAt(x, y); }
 
 float terTerrainEngineClass::GetTileTop(double x, double y) {
   return terrain.Inside(x, y) ? terrain.tileField.TileTopAt(x, y) : 0.0f;
 }
 
 // Normal and frame look up the tile under the point first (it becomes the tile field's current
-// tile). Tiles with detail take the detailed forms of the detail grids once those are built at
-// terrain load; until then every tile answers with the base normal and frame.
+// tile): tiles with detail take the detailed forms, the others the base forms.
+int terTerrainEngineClass::TileHasDetail(double x, double y) {
+  const terTileRecord* tile = terrain.tileField.RecordAt(terrain.tileField.TileIndexAt(x, y));
+  return tile && tile->detailMode != 0;
+}
+
 void terTerrainEngineClass::GetNormal(double x, double y, float* normal) {
   if (!normal) return;
   if (!terrain.Inside(x, y)) {
     CopyFloats(normal, upNormal, 3);
     return;
   }
-  terrain.tileField.TileIndexAt(x, y);
-  terrain.heightField.NormalAt(x, y, normal);
+  if (TileHasDetail(x, y)) terrain.Surface().DetailedNormalAt(x, y, normal);
+  else terrain.heightField.NormalAt(x, y, normal);
 }
 
 void terTerrainEngineClass::GetFrame(double x, double y, float* frame) {
@@ -195,11 +204,11 @@ void terTerrainEngineClass::GetFrame(double x, double y, float* frame) {
     CopyFloats(frame, identityFrame, 9);
     return;
   }
-  terrain.tileField.TileIndexAt(x, y);
-  terrain.heightField.FrameAt(x, y, frame);
+  if (TileHasDetail(x, y)) terrain.Surface().DetailedFrameAt(x, y, frame);
+  else terrain.heightField.FrameAt(x, y, frame);
 }
 
-int terTerrainEngineClass::IsWater(double, double) { return 0; }
+int terTerrainEngineClass::IsWater(double x, double y) { return terrain.WaterAt(x, y); }
 
 float terTerrainEngineClass::GetGroundHeight(double x, double y) { return GetBaseHeight(x, y); }
 
@@ -239,14 +248,13 @@ int terTerrainEngineClass::GetTextureCount() { return terrain.textureList.Count(
 
 // --- Segment queries (33, 34) ------------------------------------------------------------------
 
-int terTerrainEngineClass::IntersectSegment(const double*, const double* b, terHitRecord* hit) {
-  if (!hit) return 0;
-  hit->noContact = 0;
-  for (int i = 0; i < 3; ++i) hit->point[i] = b ? b[i] : 0.0;
-  return 0;
+int terTerrainEngineClass::IntersectSegment(const double* a, const double* b, terHitRecord* hit) {
+  return terrain.Surface().IntersectSegment(a, b, hit);
 }
 
-int terTerrainEngineClass::IsLineOfSightClear(const double*, const double*) { return 0; }
+int terTerrainEngineClass::IsLineOfSightClear(const double* a, const double* b) {
+  return terrain.Surface().IsLineOfSightClear(a, b);
+}
 
 // --- Reference frame (37, 38) ------------------------------------------------------------------
 
@@ -296,7 +304,7 @@ int terTerrainEngineClass::GenerateTerrain(float width, float depth, float cellS
   return terrain.Generate(noise, width, depth, cellSize, heightScale, frequency);
 }
 
-void terTerrainEngineClass::RefineHeightField() { terrain.heightField.Refine(); }
+void terTerrainEngineClass::RefineHeightField() { terrain.RefineHeightField(); }
 
 int terTerrainEngineClass::SetHeightField(int width, int depth, float cellSize, float detailScale,
                                           const uint16_t* samples) {

@@ -32,6 +32,8 @@ class terTerrainEngineClass : public terITerrainEngineClass {
   // L, the detail cells along a tile side for a mesh level q: 2^(q + 2), or 1 when q + 2 <= 0
   // (at most 2^30, the largest power of two a signed 32-bit count holds).
   static int DetailLevels(int meshLevel);
+  // The mesh level a load works with: held to -2..4 (L from 1 to 64).
+  static int HeldMeshLevel(int meshLevel);
 
   void LoadCatalogue() override;
   void ClearCatalogue() override;
@@ -129,6 +131,10 @@ class terTerrainEngineClass : public terITerrainEngineClass {
   int viewerAboveNearRange = 0;
   int viewerBelowVisibility = 0;
   int drawAllSectors = 0;
+
+ private:
+  // 1 when the tile under an inside point carries detail (it becomes the current tile).
+  int TileHasDetail(double x, double y);
 };
 
 // The engine between its initialisation and its shutdown; null otherwise.

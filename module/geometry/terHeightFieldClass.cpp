@@ -8,7 +8,12 @@
 #include "utlLog.h"
 #include "utlModule.h"
 
-terHeightFieldClass::~terHeightFieldClass() { Reset(); }
+// The engine's field is destroyed at module unload, after the host's free-all took back every
+// block: without the memory service there is nothing left to free, and the image grids' objects
+// must not be read.
+terHeightFieldClass::~terHeightFieldClass() {
+  if (utlMemory()) Reset();
+}
 
 double terHeightFieldClass::SampleNearest(double x, double y) const {
   if (!samples) return 0.0;

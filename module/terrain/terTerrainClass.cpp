@@ -76,8 +76,9 @@ void terTerrainClass::SetUpTextures(gfxIGraphicsClass* graphics, const terTheate
 
 void terTerrainClass::CloseDataFile() { utlDeleteObject(dataFile); }
 
-int terTerrainClass::BuildDetail(int levels) {
-  // The detail grids of the height field are built here first, with the same L.
+int terTerrainClass::BuildDetail(int levels, const terNoiseClass& noise) {
+  // A grid that could not be built stays empty; the ranges then bound what the others add.
+  heightField.BuildDetail(levels, static_cast<float>(tileField.tileSize), noise, textureList, textureList);
   return tileField.Build(levels, heightField.detailScale, heightField, textureList);
 }
 
@@ -99,9 +100,15 @@ int terTerrainClass::Generate(const terNoiseClass& noise, float width, float dep
 int terTerrainClass::ReplaceHeightField(int width, int depth, float cellSize, float detailScale,
                                         const uint16_t* samples) {
   const int created = heightField.CreateFromSamples(width, depth, cellSize, detailScale, samples);
+  tileField.ReleaseRanges();
   loaded = 1;
   UpdateExtents();
   return created;
+}
+
+void terTerrainClass::RefineHeightField() {
+  heightField.Refine();
+  tileField.ReleaseRanges();
 }
 
 int terTerrainClass::ReplaceTileField(int width, int depth, float tileSize, const terTileRecord* records) {

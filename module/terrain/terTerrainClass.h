@@ -21,6 +21,7 @@
 
 #include "terHeightFieldClass.h"
 #include "terRecords.h"
+#include "terTerrainSurfaceClass.h"
 #include "terTheaterRecords.h"
 #include "terTextureListClass.h"
 #include "terTileFieldClass.h"
@@ -98,9 +99,19 @@ class terTerrainClass {
   void SetUpTextures(gfxIGraphicsClass* graphics, const terTheaterInfo* theater, const terSeasonInfo* season,
                      const terLoadSettings& settings);
   void CloseDataFile();
-  // Builds the tile field's detail modes, neighbour flags and height ranges for L detail cells
-  // per tile side. 1 on success; 0 (logged) when the tile field cannot be built.
-  int BuildDetail(int levels);
+  // Builds the height field's detail grids (the noise grid from the table, one grid per
+  // height-map image of the texture list) and then the tile field's detail modes, neighbour
+  // flags and height ranges, for L detail cells per tile side. 1 on success; 0 (logged) when the
+  // tile field cannot be built. Grids whose blocks could not be had stay empty (logged): their
+  // tiles answer as without detail.
+  int BuildDetail(int levels, const terNoiseClass& noise);
+
+  // ---- Queries ---------------------------------------------------------------------------------
+
+  // The ground as the detailed height, normal, frame and segment queries see it.
+  terTerrainSurfaceClass Surface() { return terTerrainSurfaceClass(heightField, tileField, terrainWidth, terrainDepth); }
+  // Nonzero when the point is water (terTerrainWater.cpp); 0 outside the terrain.
+  int WaterAt(double x, double y);
 
   // ---- Terrains made from the caller's data --------------------------------------------------
   // Each replaces one or both fields (not the texture list) and sets the loaded flag, also when a
@@ -112,7 +123,10 @@ class terTerrainClass {
   int Generate(const terNoiseClass& noise, float width, float depth, float cellSize, float heightScale,
                float frequency);
   // Copies of the caller's samples or records; 1 when the copy was made.
+  // A new height field also drops the tile field's ranges, which bounded the old one's surface.
   int ReplaceHeightField(int width, int depth, float cellSize, float detailScale, const uint16_t* samples);
+  // The height field's refinement; the tile field's ranges are dropped as for a new field.
+  void RefineHeightField();
   int ReplaceTileField(int width, int depth, float tileSize, const terTileRecord* records);
 
   // The extents from the height field: width x cellSize by depth x cellSize in single precision;

@@ -65,6 +65,16 @@ int terTextureListClass::Material(int index, terTileMaterial* material) const {
   return 1;
 }
 
+int terTextureListClass::DetailImageLoaded(int image) const {
+  const terHotSpotImageClass* picture = detailImages.At(image);
+  return picture && picture->pixels ? 1 : 0;
+}
+
+int terTextureListClass::DetailImageSample(int image, float s, float t) const {
+  const terHotSpotImageClass* picture = detailImages.At(image);
+  return picture ? picture->SampleAt(s, t) : -1;
+}
+
 void terTextureListClass::MarkUsed(int index) {
   if (terTextureSet* set = sets.At(index)) set->used = 1;
 }

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "gfxMaterialRecord.h"
+#include "terDetailImageSource.h"
 #include "terTileMaterialSource.h"
 #include "terTileObjectEntry.h"
 #include "utlBlockArrayClass.h"
@@ -68,7 +69,7 @@ struct terTextureSetUpSettings {
   float heightFieldDetailScale;  // the default "HeightMapScale"
 };
 
-class terTextureListClass : public terTileMaterialSourceClass {
+class terTextureListClass : public terTileMaterialSourceClass, public terDetailImageSourceClass {
  public:
   // The members free only their own blocks when the list is destroyed: the engine is destroyed
   // at module unload, after the host has taken back every block of the module.
@@ -105,6 +106,11 @@ class terTextureListClass : public terTileMaterialSourceClass {
   int MaterialCount() const override { return Count(); }
   int Material(int index, terTileMaterial* material) const override;
   void MarkUsed(int index) override;
+
+  // The detail build's view of the height-map images; an image that did not load holds no pixels.
+  int DetailImageCount() const override { return detailImages.Count(); }
+  int DetailImageLoaded(int image) const override;
+  int DetailImageSample(int image, float s, float t) const override;
 
   int32_t setUp = 0;                                      // 1 after the full set-up
   utlBlockArrayClass<terTextureSet> sets;

@@ -103,8 +103,8 @@ TEST_F(TerrainLoadTest, ATheaterInsideItsCatalogueFileLoadsAndAnswers) {
   // The tile field was built: material 5 became 0, the rock tile has height-map detail with its
   // set's first (and only) height map, the water set's tile without a height map none, and the
   // tile tops bound the ground each tile's points can reach: the samples one beyond the tile
-  // (to the grid's edge for the last column and row), plus what the tile's detail grid can add,
-  // which is nothing while the load builds no detail grids.
+  // (to the grid's edge for the last column and row), plus what the tile's detail grid can add:
+  // nothing on the water set's tile, which has no detail; above the detailed ground elsewhere.
   const terTileRecord* tiles = Call<terTileRecord*>(48);
   ASSERT_NE(tiles, nullptr);
   EXPECT_EQ(tiles[3].material, 0);
@@ -112,10 +112,19 @@ TEST_F(TerrainLoadTest, ATheaterInsideItsCatalogueFileLoadsAndAnswers) {
   EXPECT_EQ(tiles[2].detailMode, 0);
   EXPECT_EQ(tiles[3].detailMode, 1);
   EXPECT_EQ(tiles[2].spare, 13u);
-  EXPECT_EQ(Call<float>(18, 10.0, 10.0), 100.0f + 10 * 5 + 5);
-  EXPECT_EQ(Call<float>(18, 110.0, 10.0), 100.0f + 10 * 7 + 5);
   EXPECT_EQ(Call<float>(18, 10.0, 110.0), 100.0f + 10 * 5 + 7);
-  EXPECT_EQ(Call<float>(18, 110.0, 110.0), 100.0f + 10 * 7 + 7);
+  EXPECT_GT(Call<float>(18, 10.0, 10.0), 100.0f + 10 * 5 + 5);
+  EXPECT_GT(Call<float>(18, 110.0, 10.0), 100.0f + 10 * 7 + 5);
+  EXPECT_GT(Call<float>(18, 110.0, 110.0), 100.0f + 10 * 7 + 7);
+  for (double y = 0.5; y < 200.0; y += 7.0)
+    for (double x = 0.5; x < 200.0; x += 7.0) {
+      const float detailed = Call<float>(17, x, y);
+      EXPECT_LE(detailed, Call<float>(18, x, y)) << x << ", " << y;
+      // The base and the detail differ only where the tile has detail.
+      if (x < 100.0 && y >= 100.0) {
+        EXPECT_EQ(detailed, Call<float>(15, x, y)) << x << ", " << y;
+      }
+    }
 
   const std::vector<terLogEntry>& log = terLogCapture::Entries();
   ASSERT_FALSE(log.empty());

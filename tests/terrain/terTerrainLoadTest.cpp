@@ -278,12 +278,18 @@ TEST_F(terTerrainLoadTest, TheLoadOperationBuildsTheTileFieldWithTheMeshLevelsCe
   Select("Delta");
   const struct {
     int meshLevel, levels;
-  } cases[] = {{0, 4}, {1, 8}, {3, 32}, {-1, 2}, {-2, 1}, {-50, 1}};
+    int held;
+  } cases[] = {{0, 4, 0}, {1, 8, 1}, {3, 32, 3}, {-1, 2, -1}, {-2, 1, -2}, {-50, 1, -2}, {4, 64, 4}, {5, 64, 4},
+               {INT_MAX, 64, 4}};
   for (const auto& c : cases) {
     engine.currentTile = engine.currentSampleIndex = 7;
     ASSERT_EQ(LoadOperation(c.meshLevel, 3), 1) << c.meshLevel;
     EXPECT_EQ(terrain.tileField.samplingStep, 10.0 * 0.5 / c.levels) << c.meshLevel;
-    EXPECT_EQ(engine.loadSettings.meshLevel, c.meshLevel);
+    EXPECT_EQ(engine.loadSettings.meshLevel, c.held);
+    // The detail grids were built before the tile field, with the same L.
+    EXPECT_EQ(terrain.heightField.levels, static_cast<float>(c.levels));
+    EXPECT_EQ(terrain.heightField.detailCellSize, 20.0f / static_cast<float>(c.levels));
+    EXPECT_EQ(terrain.heightField.noiseGrid.stride, c.levels + 3);
     EXPECT_EQ(engine.objectRadius, 3);
     EXPECT_EQ(engine.currentTile, -1);
     EXPECT_EQ(engine.currentSampleIndex, -1);
@@ -293,9 +299,11 @@ TEST_F(terTerrainLoadTest, TheLoadOperationBuildsTheTileFieldWithTheMeshLevelsCe
     EXPECT_EQ(terrain.dataFile, nullptr);
     EXPECT_NE(terrain.tileField.ranges, nullptr);
     EXPECT_EQ(terrain.tileField.records[0].detailMode, 1);
-    // The tile top bounds what the tile's detail grid can add: nothing while the load builds
-    // no detail grids.
-    EXPECT_EQ(terrain.tileField.TileTopAt(5.0, 5.0), 100.0f);
+    // The tile top bounds what the tile's noise grid can add (at most the detail scale).
+    const float noiseHighest = terrain.heightField.noiseGrid.highestValue;
+    EXPECT_GT(noiseHighest, 0.0f);
+    EXPECT_LE(noiseHighest, 2.0f);
+    EXPECT_EQ(terrain.tileField.TileTopAt(5.0, 5.0), 100.0f + noiseHighest);
   }
 }
 
