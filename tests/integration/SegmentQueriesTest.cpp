@@ -1,0 +1,217 @@
+// The point and segment queries of a terrain loaded through the real module (operation 12, with
+// its detail build from the theater's height-map images): a rough field whose tiles carry noise,
+// steep height-map detail (any pixel next to any) and mild height-map detail, checked for the
+// agreement of line of sight, intersection and detailed height on 10^5 random segments; hostile
+// segments; the intersection from outside the terrain; the water test by the set.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "imgTestFiles.h"
+#include "terFieldFiles.h"
+#include "terModuleFixture.h"
+#include "terSegmentConsistency.h"
+#include "terSlotCall.h"
+#include "terTestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int samplesPerSide = 129;  // 32 x 32 tiles of 4 cells of 30
+constexpr int tilesPerSide = 32;
+constexpr int levels = 16;           // mesh level 2
+
+// An 8-bit height-map image of the size, pixel(x, y) each.
+template <class Pixel>
+std::string HeightMap(int size, Pixel pixel) {
+  imgBitmapLayout layout;
+  layout.width = layout.height = size;
+  layout.bitCount = 8;
+  const int rowSize = (size + 3) / 4 * 4;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < rowSize; ++x) layout.rows.push_back(x < size ? pixel(x, y) : 0);
+  const imgBytes bytes = imgMakeBitmap(layout);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class SegmentQueriesTest : public terModuleFixture {
+ protected:
+  fs::path root;
+  const terLoadSettings settings = {6000.0f, 2, 3, 1, 0, 1, 2, 0};
+  const terDate date = {2026, 6, 21};
+
+  void SetUp() override {
+    terModuleFixture::SetUp();
+    root = terMakeTemporaryDirectory("SegmentQueriesTest");
+    ASSERT_FALSE(root.empty());
+    fs::create_directories(root / "theaters");
+    std::mt19937 roughness(7);
+    std::uniform_int_distribution<int> jitter(0, 40);
+    std::vector<uint16_t> samples;
+    for (int j = 0; j < samplesPerSide; ++j)
+      for (int i = 0; i < samplesPerSide; ++i)
+        samples.push_back(static_cast<uint16_t>(2000 + 800 * std::sin(i / 9.0) * std::cos(j / 7.0) +
+                                                300 * std::sin(i / 3.1 + j / 4.3) + jitter(roughness)));
+    // Sets: 0 noise, 1 steep height map, 2 mild height map, 3 water everywhere without detail.
+    std::mt19937 layout(5);
+    std::uniform_int_distribution<int> kind(0, 19), turn(0, 3);
+    std::vector<terTileRecord> tiles;
+    for (int k = 0; k < tilesPerSide * tilesPerSide; ++k) {
+      const int which = kind(layout);
+      const uint16_t orientation = static_cast<uint16_t>(turn(layout));
+      const uint16_t material = which < 8 ? 0 : which < 14 ? 1 : which < 17 ? 2 : 3;
+      tiles.push_back({material, orientation, static_cast<uint16_t>(material == 0 ? 1 : material < 3 ? 2 : 0), 0, 0});
+    }
+    std::mt19937 pixels(11);
+    std::uniform_int_distribution<int> anyPixel(0, 255);
+    ASSERT_TRUE(terWriteZip(
+        root / "catalogue" / "Crags.CAT",
+        {{"Crags/Crags.INI", terAnsiText({"[Terrain]", "TerrainFullName=Crags", "DataFile=CragsData.ini"})},
+         {"Crags/CragsData.ini",
+          terUtf16Text({"[HeightField]", "DetailScale=6", "DetailFrequency=0.37", "[Texture001]", "Filename=grass.tga",
+                        "[Texture002]", "Filename=rock.tga", "HeightMap=steep.bmp", "HeightMapScale=40",
+                        "[Texture003]", "Filename=scree.tga", "HeightMap=mild.bmp", "HeightMapScale=12",
+                        "[Texture004]", "Filename=sea.tga", "HasWater=2", "[NormalTextureMaterial]",
+                        "NumTextureStages=1", "[WaterTextureMaterial]", "[SolidObjectTextureMaterial]",
+                        "[AlphaObjectTextureMaterial]"})},
+         {"Crags/steep.bmp", HeightMap(16, [&](int, int) { return static_cast<uint8_t>(anyPixel(pixels)); })},
+         {"Crags/mild.bmp", HeightMap(8, [](int x, int y) { return static_cast<uint8_t>(64 + 8 * x + 4 * y); })},
+         {"Crags/Crags.HFD", terHeightFieldBytes(samplesPerSide, samplesPerSide, 30.0, samples)},
+         {"Crags/Crags.TFD", terTileFieldBytes(tilesPerSide, tilesPerSide, 120.0, tiles)}}));
+    const std::u16string catalogue = terModulePath(root / "catalogue");
+    const std::u16string theaters = terModulePath(root / "theaters");
+    Call<void>(2, catalogue.c_str(), theaters.c_str());
+    Call<void>(0);
+    ASSERT_EQ(Call<int>(9, u"crags"), 1);
+    ASSERT_EQ(Call<int>(12, &settings, &date), 1);
+  }
+  void TearDown() override {
+    Call<void>(13);
+    terModuleFixture::TearDown();
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  template <class Result, class... Arguments>
+  Result Call(int slot, Arguments... arguments) {
+    return terCallSlot<Result>(module.Engine(), slot, arguments...);
+  }
+};
+
+TEST_F(SegmentQueriesTest, SegmentsAgreeWithEachOtherAndWithTheDetailedHeightOverSteepDetail) {
+  const terSegmentConsistency report = terCheckSegmentConsistency(module.Engine(), levels, 100000, 8, 20261223);
+  EXPECT_EQ(report.segments, 100000);
+  EXPECT_GT(report.clear, 20000);
+  EXPECT_GT(report.contacts, 40000);
+  // Ground narrower than the tested spacing standing above a segment is rare.
+  EXPECT_LT(report.narrowDips, report.finelyMarched / 100);
+  RecordProperty("walls", report.walls);
+  RecordProperty("narrowDips", report.narrowDips);
+}
+
+TEST_F(SegmentQueriesTest, TheDetailBuiltAtLoadShapesTheGround) {
+  // Somewhere on the steep tiles the detailed height stands well away from the base.
+  double largest = 0.0;
+  for (double y = 1.0; y < 3870.0; y += 13.0)
+    for (double x = 1.0; x < 3870.0; x += 13.0)
+      largest = std::fmax(largest, std::fabs(Call<float>(17, x, y) - Call<float>(15, x, y)));
+  EXPECT_GT(largest, 20.0);
+  EXPECT_LE(largest, 0.75 * 40.0 + 0.01);
+}
+
+TEST_F(SegmentQueriesTest, HostileSegmentsAnswerWithinABound) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double high = 1e9;
+  const struct {
+    double a[3], b[3];
+    int clear;  // line of sight; -1: either answer
+  } cases[] = {
+      {{nan, 100.0, 3000.0}, {200.0, 100.0, 3000.0}, 0},
+      {{100.0, 100.0, 3000.0}, {200.0, nan, 3000.0}, 0},
+      {{100.0, 100.0, nan}, {200.0, 100.0, 3000.0}, 0},
+      {{100.0, 100.0, inf}, {200.0, 100.0, 3000.0}, 0},
+      {{inf, 100.0, 3000.0}, {200.0, 100.0, 3000.0}, 0},
+      {{100.0, 100.0, 2600.0}, {100.0, 100.0, 2600.0}, -1},   // zero length
+      {{100.0, 100.0, 5000.0}, {100.0, 100.0, -5000.0}, 0},   // vertical, through the ground
+      {{100.0, 100.0, high}, {3800.0, 3800.0, -high}, 0},     // 10^9 high and low
+      {{-high, 100.0, 3000.0}, {high, 100.0, 3000.0}, 0},     // 10^9 long, ends far outside
+      {{1.0, 1.0, 2500.0}, {3869.0, 3869.0, 2550.0}, -1},     // across the whole field
+      {{1.0, 1.0, 2300.0 - high}, {3869.0, 3869.0, 2300.0 + high}, 0},
+  };
+  for (const auto& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const int clear = Call<int>(34, c.a, c.b);
+    terHitRecord hit = {7, 0, {0.0, 0.0, 0.0}};
+    const int noContact = Call<int>(33, c.a, c.b, &hit);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (c.clear >= 0) {
+      EXPECT_EQ(clear, c.clear) << c.a[0] << " " << c.a[2];
+    }
+    EXPECT_TRUE(noContact == 0 || noContact == 1);
+    EXPECT_EQ(hit.noContact, noContact == 1 ? 1 : 0);
+    // Bounded: a segment takes at most 2^26 tested points (a generous wall-clock bound).
+    EXPECT_LT(seconds, 60.0);
+  }
+}
+
+TEST_F(SegmentQueriesTest, FromOutsideTheContactIsWhereTheSegmentEntersTheTerrain) {
+  const double width = Call<float>(25);
+  const struct {
+    double a[3], b[3], point[3];
+  } cases[] = {
+      {{10.0, 50.0, 100.0}, {-10.0, 50.0, 100.0}, {0.0, 50.0, 100.0}},
+      {{width - 10.0, 50.0, 300.0}, {width + 10.0, 50.0, 100.0}, {width, 50.0, 200.0}},
+      // Followed from b, the segment never meets the column: the point stays b.
+      {{-10.0, 50.0, 100.0}, {-20.0, 60.0, 100.0}, {-20.0, 60.0, 100.0}},
+      // b inside, a outside: the column is met at b.
+      {{-10.0, 50.0, 100.0}, {10.0, 50.0, 100.0}, {10.0, 50.0, 100.0}},
+  };
+  for (const auto& c : cases) {
+    terHitRecord hit = {7, 0, {0.0, 0.0, 0.0}};
+    EXPECT_EQ(Call<int>(33, c.a, c.b, &hit), 0);
+    EXPECT_EQ(hit.noContact, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(hit.point[i], c.point[i], 1e-3) << c.b[0] << " " << i;
+    EXPECT_EQ(Call<int>(34, c.a, c.b), 0);
+  }
+}
+
+TEST_F(SegmentQueriesTest, WaterIsWhereTheSetSaysAndTheNormalFollowsTheDetail) {
+  const terTileRecord* tiles = Call<terTileRecord*>(48);
+  ASSERT_NE(tiles, nullptr);
+  const double tileSize = Call<double>(32);
+  const float d = static_cast<float>(tileSize) / levels;  // one detail cell
+  int seaTiles = 0, detailTiles = 0;
+  for (int k = 0; k < tilesPerSide * tilesPerSide; ++k) {
+    const float x = static_cast<float>((k % tilesPerSide + 0.5) * tileSize);
+    const float y = static_cast<float>((k / tilesPerSide + 0.3) * tileSize);
+    // Set 3 is water everywhere; set 0 has neither a water image nor a height map.
+    if (tiles[k].material == 3) {
+      EXPECT_EQ(Call<int>(35, double{x}, double{y}), 1) << k;
+      ++seaTiles;
+    } else if (tiles[k].material == 0) {
+      EXPECT_EQ(Call<int>(35, double{x}, double{y}), 0) << k;
+    }
+    if (tiles[k].detailMode == 0) continue;
+    // On tiles with detail the normal is that of the detailed heights one cell to either side.
+    ++detailTiles;
+    auto h = [&](float px, float py) { return Call<float>(17, double{px}, double{py}); };
+    float expected[3] = {h(x - d, y) - h(x + d, y), h(x, y - d) - h(x, y + d), 2.0f * d};
+    const float length = std::sqrt(expected[0] * expected[0] + expected[1] * expected[1] + expected[2] * expected[2]);
+    float normal[3];
+    Call<void>(19, double{x}, double{y}, normal);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(normal[i], expected[i] / length, 1e-5f) << k;
+  }
+  EXPECT_GT(seaTiles, 50);
+  EXPECT_GT(detailTiles, 500);
+}
+
+}  // namespace
