@@ -2,7 +2,6 @@
 // frame), or at every point of a file of "x,y" lines.
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolBatch.h"
 #include "toolFields.h"
 #include "toolJson.h"
 #include "toolText.h"
@@ -100,125 +100,12 @@ int RunPoint(const toolArguments& arguments, const toolFieldSource& source) {
   return 0;
 }
 
-// Lines of a file through one large buffer: no allocation per line.
-class toolLineReader {
- public:
-  explicit toolLineReader(std::FILE* file) : file_(file), buffer_(1 << 20) {}
-
-  // The next line without its line end; false at the end of the file. A line longer than the
-  // buffer sets TooLong().
-  bool Next(std::string_view* line) {
-    for (;;) {
-      const char* newline = static_cast<const char*>(std::memchr(buffer_.data() + begin_, '\n', end_ - begin_));
-      if (newline) {
-        *line = std::string_view(buffer_.data() + begin_, static_cast<size_t>(newline - (buffer_.data() + begin_)));
-        begin_ = static_cast<size_t>(newline - buffer_.data()) + 1;
-        return true;
-      }
-      if (atEnd_) {
-        if (begin_ == end_) return false;
-        *line = std::string_view(buffer_.data() + begin_, end_ - begin_);
-        begin_ = end_;
-        return true;
-      }
-      if (begin_ == 0 && end_ == buffer_.size()) {
-        tooLong_ = true;
-        return false;
-      }
-      // Keep the unfinished line, then fill the rest of the buffer.
-      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-      end_ -= begin_;
-      begin_ = 0;
-      const size_t read = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
-      end_ += read;
-      if (read == 0) atEnd_ = true;
-    }
-  }
-  bool TooLong() const { return tooLong_; }
-  bool Failed() const { return std::ferror(file_) != 0; }
-
- private:
-  std::FILE* file_;
-  std::vector<char> buffer_;
-  size_t begin_ = 0, end_ = 0;
-  bool atEnd_ = false;
-  bool tooLong_ = false;
-};
-
-// Output through one large buffer.
-class toolLineWriter {
- public:
-  toolLineWriter() : buffer_(1 << 20) {}
-  ~toolLineWriter() { Flush(); }
-
-  void Append(std::string_view text) {
-    if (used_ + text.size() > buffer_.size()) Flush();
-    std::memcpy(buffer_.data() + used_, text.data(), text.size());
-    used_ += text.size();
-  }
-  void Append(float value) {
-    if (used_ + 32 > buffer_.size()) Flush();
-    used_ = static_cast<size_t>(std::to_chars(buffer_.data() + used_, buffer_.data() + buffer_.size(), value).ptr -
-                                buffer_.data());
-  }
-  void Flush() {
-    if (used_ && std::fwrite(buffer_.data(), 1, used_, stdout) != used_) failed_ = true;
-    used_ = 0;
-  }
-  bool Failed() const { return failed_; }
-
- private:
-  std::vector<char> buffer_;
-  size_t used_ = 0;
-  bool failed_ = false;
-};
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
-
-// A whole coordinate as a finite number.
-bool ParseCoordinate(std::string_view text, double* value) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;
-  const auto [end, error] = std::from_chars(first, last, *value);
-  return first != last && error == std::errc() && end == last && std::isfinite(*value);
-}
-
-// A line of the input as it can be shown on one terminal line: printable ASCII as it is, every
-// other byte as \xHH, cut after 60 characters.
-std::string Printable(std::string_view line) {
-  constexpr size_t shown = 60;
-  std::string out;
-  for (size_t i = 0; i < line.size() && i < shown; ++i) {
-    const unsigned char c = static_cast<unsigned char>(line[i]);
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof(escape), "\\x%02X", c);
-      out += escape;
-    }
-  }
-  if (line.size() > shown) out += "...";
-  return out;
-}
-
 int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
   if (!arguments.Positional().empty()) return arguments.UsageError("--batch takes its points from the file, not from the command line");
   if (arguments.Has("json")) return arguments.UsageError("--json is not available with --batch");
   const std::string path = arguments.Value("batch");
-  std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (!file) return toolFail("cannot read " + path + ": " + std::strerror(errno));
-  struct Closer {
-    std::FILE* file;
-    ~Closer() {
-      if (file != stdin) std::fclose(file);
-    }
-  } closer{file};
+  toolInputFile input(path);
+  if (!input.file) return toolFail("cannot read " + path + ": " + std::strerror(errno));
 
   toolSession session;
   if (!session.Open(arguments)) return 1;
@@ -227,24 +114,24 @@ int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
   terITerrainEngineClass& engine = session.Engine();
 
   const std::string shownPath = path == "-" ? "standard input" : path;
-  toolLineReader reader(file);
+  toolLineReader reader(input.file);
   toolLineWriter writer;
   std::string_view line;
   long lineNumber = 0, skipped = 0;
   while (reader.Next(&line)) {
     ++lineNumber;
-    line = Trim(line);
+    line = toolTrim(line);
     if (line.empty() || line.front() == '#') continue;
     const size_t comma = line.find(',');
-    const std::string_view xText = Trim(line.substr(0, comma));
-    const std::string_view yText = comma == std::string_view::npos ? std::string_view() : Trim(line.substr(comma + 1));
+    const std::string_view xText = toolTrim(line.substr(0, comma));
+    const std::string_view yText = comma == std::string_view::npos ? std::string_view() : toolTrim(line.substr(comma + 1));
     double x, y;
-    if (comma == std::string_view::npos || !ParseCoordinate(xText, &x) || !ParseCoordinate(yText, &y)) {
+    if (comma == std::string_view::npos || !toolParseCoordinate(xText, &x) || !toolParseCoordinate(yText, &y)) {
       // The answers so far stay in order with the report.
       writer.Flush();
       std::fflush(stdout);
       std::fprintf(stderr, "terrain: %s:%ld: expected a point \"x,y\" of finite numbers, found \"%s\"; skipped\n",
-                   shownPath.c_str(), lineNumber, Printable(line).c_str());
+                   shownPath.c_str(), lineNumber, toolPrintable(line).c_str());
       ++skipped;
       continue;
     }
