@@ -64,11 +64,15 @@ TEST_F(CommandLineTest, EveryCommandRefusesMisspeltOptionsExtraWordsAndFlagsWith
       {"image convert", "a.tga " + out + ".tga", "--expand23", "--expand32", "--expand32"},
       {"image info", "a.tga", "--josn", "--json", "--json"},
       {"info", out, "--theatre", "--theater", "--json"},
+      {"intersect", "1 2 3 4 5 6 --fields " + out, "--jsno", "--json", "--json"},
+      {"los", "1 2 3 4 5 6 --fields " + out, "--feilds", "--fields", "--json"},
       {"make-demo", out, "--froce", "--force", "--force"},
+      {"query", "--batch a.csv --fields " + out, "--bacth", "--batch", "--json"},
       {"selftest", "", "--modlue", "--module", "--verbose"},
       {"theater", "Demo", "--catalog", "--catalogue", "--json"},
       {"theaters", "", "--theatres", "--theaters", "--json"},
       {"version", "", "--jsn", "--json", "--json"},
+      {"water", "1 2 --fields " + out, "--modlue", "--module", "--json"},
   };
   std::set<std::string> tested;
   for (const auto& c : commands) {

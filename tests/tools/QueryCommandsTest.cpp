@@ -1,0 +1,139 @@
+// terrain los, intersect, water and query --batch over the demo theater, run as a user runs
+// them: the single commands and the batch give the same answers, in CSV and in JSON lines, and
+// a batch reports its bad lines by number and goes on.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "terTestFiles.h"
+#include "terToolRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class QueryCommandsTest : public ::testing::Test {
+ protected:
+  static fs::path root;
+
+  static void SetUpTestSuite() {
+    root = terMakeTemporaryDirectory("QueryCommandsTest");
+    ASSERT_FALSE(root.empty());
+    const terToolResult made = terRunTool("make-demo " + (root / "demo").string());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  static std::string Theater() {
+    return " --theater Demo --catalogue " + (root / "demo" / "catalogue").string() + " --theaters " +
+           (root / "demo" / "theaters").string();
+  }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  static std::string Batch(const std::string& name, const std::string& text) {
+    const fs::path path = root / name;
+    std::ofstream(path) << text;
+    return path.string();
+  }
+};
+
+fs::path QueryCommandsTest::root;
+
+TEST_F(QueryCommandsTest, TheSingleCommandsAnswer) {
+  const terToolResult los = terRunTool("los 5000 5000 3000 6000 6000 3000" + Theater());
+  ASSERT_EQ(los.exitCode, 0) << los.err;
+  EXPECT_EQ(Lines(los.out).back(), "Line of sight: clear");
+  const terToolResult blocked = terRunTool("los 5000 5000 3000 6000 6000 -10 --json" + Theater());
+  ASSERT_EQ(blocked.exitCode, 0) << blocked.err;
+  EXPECT_EQ(blocked.out, "{\"a\": [5000, 5000, 3000], \"b\": [6000, 6000, -10], \"inside\": true, \"clear\": false}\n");
+
+  const terToolResult none = terRunTool("intersect 5000 5000 3000 6000 6000 3000" + Theater());
+  ASSERT_EQ(none.exitCode, 0) << none.err;
+  EXPECT_EQ(Lines(none.out).back(), "Contact: none");
+  const terToolResult hit = terRunTool("intersect 5000 5000 3000 6000 6000 -10" + Theater());
+  ASSERT_EQ(hit.exitCode, 0) << hit.err;
+  EXPECT_EQ(Lines(hit.out).back().rfind("Contact: (", 0), 0u) << hit.out;
+  // From outside: where the segment, followed from B, enters the terrain's column.
+  const terToolResult outside = terRunTool("intersect 10 50 100 -10 50 100 --json" + Theater());
+  ASSERT_EQ(outside.exitCode, 0) << outside.err;
+  EXPECT_EQ(outside.out,
+            "{\"a\": [10, 50, 100], \"b\": [-10, 50, 100], \"inside\": false, \"result\": 0, \"noContact\": 0, "
+            "\"contact\": false, \"point\": [0, 50, 100]}\n");
+
+  const terToolResult water = terRunTool("water -1 5 --json" + Theater());
+  ASSERT_EQ(water.exitCode, 0) << water.err;
+  EXPECT_EQ(water.out, "{\"x\": -1, \"y\": 5, \"water\": false, \"value\": 0}\n");
+  // Not numbers, or not enough: usage errors.
+  EXPECT_EQ(terRunTool("los 1 2 3 4 5" + Theater()).exitCode, 2);
+  EXPECT_EQ(terRunTool("water 1 nan" + Theater()).exitCode, 2);
+}
+
+TEST_F(QueryCommandsTest, TheBatchAnswersAsTheSingleCommandsAndReportsBadLines) {
+  // Water somewhere on the demo's sea (its mask's alpha) and not on its hills.
+  std::string queries = "# every kind\nheight,5000,5000\ndetailed, 5000 , 5000\nnormal,5000,5000\n";
+  queries += "los,5000,5000,3000,6000,6000,-10\nintersect,5000,5000,3000,6000,6000,-10\n";
+  for (int i = 0; i < 20; ++i) queries += "water," + std::to_string(80 + 500 * i) + "," + std::to_string(80 + 500 * i) + "\n";
+  queries += "\nlos,1,2,3\nfly,1,2\nheight,1,x\nheight,1,2,3\n";
+  const std::string path = Batch("queries.csv", queries);
+  const terToolResult csv = terRunTool("query --batch " + path + Theater());
+  EXPECT_EQ(csv.exitCode, 1);
+  const std::vector<std::string> lines = Lines(csv.out);
+  ASSERT_EQ(lines.size(), 25u) << csv.out;
+  EXPECT_EQ(lines[0].rfind("height,5000,5000,", 0), 0u);
+  EXPECT_EQ(lines[1].rfind("detailed,5000,5000,", 0), 0u);
+  EXPECT_EQ(lines[3], "los,5000,5000,3000,6000,6000,-10,0");
+  EXPECT_EQ(lines[4].rfind("intersect,5000,5000,3000,6000,6000,-10,0,0,", 0), 0u);
+  int water = 0;
+  for (size_t i = 5; i < 25; ++i) water += lines[i].substr(lines[i].rfind(',') + 1) != "0";
+  EXPECT_GT(water, 0);
+  EXPECT_LT(water, 20);
+  // Each bad line by its number, then the count.
+  const std::vector<std::string> errors = Lines(csv.err);
+  ASSERT_EQ(errors.size(), 5u) << csv.err;
+  EXPECT_EQ(errors[0], "terrain: " + path + ":28: expected los and 6 numbers, found \"los,1,2,3\"; skipped");
+  EXPECT_EQ(errors[1].rfind("terrain: " + path + ":29: expected a query", 0), 0u);
+  EXPECT_EQ(errors[2], "terrain: " + path + ":30: not a finite number: \"x\", found \"height,1,x\"; skipped");
+  EXPECT_EQ(errors[3].rfind("terrain: " + path + ":31: expected height and 2 numbers", 0), 0u);
+  EXPECT_EQ(errors[4], "terrain: 4 lines of " + path + " skipped");
+
+  // The single commands agree with the batch.
+  const terToolResult los = terRunTool("los 5000 5000 3000 6000 6000 -10" + Theater());
+  EXPECT_EQ(Lines(los.out).back(), "Line of sight: blocked");
+  const terToolResult hit = terRunTool("intersect 5000 5000 3000 6000 6000 -10 --json" + Theater());
+  const std::string point = lines[4].substr(std::string("intersect,5000,5000,3000,6000,6000,-10,0,0,").size());
+  std::string jsonPoint;
+  for (char c : point) jsonPoint += c == ',' ? std::string(", ") : std::string(1, c);
+  EXPECT_NE(hit.out.find("\"point\": [" + jsonPoint + "]"), std::string::npos) << hit.out << point;
+
+  // JSON lines carry the input's line numbers.
+  const terToolResult json = terRunTool("query --batch " + path + " --json" + Theater());
+  EXPECT_EQ(json.exitCode, 1);
+  const std::vector<std::string> objects = Lines(json.out);
+  ASSERT_EQ(objects.size(), 25u);
+  EXPECT_EQ(objects[0].rfind("{\"line\": 2, \"query\": \"height\", \"x\": 5000, \"y\": 5000, \"height\": ", 0), 0u);
+  EXPECT_EQ(objects[3], "{\"line\": 5, \"query\": \"los\", \"a\": [5000, 5000, 3000], \"b\": [6000, 6000, -10], \"clear\": 0}");
+  EXPECT_EQ(objects[4].rfind("{\"line\": 6, \"query\": \"intersect\", \"a\": [5000, 5000, 3000], \"b\": [6000, 6000, -10], "
+                             "\"result\": 0, \"noContact\": 0, \"point\": [" + jsonPoint + "]}", 0), 0u);
+}
+
+TEST_F(QueryCommandsTest, TheBatchReadsStandardInputAndNeedsAFile) {
+  const std::string path = Batch("one.csv", "detailed,-1,5\nwater,-1,5\n");
+  const terToolResult piped = terRunTool("query --batch -" + Theater() + " < " + path);
+  ASSERT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(piped.out, "detailed,-1,5,0\nwater,-1,5,0\n");
+  EXPECT_EQ(terRunTool("query" + Theater()).exitCode, 2);
+  EXPECT_EQ(terRunTool("query --batch " + (root / "missing.csv").string() + Theater()).exitCode, 1);
+}
+
+}  // namespace

@@ -1,0 +1,398 @@
+// terrain los, terrain intersect, terrain water: the engine's segment queries and water test for
+// one segment or point; terrain query --batch: any of the engine's point and segment queries,
+// one a line, streamed from a file to standard output.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolBatch.h"
+#include "toolFields.h"
+#include "toolJson.h"
+
+namespace {
+
+// --- One segment or point ----------------------------------------------------------------------
+
+const char* const segmentSource =
+    "Loads the height field BASE.HFD and the tile field BASE.TFD, or the installed theater NAME\n"
+    "with its terrain settings. Field files alone carry no detail grids and no tile ranges: their\n"
+    "ground is the base height and every segment is decided by stepping along it; a theater's\n"
+    "load builds both.";
+
+const char* const losDescription =
+    "Asks the engine whether the segment from A (AX, AY, AZ) to B (BX, BY, BZ) is free of the\n"
+    "ground (its detailed height), tested from B towards A at the engine's sampling step: a\n"
+    "line of sight is not symmetric where a segment grazes the ground. A segment with an end\n"
+    "outside the terrain is never clear.\n"
+    "\n";
+
+const char* const intersectDescription =
+    "Asks the engine where the segment from A (AX, AY, AZ) to B (BX, BY, BZ) first meets the\n"
+    "ground, seen from B: the contact nearest B. With an end outside the terrain the answer is\n"
+    "the point where the segment, followed from B towards A, enters the terrain's column (B\n"
+    "itself when it never does), as the engine gives it.\n"
+    "\n";
+
+const char* const waterDescription =
+    "Asks the engine whether the ground at (X, Y) is water: by the texture set of the tile\n"
+    "there (none, everywhere, or by the alpha of its water image, else where its height-map\n"
+    "detail lies below the base). The engine's answer is shown as it is: nonzero is water (a\n"
+    "water image gives its alpha byte in place, 0xAA000000). Points outside answer 0.\n"
+    "\n";
+
+const toolOptionList pointOptions = toolFieldSourceOptions() + toolJsonOption() + toolSessionOptions();
+
+// The positional words as numbers; false (after the usage error) when they are not.
+bool ReadNumbers(const toolArguments& arguments, size_t count, const char* what, double* values, int* code) {
+  const std::vector<std::string>& words = arguments.Positional();
+  if (words.size() != count) {
+    *code = arguments.UsageError(std::string(arguments.Command().name) + " needs " + what);
+    return false;
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (!toolParseNumber(words[i], &values[i])) {
+      *code = arguments.UsageError("not a finite number: " + words[i]);
+      return false;
+    }
+  return true;
+}
+
+// The session with the terrain loaded; null (after reporting) when it could not be.
+terITerrainEngineClass* OpenTerrain(toolSession& session, const toolArguments& arguments, int* code) {
+  toolFieldSource source;
+  if ((*code = toolReadFieldSource(arguments, "", &source)) != 0) return nullptr;
+  *code = 1;
+  if (!session.Open(arguments)) return nullptr;
+  std::string problem;
+  if (!toolLoadFieldSource(session, source, &problem)) {
+    toolFail(problem);
+    return nullptr;
+  }
+  *code = 0;
+  return &session.Engine();
+}
+
+toolJson JsonPoint(const double* p) { return toolJson::Array().Add(p[0]).Add(p[1]).Add(p[2]); }
+
+std::string TextPoint(const double* p) {
+  return "(" + toolNumber(p[0]) + ", " + toolNumber(p[1]) + ", " + toolNumber(p[2]) + ")";
+}
+
+bool SegmentInside(terITerrainEngineClass& engine, const double* a, const double* b) {
+  const double width = engine.GetTerrainWidth(), depth = engine.GetTerrainDepth();
+  return a[0] >= 0.0 && a[0] < width && a[1] >= 0.0 && a[1] < depth && b[0] >= 0.0 && b[0] < width && b[1] >= 0.0 &&
+         b[1] < depth;
+}
+
+int RunLineOfSight(const toolArguments& arguments) {
+  double ends[6];
+  int code = 0;
+  if (!ReadNumbers(arguments, 6, "a segment AX AY AZ BX BY BZ", ends, &code)) return code;
+  toolSession session;
+  terITerrainEngineClass* engine = OpenTerrain(session, arguments, &code);
+  if (!engine) return code;
+  const double* a = ends;
+  const double* b = ends + 3;
+  const bool inside = SegmentInside(*engine, a, b);
+  const int clear = engine->IsLineOfSightClear(a, b);
+  if (arguments.Has("json")) {
+    toolPrintJson(toolJson::Object().Set("a", JsonPoint(a)).Set("b", JsonPoint(b)).Set("inside", inside).Set("clear", clear != 0));
+    return 0;
+  }
+  std::printf("Segment:       %s to %s%s\n", TextPoint(a).c_str(), TextPoint(b).c_str(),
+              inside ? "" : " (an end lies outside the terrain)");
+  std::printf("Line of sight: %s\n", clear ? "clear" : "blocked");
+  return 0;
+}
+
+int RunIntersect(const toolArguments& arguments) {
+  double ends[6];
+  int code = 0;
+  if (!ReadNumbers(arguments, 6, "a segment AX AY AZ BX BY BZ", ends, &code)) return code;
+  toolSession session;
+  terITerrainEngineClass* engine = OpenTerrain(session, arguments, &code);
+  if (!engine) return code;
+  const double* a = ends;
+  const double* b = ends + 3;
+  const bool inside = SegmentInside(*engine, a, b);
+  terHitRecord hit = {1, 0, {b[0], b[1], b[2]}};
+  const int result = engine->IntersectSegment(a, b, &hit);
+  const bool contact = inside && result == 0;
+  if (arguments.Has("json")) {
+    toolJson json = toolJson::Object().Set("a", JsonPoint(a)).Set("b", JsonPoint(b)).Set("inside", inside);
+    json.Set("result", result).Set("noContact", hit.noContact).Set("contact", contact);
+    json.Set("point", result == 0 ? JsonPoint(hit.point) : toolJson());
+    toolPrintJson(json);
+    return 0;
+  }
+  std::printf("Segment: %s to %s\n", TextPoint(a).c_str(), TextPoint(b).c_str());
+  if (!inside)
+    std::printf("Outside: an end lies outside the terrain; from B the segment reaches the terrain's column at %s\n",
+                TextPoint(hit.point).c_str());
+  else if (contact)
+    std::printf("Contact: %s\n", TextPoint(hit.point).c_str());
+  else
+    std::printf("Contact: none\n");
+  return 0;
+}
+
+int RunWater(const toolArguments& arguments) {
+  double point[2];
+  int code = 0;
+  if (!ReadNumbers(arguments, 2, "a point X Y", point, &code)) return code;
+  toolSession session;
+  terITerrainEngineClass* engine = OpenTerrain(session, arguments, &code);
+  if (!engine) return code;
+  const int value = engine->IsWater(point[0], point[1]);
+  char hex[16];
+  std::snprintf(hex, sizeof(hex), "0x%08X", static_cast<unsigned>(value));
+  if (arguments.Has("json")) {
+    toolPrintJson(toolJson::Object().Set("x", point[0]).Set("y", point[1]).Set("water", value != 0).Set("value", value));
+    return 0;
+  }
+  std::printf("Point: %s, %s\n", toolNumber(point[0]).c_str(), toolNumber(point[1]).c_str());
+  std::printf("Water: %s (%s)\n", value ? "yes" : "no", hex);
+  return 0;
+}
+
+// --- Batches -----------------------------------------------------------------------------------
+
+const char* const queryDescription =
+    "Loads the terrain (as the point commands do) and answers the queries of FILE, one a line,\n"
+    "in order, streaming: a line is read, asked and written before the next is read. Each line\n"
+    "is a query name and its numbers, separated by commas:\n"
+    "\n"
+    "  height,X,Y             base height (engine operation 15)\n"
+    "  detailed,X,Y           detailed height: base plus the tile's detail (17)\n"
+    "  normal,X,Y             surface normal, detailed on tiles with detail (19)\n"
+    "  los,AX,AY,AZ,BX,BY,BZ  line of sight from B towards A: 1 clear, 0 blocked (34)\n"
+    "  intersect,AX,AY,AZ,BX,BY,BZ\n"
+    "                         first contact seen from B (33): the result (0 contact or an end\n"
+    "                         outside, 1 none), the record's flag and its point\n"
+    "  water,X,Y              water test (35): nonzero is water\n"
+    "\n"
+    "Each answer line repeats the query as it was written and adds the answers:\n"
+    "\n"
+    "  height,X,Y,H   detailed,X,Y,H   normal,X,Y,NX,NY,NZ   los,...,CLEAR\n"
+    "  intersect,...,RESULT,FLAG,PX,PY,PZ   water,X,Y,VALUE\n"
+    "\n"
+    "With --json, one JSON object a line instead, with the input's line number:\n"
+    "  {\"line\": 3, \"query\": \"los\", \"a\": [..], \"b\": [..], \"clear\": 1}\n"
+    "\n"
+    "Empty lines and lines starting with '#' are skipped. A line that is no query of finite\n"
+    "numbers is reported on stderr with its line number and skipped; at the end the number of\n"
+    "skipped lines is reported and the exit code is 1.";
+
+const toolOptionList queryOptions = toolFieldSourceOptions() + toolOptionList{
+    {"batch", "FILE", "reads the queries from FILE ('-' is standard input)"},
+} + toolJsonOption() + toolSessionOptions();
+
+enum class toolQueryKind { height, detailed, normal, lineOfSight, intersect, water };
+
+struct toolQueryName {
+  std::string_view name;
+  toolQueryKind kind;
+  int numbers;
+};
+
+constexpr toolQueryName queryNames[] = {
+    {"height", toolQueryKind::height, 2},         {"detailed", toolQueryKind::detailed, 2},
+    {"normal", toolQueryKind::normal, 2},         {"los", toolQueryKind::lineOfSight, 6},
+    {"intersect", toolQueryKind::intersect, 6},   {"water", toolQueryKind::water, 2},
+};
+
+class toolQueryBatch {
+ public:
+  toolQueryBatch(terITerrainEngineClass& engine, bool json) : engine_(engine), json_(json) {}
+
+  // Answers one line; false with the reason when it holds no query.
+  bool Answer(std::string_view line, long lineNumber, std::string* problem) {
+    std::string_view fields[8];
+    const int count = toolSplitFields(line, fields, 7);
+    const toolQueryName* query = nullptr;
+    for (const toolQueryName& candidate : queryNames)
+      if (fields[0] == candidate.name) query = &candidate;
+    if (!query) {
+      *problem = "expected a query (height, detailed, normal, los, intersect or water)";
+      return false;
+    }
+    if (count != query->numbers + 1) {
+      *problem = "expected " + std::string(query->name) + " and " + std::to_string(query->numbers) + " numbers";
+      return false;
+    }
+    double values[6];
+    for (int i = 0; i < query->numbers; ++i)
+      if (!toolParseCoordinate(fields[i + 1], &values[i])) {
+        *problem = "not a finite number: \"" + toolPrintable(fields[i + 1]) + "\"";
+        return false;
+      }
+    Begin(*query, fields, values, lineNumber);
+    Ask(query->kind, values);
+    writer_.Append(json_ ? "}\n" : "\n");
+    return true;
+  }
+
+  void Flush() { writer_.Flush(); }
+  bool Failed() const { return writer_.Failed(); }
+
+ private:
+  terITerrainEngineClass& engine_;
+  bool json_;
+  toolLineWriter writer_;
+
+  // The query as written (CSV), or the line number, the name and the numbers (JSON).
+  void Begin(const toolQueryName& query, const std::string_view* fields, const double* values, long lineNumber) {
+    if (!json_) {
+      writer_.Append(query.name);
+      for (int i = 1; i <= query.numbers; ++i) {
+        writer_.Append(",");
+        writer_.Append(fields[i]);
+      }
+      return;
+    }
+    writer_.Append("{\"line\": ");
+    writer_.Append(static_cast<double>(lineNumber));
+    writer_.Append(", \"query\": \"");
+    writer_.Append(query.name);
+    writer_.Append("\"");
+    if (query.numbers == 2) {
+      Member("x", values[0]);
+      Member("y", values[1]);
+    } else {
+      Point("a", values);
+      Point("b", values + 3);
+    }
+  }
+
+  void Ask(toolQueryKind kind, const double* v) {
+    switch (kind) {
+      case toolQueryKind::height:
+        Member("height", engine_.GetBaseHeight(v[0], v[1]));
+        return;
+      case toolQueryKind::detailed:
+        Member("height", engine_.GetDetailedHeight(v[0], v[1]));
+        return;
+      case toolQueryKind::normal: {
+        float normal[3];
+        engine_.GetNormal(v[0], v[1], normal);
+        if (json_) {
+          writer_.Append(", \"normal\": [");
+          for (int i = 0; i < 3; ++i) {
+            if (i) writer_.Append(", ");
+            writer_.Append(normal[i]);
+          }
+          writer_.Append("]");
+        } else {
+          for (float value : normal) Member("", value);
+        }
+        return;
+      }
+      case toolQueryKind::lineOfSight:
+        Member("clear", engine_.IsLineOfSightClear(v, v + 3));
+        return;
+      case toolQueryKind::intersect: {
+        terHitRecord hit = {1, 0, {v[3], v[4], v[5]}};
+        Member("result", engine_.IntersectSegment(v, v + 3, &hit));
+        Member("noContact", hit.noContact);
+        Point("point", hit.point);
+        return;
+      }
+      case toolQueryKind::water:
+        Member("water", engine_.IsWater(v[0], v[1]));
+        return;
+    }
+  }
+
+  template <class Number>
+  void Member(const char* key, Number value) {
+    if (json_) {
+      writer_.Append(", \"");
+      writer_.Append(key);
+      writer_.Append("\": ");
+    } else {
+      writer_.Append(",");
+    }
+    writer_.Append(value);
+  }
+  void Point(const char* key, const double* p) {
+    if (!json_) {
+      for (int i = 0; i < 3; ++i) Member("", p[i]);
+      return;
+    }
+    writer_.Append(", \"");
+    writer_.Append(key);
+    writer_.Append("\": [");
+    for (int i = 0; i < 3; ++i) {
+      if (i) writer_.Append(", ");
+      writer_.Append(p[i]);
+    }
+    writer_.Append("]");
+  }
+};
+
+int RunQuery(const toolArguments& arguments) {
+  if (!arguments.Positional().empty()) return arguments.UsageError("query takes its queries from --batch FILE");
+  if (!arguments.Has("batch")) return arguments.UsageError("query needs --batch FILE");
+  const std::string path = arguments.Value("batch");
+  toolInputFile input(path);
+  if (!input.file) return toolFail("cannot read " + path + ": " + std::strerror(errno));
+  toolSession session;
+  int code = 0;
+  terITerrainEngineClass* engine = OpenTerrain(session, arguments, &code);
+  if (!engine) return code;
+
+  const std::string shownPath = path == "-" ? "standard input" : path;
+  toolLineReader reader(input.file);
+  toolQueryBatch batch(*engine, arguments.Has("json"));
+  std::string_view line;
+  std::string problem;
+  long lineNumber = 0, skipped = 0;
+  while (reader.Next(&line)) {
+    ++lineNumber;
+    line = toolTrim(line);
+    if (line.empty() || line.front() == '#') continue;
+    if (batch.Answer(line, lineNumber, &problem)) continue;
+    // The answers so far stay in order with the report.
+    batch.Flush();
+    std::fflush(stdout);
+    std::fprintf(stderr, "terrain: %s:%ld: %s, found \"%s\"; skipped\n", shownPath.c_str(), lineNumber,
+                 problem.c_str(), toolPrintable(line).c_str());
+    ++skipped;
+  }
+  batch.Flush();
+  if (reader.TooLong()) return toolFail(shownPath + ":" + std::to_string(lineNumber + 1) + ": line too long");
+  if (reader.Failed()) return toolFail("cannot read " + shownPath + ": " + std::strerror(errno));
+  if (batch.Failed() || std::fflush(stdout) != 0) return toolFail(std::string("cannot write the answers: ") + std::strerror(errno));
+  if (skipped) return toolFail(std::to_string(skipped) + " line" + (skipped == 1 ? "" : "s") + " of " + shownPath + " skipped");
+  return 0;
+}
+
+const std::string losHelp = std::string(losDescription) + segmentSource;
+const std::string intersectHelp = std::string(intersectDescription) + segmentSource;
+const std::string waterHelp = std::string(waterDescription) + segmentSource;
+
+}  // namespace
+
+TOOL_COMMAND("los", "line of sight between two points",
+             "AX AY AZ BX BY BZ (--fields BASE | --theater NAME [--catalogue DIR] [--theaters DIR])\n"
+             "    [--json] [--module PATH] [--verbose]",
+             losHelp.c_str(), pointOptions, {"AX", "AY", "AZ", "BX", "BY", "BZ"}, 0, RunLineOfSight);
+
+TOOL_COMMAND("intersect", "first ground contact of a segment",
+             "AX AY AZ BX BY BZ (--fields BASE | --theater NAME [--catalogue DIR] [--theaters DIR])\n"
+             "    [--json] [--module PATH] [--verbose]",
+             intersectHelp.c_str(), pointOptions, {"AX", "AY", "AZ", "BX", "BY", "BZ"}, 0, RunIntersect);
+
+TOOL_COMMAND("water", "whether the ground at a point is water",
+             "X Y (--fields BASE | --theater NAME [--catalogue DIR] [--theaters DIR])\n"
+             "    [--json] [--module PATH] [--verbose]",
+             waterHelp.c_str(), pointOptions, {"X", "Y"}, 0, RunWater);
+
+TOOL_COMMAND("query", "height, detailed height, normal, line of sight, intersection and water, from a file",
+             "--batch FILE (--fields BASE | --theater NAME [--catalogue DIR] [--theaters DIR])\n"
+             "    [--json] [--module PATH] [--verbose]",
+             queryDescription, queryOptions, {}, 0, RunQuery);
