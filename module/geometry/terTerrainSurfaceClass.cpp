@@ -152,11 +152,15 @@ enum terDecidedBy { terByHeight = 0, terByTileRange = 1, terByCell = 2 };
 
 }  // namespace
 
-void terTerrainSurfaceClass::Decide(const double* p, terDecision* decision) {
+void terTerrainSurfaceClass::Decide(const double* p, terDecision* decision, const terDecision* previous) {
   tiles.TilePairAt(p[0], p[1], &decision->exact, &decision->rounded);
   decision->cell = -1;
+  // Close to the ground the bounds seldom decide: after a detailed height in the same tiles, the
+  // next point goes to the detailed height at once. (Any bound that decides agrees with it.)
+  const bool nearGround = previous && previous->by == terByHeight && previous->exact == decision->exact &&
+                          previous->rounded == decision->rounded;
   float highest, lowest;
-  for (int by = terByTileRange; by <= terByCell; ++by) {
+  for (int by = terByTileRange; by <= terByCell && !nearGround; ++by) {
     if (by == terByTileRange) {
       if (!tiles.RangeOfPair(decision->exact, decision->rounded, &highest, &lowest)) continue;
     } else {
@@ -250,7 +254,7 @@ double terTerrainSurfaceClass::RegionLimit(const double* b, const double* d, con
 
 int terTerrainSurfaceClass::SideOf(const double* p) {
   terDecision decision;
-  Decide(p, &decision);
+  Decide(p, &decision, nullptr);
   return decision.side;
 }
 
@@ -282,10 +286,12 @@ int terTerrainSurfaceClass::FindSideChange(const double* a, const double* b, int
   const double dt = MarchStep(tiles.samplingStep, d);
   const int64_t last = dt > 0.0 ? LastSample(dt) : 0;
   double p[3];
+  terDecision decision;
+  decision.by = -1;
   for (int64_t k = 1; k <= last; ++k) {
     PointAt(b, d, static_cast<double>(k) * dt, p);
-    terDecision decision;
-    Decide(p, &decision);
+    const terDecision previousDecision = decision;
+    Decide(p, &decision, &previousDecision);
     if (decision.side != sideB) {
       if (k > 1) PointAt(b, d, static_cast<double>(k - 1) * dt, previous);
       else Copy(b, previous);

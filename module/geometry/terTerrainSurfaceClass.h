@@ -67,7 +67,9 @@ class terTerrainSurfaceClass {
     int band;      // the band of rows the point lies in (by 0)
     float bound;   // the height the point lies above (or below); by 0 the detailed height
   };
-  void Decide(const double* p, terDecision* decision);
+  // The side of p, and how it was decided; previous (or null) is the decision of the point
+  // tested before it.
+  void Decide(const double* p, terDecision* decision, const terDecision* previous);
   // 1 when q is decided as the point of the decision was, by the same bound.
   int DecidedAlike(const double* q, const terDecision& decision) const;
   // The parameter (from b along d) where the point leaves the region of the decision, at most 1.
