@@ -78,11 +78,13 @@ void terHeightFieldClass::HeightRange(double x0, double y0, double extent, float
   const int64_t i0 = static_cast<int>(g[0]);
   const int64_t j0 = static_cast<int>(g[1]);
   const int64_t n = static_cast<int>(g[2]);
-  SampleRange(i0, i0 + n, j0, j0 + n, highest, lowest);
+  int steepestStep;
+  SampleRange(i0, i0 + n, j0, j0 + n, highest, lowest, &steepestStep);
 }
 
 int terHeightFieldClass::SampleRange(int64_t iFirst, int64_t iLast, int64_t jFirst, int64_t jLast, float* highest,
-                                     float* lowest) const {
+                                     float* lowest, int* steepestStep) const {
+  *steepestStep = 0;
   if (!samples) return 0;
   // Only the part of the block that lies on the grid is visited.
   if (iFirst < 0) iFirst = 0;
@@ -90,36 +92,26 @@ int terHeightFieldClass::SampleRange(int64_t iFirst, int64_t iLast, int64_t jFir
   if (jFirst < 0) jFirst = 0;
   if (jLast > depth - 1) jLast = depth - 1;
   if (iFirst > iLast || jFirst > jLast) return 0;
+  const int columns = static_cast<int>(iLast - iFirst + 1);
   int high = samples[jFirst * width + iFirst];
   int low = high;
+  int step = 0;
+  // One pass: each row's values and steps along it, and the steps to the next row.
   for (int64_t j = jFirst; j <= jLast; ++j) {
-    const uint16_t* row = samples + j * width;
-    for (int64_t i = iFirst; i <= iLast; ++i) {
+    const uint16_t* row = samples + j * width + iFirst;
+    const uint16_t* next = j < jLast ? row + width : row;
+    for (int i = 0; i < columns; ++i) {
       const int value = row[i];
-      if (value > high) high = value;
-      if (value < low) low = value;
+      high = std::max(high, value);
+      low = std::min(low, value);
+      step = std::max(step, std::abs(next[i] - value));
+      if (i > 0) step = std::max(step, std::abs(value - row[i - 1]));
     }
   }
   *highest = static_cast<float>(high);
   *lowest = static_cast<float>(low);
+  *steepestStep = step;
   return 1;
-}
-
-int terHeightFieldClass::SteepestStep(int64_t iFirst, int64_t iLast, int64_t jFirst, int64_t jLast) const {
-  if (!samples) return 0;
-  if (iFirst < 0) iFirst = 0;
-  if (iLast > width - 1) iLast = width - 1;
-  if (jFirst < 0) jFirst = 0;
-  if (jLast > depth - 1) jLast = depth - 1;
-  int step = 0;
-  for (int64_t j = jFirst; j <= jLast; ++j) {
-    const uint16_t* row = samples + j * width;
-    for (int64_t i = iFirst; i <= iLast; ++i) {
-      if (i < iLast) step = std::max(step, std::abs(row[i + 1] - row[i]));
-      if (j < jLast) step = std::max(step, std::abs(row[i + width] - row[i]));
-    }
-  }
-  return step;
 }
 
 int terHeightFieldClass::BaseBound(double x, double y, float* highest, float* lowest) const {

@@ -44,15 +44,15 @@ class terHeightFieldClass {
   // samples outside the grid are skipped; both 0 when none lies inside.
   void HeightRange(double x0, double y0, double extent, float* highest, float* lowest) const;
   // The extremes of the samples in columns iFirst to iLast and rows jFirst to jLast (inclusive)
-  // that lie on the grid. 1 with both written; 0 (nothing written) when none does.
-  int SampleRange(int64_t iFirst, int64_t iLast, int64_t jFirst, int64_t jLast, float* highest, float* lowest) const;
+  // that lie on the grid, and the largest difference between two neighbouring ones among them
+  // (along a row or a column). 1 with all three written; 0 (only the step written, 0) when none
+  // lies on the grid.
+  int SampleRange(int64_t iFirst, int64_t iLast, int64_t jFirst, int64_t jLast, float* highest, float* lowest,
+                  int* steepestStep) const;
   // The extremes of the samples HeightAt reads at (x, y) (0 and 0 where it answers 0), and a key
   // for them: the cell's storage index (row 0 and the last row for the two bands of 0).
   // Monotone in x and in y, so that two points of one key have every point between them share it.
   int BaseBound(double x, double y, float* highest, float* lowest) const;
-  // The largest difference between two neighbouring samples (along a row or a column) of the
-  // block, both on the grid; 0 when there are none.
-  int SteepestStep(int64_t iFirst, int64_t iLast, int64_t jFirst, int64_t jLast) const;
   // Where y lies across the rows: 0 in the band of 0 before row 1, 2 in the band from the last
   // row on, 1 between them (where the base height follows the samples).
   int BandOf(double y) const {

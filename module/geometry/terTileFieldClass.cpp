@@ -124,7 +124,8 @@ void terTileFieldClass::DetailedBoundsOf(int column, int row, const terHeightFie
   SampleSpan(row, depth, tileSize, heights.inverseCellSize, &jFirst, &jLast);
   float high = 0.0f;
   float low = 0.0f;
-  const int anySample = heights.SampleRange(iFirst, iLast, jFirst, jLast, &high, &low);
+  int steepestStep;
+  const int anySample = heights.SampleRange(iFirst, iLast, jFirst, jLast, &high, &low, &steepestStep);
   // In the first and the last row band the base height is 0.
   if (anySample && (jFirst <= 0 || jLast >= heights.depth - 1)) {
     if (high < 0.0f) high = 0.0f;
@@ -133,7 +134,7 @@ void terTileFieldClass::DetailedBoundsOf(int column, int row, const terHeightFie
   // Across a triangle of a cell the base changes by at most the largest step along each axis a
   // cell; the detail by its grid's slope, and where it is faded also by its size times the
   // fading's slope (2.5 a tile along each axis).
-  double rise = 1.5 * heights.SteepestStep(iFirst, iLast, jFirst, jLast) * heights.inverseCellSize;
+  double rise = 1.5 * steepestStep * heights.inverseCellSize;
   const double fading = 1.5 * 2.5 * inverseTileSize;
   const terTileRecord& tile = records[row * width + column];
   const bool weighted = tile.edgeFlags != 0;
