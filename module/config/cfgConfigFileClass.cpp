@@ -313,7 +313,7 @@ void cfgConfigFileClass::ReadKey(char16_t* line, char16_t* end, cfgLoadState& st
   cfgSectionClass* section = state.section;
   const uint32_t hash = cfgNameSetClass::Hash(name);
   if (HoldsName(state.keyNames, section->keys, name, hash) || !section->keys.Append(key)) {
-    LogWarning(u"Deleting duplicate key %s from %s...", name, fileName);
+    LogNotice(u"Deleting duplicate key %s from %s...", name, fileName);
     utlDeleteObject(key);
     return;
   }

@@ -113,7 +113,9 @@ int utlDateClass::Read(int handle) {
   int32_t values[3];
   for (int32_t& value : values)
     if (files->Read(handle, &value, sizeof(value)) != static_cast<int>(sizeof(value))) return 0;
-  SetNormalised(values[0], values[1], values[2]);
+  year = values[0];
+  month = values[1];
+  day = values[2];
   return 1;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // A calendar date that keeps itself normal: month 1 to 12, day 1 to the length of its month.
+// Only Read stores what a file holds as it is.
 //
 // Years below 1 are never leap years; up to 1581 every year divisible by 4 is one (Julian rule);
 // from 1582 on a year divisible by 4 is one unless it is divisible by 100 and not by 400
@@ -60,7 +61,7 @@ class utlDateClass {
 
   // Year, month and day as three 32-bit values through the file manager (utlFiles()). 1 when
   // each transfer moved exactly 4 bytes; else 0 (without the file manager too). Read changes the
-  // date only on success and normalises what it read.
+  // date only when all three values were read, and stores them as read, without normalising.
   int Read(int handle);
   int Write(int handle) const;
 

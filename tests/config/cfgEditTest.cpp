@@ -122,7 +122,7 @@ TEST_F(cfgEditTest, SettersFailWhenTheSpareRoomIsUsedUp) {
     if (!file.SetInteger(u"A", name, stored)) break;
   }
   EXPECT_GT(stored, 3);
-  EXPECT_EQ(CountMessages("Unable to append string " + terNarrow(name) + " to the buffer!"), 1);
+  EXPECT_EQ(CountMessages(terLogError, "Unable to append string " + terNarrow(name) + " to the buffer!"), 1);
   const std::string model = cfgModel(file);
   ClearMessages();
 
@@ -134,11 +134,11 @@ TEST_F(cfgEditTest, SettersFailWhenTheSpareRoomIsUsedUp) {
   EXPECT_EQ(file.RenameSection(u"Renamed", u"A"), nullptr);
   EXPECT_EQ(cfgModel(file), model);
   EXPECT_EQ(Messages(), (std::vector<std::string>{
-                            "Unable to append string newKey to the buffer!",
-                            "Unable to append string newKey to the buffer!",
-                            "Unable to append string a long new text to the buffer!",
-                            "Unable to append string key name newKey to the buffer!",
-                            "Unable to append string 0x00000001 to the buffer!",
+                            "error: Unable to append string newKey to the buffer!",
+                            "error: Unable to append string newKey to the buffer!",
+                            "error: Unable to append string a long new text to the buffer!",
+                            "error: Unable to append string key name newKey to the buffer!",
+                            "error: Unable to append string 0x00000001 to the buffer!",
                         }));
   // What needs no new text still works.
   EXPECT_EQ(file.SetInteger(u"A", u"x", 5), 1);
@@ -234,20 +234,20 @@ TEST_F(cfgEditTest, SaveReportsFilesThatCannotBeCreatedOrWritten) {
   ASSERT_TRUE(file.SetString(u"A", u"x", u"1"));
   EXPECT_EQ(file.Save(), 0);  // no name
   EXPECT_EQ(file.Save(u"no such directory\\x.ini"), 0);
-  EXPECT_EQ(CountMessages("Unable to create no such directory\\x.ini!"), 1);
+  EXPECT_EQ(CountMessages(terLogError, "Unable to create no such directory\\x.ini!"), 1);
 
   // A device that takes no bytes: the failure shows at the close for a small file, at a write
   // for a large one.
   std::filesystem::create_symlink("/dev/full", root / "full.ini");
   EXPECT_EQ(file.Save(u"full.ini"), 0);
-  EXPECT_EQ(CountMessages("Unable to write .\\full.ini completely!"), 1);
+  EXPECT_EQ(CountMessages(terLogError, "Unable to write .\\full.ini completely!"), 1);
   for (int i = 0; i < 2000; ++i) {
     char16_t key[32];
     utlFormat(key, 32, u"key%d", i);
     file.SetInteger(u"A", key, i);
   }
   EXPECT_EQ(file.Save(), 0);
-  EXPECT_EQ(CountMessages("Unable to write .\\full.ini completely!"), 2);
+  EXPECT_EQ(CountMessages(terLogError, "Unable to write .\\full.ini completely!"), 2);
   EXPECT_EQ(file.SectionCount(), 1);  // the model is unchanged
 }
 

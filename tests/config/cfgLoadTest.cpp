@@ -22,8 +22,8 @@ TEST_F(cfgLoadTest, FilesGiveTheirModels) {
       {"a second section of a name is dropped with its keys",
        {"[A]", "x=1", "[a]", "x=2", "y=3"},
        {"[A]", "x=1"},
-       {"Deleting duplicate section a from .\\t.ini..."}},
-      {"the first key of a name wins", {"[A]", "x=1", "x=2"}, {"[A]", "x=1"}, {"Deleting duplicate key x from .\\t.ini..."}},
+       {"warning: Deleting duplicate section a from .\\t.ini..."}},
+      {"the first key of a name wins", {"[A]", "x=1", "x=2"}, {"[A]", "x=1"}, {"notice: Deleting duplicate key x from .\\t.ini..."}},
       {"a line that begins with # ends the keys of its section", {"[A]", "# note", "x=1", "[B]", "y=2"}, {"[A]", "[B]", "y=2"}, {}},
       {"a directive without a blank ends the keys too", {"[A]", "#include", "x=1"}, {"[A]"}, {}},
       {"a semicolon comment does not", {"[A]", "; note", "x=1"}, {"[A]", "x=1"}, {}},
@@ -33,11 +33,11 @@ TEST_F(cfgLoadTest, FilesGiveTheirModels) {
       {"an empty value has no text", {"[A]", "e=", "f =   "}, {"[A]", "e", "f"}, {}},
       {"lines without an equals sign are ignored", {"[A]", "just words", "x=1"}, {"[A]", "x=1"}, {}},
       {"keys before the first section are ignored", {"x=1", "[A]", "y=2"}, {"[A]", "y=2"}, {}},
-      {"section names compare without case", {"[Map]", "[map]"}, {"[Map]"}, {"Deleting duplicate section map from .\\t.ini..."}},
+      {"section names compare without case", {"[Map]", "[map]"}, {"[Map]"}, {"warning: Deleting duplicate section map from .\\t.ini..."}},
       {"a header is not trimmed inside its brackets", {"[ Map ]", "x=1"}, {"[ Map ]", "x=1"}, {}},
       {"a header without its closing bracket", {"[Map", "x=1"}, {"[Map]", "x=1"}, {}},
-      {"an empty header names an empty section", {"[]", "x=1", "[]", "y=2"}, {"[]", "x=1"}, {"Deleting duplicate section  from .\\t.ini..."}},
-      {"keys with empty names follow the duplicate rule", {"[A]", "=5", "=6"}, {"[A]", "=5"}, {"Deleting duplicate key  from .\\t.ini..."}},
+      {"an empty header names an empty section", {"[]", "x=1", "[]", "y=2"}, {"[]", "x=1"}, {"warning: Deleting duplicate section  from .\\t.ini..."}},
+      {"keys with empty names follow the duplicate rule", {"[A]", "=5", "=6"}, {"[A]", "=5"}, {"notice: Deleting duplicate key  from .\\t.ini..."}},
       {"a lone CR stays in its line", {"[A]", "x=1\ry=2"}, {"[A]", "x=1\ry=2"}, {}},
       {"leading blanks before the bracket are trimmed", {"   [A]  ", "\tx\t=\t1"}, {"[A]", "x=1"}, {}},
   };
@@ -130,7 +130,7 @@ TEST_F(cfgLoadTest, IncludesAreReadAfterTheirFileAndLoseToIt) {
   cfgConfigFileClass file(u"main.ini");
   EXPECT_EQ(cfgModel(file), cfgLines({"[A]", "x=1", "[B]", "q=2"}));
   EXPECT_FALSE(file.HasKey(u"A", u"z"));
-  EXPECT_EQ(Messages(), std::vector<std::string>{"Deleting duplicate section A from .\\main.ini..."});
+  EXPECT_EQ(Messages(), std::vector<std::string>{"warning: Deleting duplicate section A from .\\main.ini..."});
 }
 
 TEST_F(cfgLoadTest, IncludeSpellings) {
@@ -184,7 +184,7 @@ TEST_F(cfgLoadTest, AFileIncludingItselfEndsWhenThePoolIsFull) {
   cfgConfigFileClass file(u"self.ini");
   ASSERT_TRUE(file.IsLoaded());
   EXPECT_EQ(cfgModel(file), "[A]\nx=1\n");
-  EXPECT_GT(CountMessages("Deleting duplicate section A from .\\self.ini..."), 100);
+  EXPECT_GT(CountMessages(terLogWarning, "Deleting duplicate section A from .\\self.ini..."), 100);
   EXPECT_LT(file.textPool.FreeCharacters(), 2u);
 }
 
@@ -243,8 +243,8 @@ TEST_F(cfgLoadTest, ManySectionsAndKeysKeepTheDuplicateRules) {
   EXPECT_EQ(file.KeyCount(u"Section299"), 40);
   EXPECT_EQ(file.GetInteger(u"section17", u"key7", -1), 1707);
   EXPECT_EQ(file.GetInteger(u"Section17", u"Key0", -1), 1700);
-  EXPECT_EQ(CountMessages("Deleting duplicate key KEY7 from .\\big.ini..."), 300);
-  EXPECT_EQ(CountMessages("Deleting duplicate section SECTION17 from .\\big.ini..."), 1);
+  EXPECT_EQ(CountMessages(terLogNotice, "Deleting duplicate key KEY7 from .\\big.ini..."), 300);
+  EXPECT_EQ(CountMessages(terLogWarning, "Deleting duplicate section SECTION17 from .\\big.ini..."), 1);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(cfgLookupTableTest, TablesThatCannotBeAllocatedAreEmptied) {
   EXPECT_EQ(table.Set(1000, 1.0f, 0.0f, nullptr), 0);
   EXPECT_EQ(table.count, 0);
   EXPECT_EQ(table.values, nullptr);
-  EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to allocate memory for 1-D look-up table (size 4000)!"});
+  EXPECT_EQ(Messages(), std::vector<std::string>{"error: Unable to allocate memory for 1-D look-up table (size 4000)!"});
   EXPECT_EQ(table.Set(0x40000000, 1.0f, 0.0f, nullptr), 0);  // more than a 32-bit size
   EXPECT_EQ(table.count, 0);
 }

@@ -3,7 +3,7 @@
 
 std::vector<std::string> cfgFileTest::Messages() {
   std::vector<std::string> messages;
-  for (const std::u16string& text : terLogCapture::Texts()) messages.push_back(terNarrow(text));
+  for (const std::u16string& text : terLogCapture::Messages()) messages.push_back(terNarrow(text));
   return messages;
 }
 

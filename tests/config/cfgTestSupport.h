@@ -14,14 +14,15 @@
 
 class cfgFileTest : public terServicesTest {
  public:
-  // The log messages since the test began, in UTF-8.
+  // The log messages since the test began, in UTF-8, each with its severity in front
+  // ("notice: Deleting duplicate key x from .\\t.ini...").
   static std::vector<std::string> Messages();
   static void ClearMessages() { terLogCapture::Clear(); }
 
  protected:
   void BindServices() override { utlBindServices(u"TST", &memory, &files, nullptr); }
 
-  int CountMessages(const std::string& text) const { return terLogCapture::Count(terWide(text)); }
+  int CountMessages(int severity, const std::string& text) const { return terLogCapture::Count(severity, terWide(text)); }
   // Writes lines joined by CR LF as Windows-1252 bytes (the text is taken as bytes as it is).
   void WriteAnsi(const std::string& name, const std::vector<std::string>& lines) const {
     WriteBytes(name, terAnsiText(lines));

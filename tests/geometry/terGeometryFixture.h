@@ -15,7 +15,7 @@
 class terGeometryFixture : public terServicesTest {
  protected:
   void BindServices() override { utlBindServices(u"TST", &memory, nullptr, &random); }
-  static std::vector<std::u16string> Messages() { return terLogCapture::Texts(); }
+  static std::vector<std::u16string> Messages() { return terLogCapture::Messages(); }
 
   // A field of width x depth samples at the cell size, sample (i, j) = value(i, j).
   template <class Value>

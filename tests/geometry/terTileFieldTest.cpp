@@ -233,7 +233,7 @@ TEST_F(terTileFieldTest, ABuildThatCannotFinishChangesNothing) {
   Tile(3, 3).material = 7;  // no texture set
   EXPECT_EQ(Build(1.0f), 0);
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0], u"Unable to build tile field: tile (3, 3) has material 7 without a texture set!");
+  EXPECT_EQ(Messages()[0], u"error: Unable to build tile field: tile (3, 3) has material 7 without a texture set!");
   EXPECT_EQ(tiles.ranges, nullptr);
   EXPECT_EQ(Tile(2, 2).detailMode, 1);
   EXPECT_EQ(Tile(2, 2).edgeFlags, 0);
@@ -247,7 +247,7 @@ TEST_F(terTileFieldTest, ABuildThatCannotFinishChangesNothing) {
   memory.FailAllocation(1);
   EXPECT_EQ(Build(1.0f), 0);
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0], u"Unable to allocate memory for tile height ranges (size 5 x 5)!");
+  EXPECT_EQ(Messages()[0], u"error: Unable to allocate memory for tile height ranges (size 5 x 5)!");
   EXPECT_EQ(tiles.ranges, nullptr);
   EXPECT_EQ(Tile(1, 2).edgeFlags, 0);
 }

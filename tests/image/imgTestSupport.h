@@ -47,7 +47,7 @@ class imgImageTest : public terServicesTest {
   imgBytes Read(const std::string& name) const { return imgReadFile((root / name).string()); }
   // The error messages logged since the fixture started (or since ClearLog), in order.
   static std::vector<std::u16string> Errors() { return terLogCapture::Errors(); }
-  static std::vector<std::u16string> Messages() { return terLogCapture::Texts(); }
+  static std::vector<std::u16string> Messages() { return terLogCapture::Messages(); }
   static void ClearLog() { terLogCapture::Clear(); }
 };
 

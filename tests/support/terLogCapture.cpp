@@ -24,10 +24,20 @@ std::vector<terLogEntry>& terLogCapture::Entries() {
   return entries;
 }
 
-std::vector<std::u16string> terLogCapture::Texts() {
-  std::vector<std::u16string> texts;
-  for (const terLogEntry& entry : Entries()) texts.push_back(entry.text);
-  return texts;
+std::u16string terLogCapture::SeverityPrefix(int severity) {
+  switch (severity) {
+    case terLogInfo: return u"info: ";
+    case terLogNotice: return u"notice: ";
+    case terLogWarning: return u"warning: ";
+    case terLogError: return u"error: ";
+    default: return u"unknown severity: ";
+  }
+}
+
+std::vector<std::u16string> terLogCapture::Messages() {
+  std::vector<std::u16string> messages;
+  for (const terLogEntry& entry : Entries()) messages.push_back(SeverityPrefix(entry.severity) + entry.text);
+  return messages;
 }
 
 std::vector<std::u16string> terLogCapture::Texts(int severity) {
@@ -37,10 +47,8 @@ std::vector<std::u16string> terLogCapture::Texts(int severity) {
   return texts;
 }
 
-std::vector<std::u16string> terLogCapture::Errors() { return Texts(terLogError); }
-
-int terLogCapture::Count(const std::u16string& text) {
+int terLogCapture::Count(int severity, const std::u16string& text) {
   int count = 0;
-  for (const terLogEntry& entry : Entries()) count += entry.text == text;
+  for (const terLogEntry& entry : Entries()) count += entry.severity == severity && entry.text == text;
   return count;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "terTerrainEngine.h"
+
 class hstModuleClass;
 
 struct terLogEntry {
@@ -21,10 +23,13 @@ class terLogCapture {
 
   static std::vector<terLogEntry>& Entries();
   static void Clear() { Entries().clear(); }
-  // The texts of every message, or of one severity.
-  static std::vector<std::u16string> Texts();
+  // Every message with its severity in front: "info: ", "notice: ", "warning: " or "error: ".
+  static std::vector<std::u16string> Messages();
+  // The texts of the messages of one severity.
   static std::vector<std::u16string> Texts(int severity);
-  static std::vector<std::u16string> Errors();
-  // How often a message was logged, whatever its severity.
-  static int Count(const std::u16string& text);
+  static std::vector<std::u16string> Errors() { return Texts(terLogError); }
+  // How often a message was logged with that severity.
+  static int Count(int severity, const std::u16string& text);
+  // "notice: " for terLogNotice, and so on.
+  static std::u16string SeverityPrefix(int severity);
 };

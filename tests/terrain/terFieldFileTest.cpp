@@ -84,7 +84,7 @@ class terFieldFileTest : public terServicesTestOf<terFailingFileManager> {
     std::ifstream in(root / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  std::vector<std::u16string> Errors() const { return terLogCapture::Texts(); }
+  std::vector<std::u16string> Errors() const { return terLogCapture::Errors(); }
   // The names in the temporary directory, sorted.
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;

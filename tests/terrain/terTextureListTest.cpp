@@ -172,7 +172,7 @@ TEST_F(terTextureListTest, WithoutMemoryForItsTablesTheListIsStillRead) {
   EXPECT_EQ(first.hasWater, 2);
   EXPECT_EQ(second.heightMap, 0);
   EXPECT_EQ(second.heightMapScale, 3.0f);
-  EXPECT_TRUE(terLogCapture::Texts().empty());
+  EXPECT_TRUE(terLogCapture::Entries().empty());
 
   // The names of the height maps cannot be had: reported, and the sets go without height maps.
   memory.FailAllocation(2);
@@ -182,7 +182,7 @@ TEST_F(terTextureListTest, WithoutMemoryForItsTablesTheListIsStillRead) {
   EXPECT_EQ(first.heightMap, -1);
   EXPECT_EQ(first.hasWater, 2);
   EXPECT_EQ(list.sets.elements[1].detailImageIndex, terNoImage);
-  EXPECT_EQ(terLogCapture::Texts(), std::vector<std::u16string>{u"Unable to allocate memory for 2 height map names!"});
+  EXPECT_EQ(terLogCapture::Messages(), std::vector<std::u16string>{u"error: Unable to allocate memory for 2 height map names!"});
   list.Release();
   utlDeleteObject(data);
 }

@@ -226,7 +226,7 @@ TEST_F(terTileObjectFileTest, EachProblemIsLoggedOnce) {
   for (const auto& c : cases) {
     terLogCapture::Clear();
     Read(c.bytes);
-    EXPECT_EQ(terLogCapture::Count(u"Tile object file " + path + c.message), 1) << terNarrow(c.message);
+    EXPECT_EQ(terLogCapture::Count(terLogWarning, u"Tile object file " + path + c.message), 1) << terNarrow(c.message);
     EXPECT_EQ(terLogCapture::Entries().size(), 1u);
   }
 }

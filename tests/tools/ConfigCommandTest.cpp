@@ -49,7 +49,7 @@ TEST_F(ConfigCommandTest, ShowsSectionsAndKeysAfterIncludesAndDuplicates) {
                       "{\"name\": \"w\", \"value\": \"Ä\"}]}]}\n");
 
   const terToolResult verbose = terRunTool("config show --verbose '" + Path("main.ini") + "'");
-  EXPECT_NE(verbose.err.find("[warning] Deleting duplicate key Width from .\\main.ini..."), std::string::npos)
+  EXPECT_NE(verbose.err.find("[notice] Deleting duplicate key Width from .\\main.ini..."), std::string::npos)
       << verbose.err;
   EXPECT_NE(verbose.err.find("[warning] Deleting duplicate section map from .\\main.ini..."), std::string::npos);
 }

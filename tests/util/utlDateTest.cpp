@@ -168,7 +168,7 @@ TEST_F(utlDateFileTest, DatesReadAndWriteThreeValuesThroughTheFileManager) {
   files.Close(reading);
   EXPECT_EQ(date, utlDateClass(1776, 7, 4));
 
-  // A short file fails and leaves the date as it was; read values are normalised.
+  // A short file fails and leaves the date as it was; read values are stored as they are.
   MakeFile("short.bin", std::string("\x01\0\0\0\x02\0\0\0", 8));
   const int shortFile = files.Open(u"short.bin", 0);
   EXPECT_EQ(date.Read(shortFile), 0);
@@ -178,7 +178,9 @@ TEST_F(utlDateFileTest, DatesReadAndWriteThreeValuesThroughTheFileManager) {
   const int odd = files.Open(u"odd.bin", 0);
   EXPECT_EQ(date.Read(odd), 1);
   files.Close(odd);
-  EXPECT_EQ(date, utlDateClass(2001, 2, 1));  // 2000, month 13, day 32
+  EXPECT_EQ(date.year, 2000);
+  EXPECT_EQ(date.month, 13);
+  EXPECT_EQ(date.day, 32);
 
   utlBindServices(u"TST", &memory, nullptr, nullptr);
   EXPECT_EQ(date.Read(1), 0);
