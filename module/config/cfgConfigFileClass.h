@@ -170,7 +170,8 @@ class cfgConfigFileClass {
   // 1 on success, 0 on failure. A missing section or key is created (at the end); every new
   // name and text goes into the pool's spare room, which is never reclaimed: when it is used
   // up the setters fail with a log message. A setter changes only the value of its own kind
-  // and the kind. Empty section or key names are refused.
+  // and the kind. Empty section or key names are refused, and so is a name or text that holds
+  // CR LF (with a log message): saved, it would end its line and start keys of its own.
 
   int SetInteger(const char16_t* section, const char16_t* key, int value);
   int SetReal(const char16_t* section, const char16_t* key, float value);
@@ -204,7 +205,8 @@ class cfgConfigFileClass {
 
   // Writes the model as UTF-16LE with a byte-order mark and CR LF line ends: "[name]", then
   // "key=value" by kind (Integer "%d", Real "%f", Text the text), then a blank line, for every
-  // section. Comments, includes and the way numbers were written are not kept. With a name,
+  // section. Comments, includes and the way numbers were written are not kept. A lone CR or LF
+  // inside a name or text is written as it is and reads back as part of it. With a name,
   // the file name is first replaced by it (made as at construction). 1 when the whole file was
   // written and closed; 0, with a log message, when it could not be created or written.
   int Save(const char16_t* name = nullptr);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "cfgConfigFileClass.h"
 #include "utlFormat.h"
@@ -24,8 +25,9 @@ int TruncateToInteger(float value) {
   return static_cast<int>(value);
 }
 
-// Writes UTF-16LE through a buffer, each LF as CR LF (the line ends the loader needs), and
-// remembers whether every write succeeded.
+// Writes UTF-16LE through a buffer and remembers whether every write succeeded. Only the
+// writer's own line ends are CR LF: the loader splits lines there and nowhere else, so a CR or
+// LF inside a name or text is written as it is and reads back as part of it.
 class cfgTextWriter {
  public:
   explicit cfgTextWriter(std::FILE* file) : file_(file) {}
@@ -35,12 +37,12 @@ class cfgTextWriter {
     buffer_[used_++] = static_cast<unsigned char>(c & 0xFF);
     buffer_[used_++] = static_cast<unsigned char>(c >> 8);
   }
-  void Put(char16_t c) {
-    if (c == u'\n') PutUnit(u'\r');
-    PutUnit(c);
-  }
   void Put(const char16_t* text) {
-    for (const char16_t* p = text; p && *p; ++p) Put(*p);
+    for (const char16_t* p = text; p && *p; ++p) PutUnit(*p);
+  }
+  void EndLine() {
+    PutUnit(u'\r');
+    PutUnit(u'\n');
   }
   void Flush() {
     if (used_ && std::fwrite(buffer_, 1, used_, file_) != used_) failed_ = true;
@@ -57,7 +59,7 @@ class cfgTextWriter {
 
 void WriteKey(cfgTextWriter& writer, const cfgKeyClass& key) {
   writer.Put(key.name);
-  writer.Put(u'=');
+  writer.Put(u"=");
   char16_t number[64];
   switch (key.kind) {
     case cfgValueInteger:
@@ -72,7 +74,25 @@ void WriteKey(cfgTextWriter& writer, const cfgKeyClass& key) {
       writer.Put(key.text);
       break;
   }
-  writer.Put(u'\n');
+  writer.EndLine();
+}
+
+// A CR LF inside a name or text would end its line when the file is read again, and the rest
+// of the line would be read as keys and sections of its own. Such texts are refused.
+bool HoldsLineEnd(const char16_t* text) {
+  for (const char16_t* p = text; p && *p; ++p)
+    if (p[0] == u'\r' && p[1] == u'\n') return true;
+  return false;
+}
+
+// 1, with a message for the first of them, when a name or text holds a line end.
+int RefuseLineEnds(std::initializer_list<const char16_t*> texts) {
+  for (const char16_t* text : texts)
+    if (HoldsLineEnd(text)) {
+      LogError(u"Unable to store %s: a name or text may not hold a line end!", text);
+      return 1;
+    }
+  return 0;
 }
 
 }  // namespace
@@ -109,7 +129,7 @@ int cfgConfigFileClass::SetKey(const char16_t* section, const char16_t* key, con
 }
 
 int cfgConfigFileClass::SetInteger(const char16_t* section, const char16_t* key, int value) {
-  if (utlIsEmpty(section) || utlIsEmpty(key)) return 0;
+  if (utlIsEmpty(section) || utlIsEmpty(key) || RefuseLineEnds({section, key})) return 0;
   return SetKey(section, key, appendStringMessage, [value](cfgKeyClass& record, bool isNew) {
     record.kind = cfgValueInteger;
     record.integer = value;
@@ -118,7 +138,7 @@ int cfgConfigFileClass::SetInteger(const char16_t* section, const char16_t* key,
 }
 
 int cfgConfigFileClass::SetReal(const char16_t* section, const char16_t* key, float value) {
-  if (utlIsEmpty(section) || utlIsEmpty(key)) return 0;
+  if (utlIsEmpty(section) || utlIsEmpty(key) || RefuseLineEnds({section, key})) return 0;
   return SetKey(section, key, appendStringMessage, [value](cfgKeyClass& record, bool isNew) {
     record.kind = cfgValueReal;
     record.real = value;
@@ -139,7 +159,7 @@ int cfgConfigFileClass::SetTextKey(const char16_t* section, const char16_t* key,
 }
 
 int cfgConfigFileClass::SetString(const char16_t* section, const char16_t* key, const char16_t* value) {
-  if (utlIsEmpty(section) || utlIsEmpty(key)) return 0;
+  if (utlIsEmpty(section) || utlIsEmpty(key) || RefuseLineEnds({section, key, value})) return 0;
   const char16_t* stored = emptyText;
   if (!utlIsEmpty(value)) {
     if (!textPool.Append(value)) {
@@ -152,7 +172,7 @@ int cfgConfigFileClass::SetString(const char16_t* section, const char16_t* key, 
 }
 
 int cfgConfigFileClass::SetBoolean(const char16_t* section, const char16_t* key, int value) {
-  if (utlIsEmpty(section) || utlIsEmpty(key)) return 0;
+  if (utlIsEmpty(section) || utlIsEmpty(key) || RefuseLineEnds({section, key})) return 0;
   const char16_t* stored = value ? trueText : falseText;
   if (!stored) return 0;  // the file's own strings could not be had
   return SetKey(section, key, appendKeyNameMessage, [stored](cfgKeyClass& record, bool) {
@@ -162,7 +182,7 @@ int cfgConfigFileClass::SetBoolean(const char16_t* section, const char16_t* key,
 }
 
 int cfgConfigFileClass::SetHexadecimal(const char16_t* section, const char16_t* key, uint32_t value) {
-  if (utlIsEmpty(section) || utlIsEmpty(key)) return 0;
+  if (utlIsEmpty(section) || utlIsEmpty(key) || RefuseLineEnds({section, key})) return 0;
   char16_t text[16];
   utlFormat(text, 16, u"0x%08lx", static_cast<unsigned long>(value));
   if (!textPool.Append(text)) {
@@ -176,7 +196,7 @@ int cfgConfigFileClass::SetHexadecimal(const char16_t* section, const char16_t* 
 
 int cfgConfigFileClass::AddKey(const char16_t* section, cfgKeyClass* key) {
   if (!key) return 0;
-  if (utlIsEmpty(section) || utlIsEmpty(key->name)) {
+  if (utlIsEmpty(section) || utlIsEmpty(key->name) || RefuseLineEnds({section, key->name, key->text})) {
     utlDeleteObject(key);
     return 0;
   }
@@ -228,7 +248,7 @@ void cfgConfigFileClass::RemoveSection(const char16_t* section) {
 
 const char16_t* cfgConfigFileClass::RenameSection(const char16_t* newName, const char16_t* oldName) {
   cfgSectionClass* record = FindSection(oldName);
-  if (!record || utlIsEmpty(newName) || !textPool.Append(newName)) return nullptr;
+  if (!record || utlIsEmpty(newName) || RefuseLineEnds({newName}) || !textPool.Append(newName)) return nullptr;
   record->name = textPool.Current();
   return record->name;
 }
@@ -265,12 +285,13 @@ int cfgConfigFileClass::Save(const char16_t* name) {
   writer.PutUnit(0xFEFF);
   for (const utlPtrListNode* node = sections.head; node; node = node->next) {
     const cfgSectionClass* section = static_cast<const cfgSectionClass*>(node->element);
-    writer.Put(u'[');
+    writer.Put(u"[");
     writer.Put(section->name);
-    writer.Put(u"]\n");
+    writer.Put(u"]");
+    writer.EndLine();
     for (const utlPtrListNode* keyNode = section->keys.head; keyNode; keyNode = keyNode->next)
       WriteKey(writer, *static_cast<const cfgKeyClass*>(keyNode->element));
-    writer.Put(u'\n');
+    writer.EndLine();
   }
   writer.Flush();
   const bool written = !writer.Failed();

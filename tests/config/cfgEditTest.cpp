@@ -223,10 +223,47 @@ TEST_F(cfgEditTest, SavedFormIsUtf16WithCrLfAndABlankLineAfterEachSection) {
   EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
   EXPECT_EQ(SavedText("saved.INI"),
             "[Map]\r\nWidth=0\r\nName=Ärmelkanal\r\nEmpty=\r\n\r\n[Second]\r\nr=1.500000\r\n\r\n");
-  // A line feed inside a text is written as a line end, as a text-mode writer does.
-  ASSERT_TRUE(file.SetString(u"Map", u"Name", u"two\nlines"));
-  ASSERT_EQ(file.Save(), 1);
-  EXPECT_NE(SavedText("saved.INI").find("Name=two\r\nlines\r\n"), std::string::npos);
+}
+
+TEST_F(cfgEditTest, LineFeedsAndCarriageReturnsInTextsReadBackAsTheSameValue) {
+  // Only CR LF ends a line when the file is read, so a lone LF or CR is written as it is and
+  // cannot start keys or sections of its own.
+  cfgConfigFileClass file;
+  ASSERT_TRUE(file.SetString(u"A", u"k", u"a\n[Injected]\nevil=1"));
+  ASSERT_TRUE(file.SetString(u"A", u"r", u"one\rtwo"));
+  ASSERT_TRUE(file.SetString(u"B\nC", u"lf\nname", u"x"));
+  ASSERT_EQ(file.Save(u"saved"), 1);
+  EXPECT_EQ(SavedText("saved.INI"),
+            "[A]\r\nk=a\n[Injected]\nevil=1\r\nr=one\rtwo\r\n\r\n[B\nC]\r\nlf\nname=x\r\n\r\n");
+
+  cfgConfigFileClass reloaded(u"saved");
+  ASSERT_TRUE(reloaded.IsLoaded());
+  EXPECT_EQ(cfgModel(reloaded), "[A]\nk=a\n[Injected]\nevil=1\nr=one\rtwo\n[B\nC]\nlf\nname=x\n");
+  EXPECT_FALSE(reloaded.HasSection(u"Injected"));
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(cfgEditTest, SettersRefuseNamesAndTextsThatHoldALineEnd) {
+  WriteAnsi("t.ini", {"[A]", "x=1"});
+  cfgConfigFileClass file(u"t.ini");
+  const std::string model = cfgModel(file);
+  EXPECT_EQ(file.SetString(u"A", u"x", u"a\r\n[Injected]\r\nevil=1"), 0);
+  EXPECT_EQ(file.SetString(u"A", u"k\r\ny", u"v"), 0);
+  EXPECT_EQ(file.SetInteger(u"A\r\n[B]", u"x", 1), 0);
+  EXPECT_EQ(file.SetReal(u"A", u"x\r\ny", 1.0f), 0);
+  EXPECT_EQ(file.SetBoolean(u"A", u"\r\n", 1), 0);
+  EXPECT_EQ(file.SetHexadecimal(u"\r\nB", u"x", 1), 0);
+  EXPECT_EQ(file.RenameSection(u"A\r\nB", u"A"), nullptr);
+  cfgKeyClass* key = utlNewObject<cfgKeyClass>();
+  ASSERT_NE(key, nullptr);
+  key->name = u"y";
+  key->text = u"1\r\n[C]";
+  EXPECT_EQ(file.AddKey(u"A", key), 0);  // the file destroys the record
+  EXPECT_EQ(cfgModel(file), model);
+  EXPECT_EQ(Messages().size(), 8u);
+  EXPECT_EQ(CountMessages(terLogError, "Unable to store a\r\n[Injected]\r\nevil=1: a name or text may not hold a line end!"), 1);
+  EXPECT_EQ(CountMessages(terLogError, "Unable to store A\r\n[B]: a name or text may not hold a line end!"), 1);
+  EXPECT_EQ(CountMessages(terLogError, "Unable to store 1\r\n[C]: a name or text may not hold a line end!"), 1);
 }
 
 TEST_F(cfgEditTest, SaveReportsFilesThatCannotBeCreatedOrWritten) {
