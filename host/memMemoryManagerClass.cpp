@@ -1,6 +1,8 @@
 #include "memMemoryManagerClass.h"
 
+#include <bit>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -18,10 +20,14 @@ std::string Printable(const std::u16string& name) {
   return text;
 }
 
+bool TestBit(const uint64_t* words, std::size_t slot) { return (words[slot / 64] >> (slot % 64)) & 1u; }
+void SetBit(uint64_t* words, std::size_t slot) { words[slot / 64] |= uint64_t{1} << (slot % 64); }
+void ClearBit(uint64_t* words, std::size_t slot) { words[slot / 64] &= ~(uint64_t{1} << (slot % 64)); }
+
 }  // namespace
 
 memMemoryManagerClass::~memMemoryManagerClass() {
-  for (auto& [block, info] : blocks_) std::free(block);
+  ForEachLiveBlock([](void* block, Chunk&, std::size_t) { std::free(HeaderOf(block)); });
 }
 
 std::size_t memMemoryManagerClass::OwnerIndex(const char16_t* owner) {
@@ -38,34 +44,69 @@ const memMemoryManagerClass::Owner* memMemoryManagerClass::FindOwner(const std::
   return nullptr;
 }
 
+memMemoryManagerClass::Chunk* memMemoryManagerClass::ChunkOf(uintptr_t address, bool create) {
+  const uintptr_t key = address >> chunkShift;
+  if (lastChunk_ && key == lastChunkKey_) return lastChunk_;
+  auto found = chunks_.find(key);
+  Chunk* chunk = nullptr;
+  if (found != chunks_.end()) {
+    chunk = found->second.get();
+  } else if (create) {
+    auto made = std::unique_ptr<Chunk>(new (std::nothrow) Chunk());
+    if (!made) return nullptr;
+    chunk = made.get();
+    chunks_.emplace(key, std::move(made));
+  }
+  if (chunk) {
+    lastChunkKey_ = key;
+    lastChunk_ = chunk;
+  }
+  return chunk;
+}
+
 void* memMemoryManagerClass::Allocate(unsigned int size, int, int, const char16_t* owner) {
   ++requests_;
   const std::size_t index = OwnerIndex(owner);
   if (recordRequests_) requestLog_.push_back({owners_[index].name, size});
   if (failCountdown_ > 0 && --failCountdown_ == 0) return nullptr;
+  if (size > SIZE_MAX - headerSize) return nullptr;
   // Blocks are cleared so that a reader of uninitialised memory gets the same answer every run.
-  void* block = std::calloc(1, size ? size : 1);
-  if (!block) return nullptr;
-  blocks_.emplace(block, BlockInfo{index, size});
-  freed_.erase(block);
+  void* raw = std::calloc(1, headerSize + size);
+  if (!raw) return nullptr;
+  unsigned char* block = static_cast<unsigned char*>(raw) + headerSize;
+  const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+  Chunk* chunk = ChunkOf(address, true);
+  if (!chunk) {
+    std::free(raw);
+    return nullptr;
+  }
+  const std::size_t slot = SlotOf(address);
+  SetBit(chunk->live, slot);
+  ClearBit(chunk->freed, slot);
+  *static_cast<Header*>(raw) = {static_cast<uint32_t>(index), size};
+  ++liveBlocks_;
   OwnerAccount& account = owners_[index].account;
   ++account.blocks;
   account.bytes += size;
+  if (account.bytes > account.peakBytes) account.peakBytes = account.bytes;
   ++account.allocations;
   return block;
 }
 
 int memMemoryManagerClass::Free(void* block) {
   if (!block) return 0;
-  auto found = blocks_.find(block);
-  if (found == blocks_.end()) {
-    if (freed_.count(block)) ++doubleFrees_;
+  const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+  // Only addresses on the heap's alignment in a chunk of ours can be blocks; nothing about the
+  // pointer is read before its bit says that it is one.
+  Chunk* chunk = address % headerSize == 0 ? ChunkOf(address, false) : nullptr;
+  const std::size_t slot = SlotOf(address);
+  if (!chunk || !TestBit(chunk->live, slot)) {
+    if (chunk && TestBit(chunk->freed, slot)) ++doubleFrees_;
     else ++foreignFrees_;
     return 0;
   }
-  ++owners_[found->second.owner].account.frees;
-  Release(block, found->second);
-  blocks_.erase(found);
+  ++owners_[HeaderOf(block)->owner].account.frees;
+  Release(block, *chunk, slot);
   return 1;
 }
 
@@ -73,15 +114,11 @@ int memMemoryManagerClass::FreeAll(const char16_t* owner) {
   const std::size_t index = OwnerIndex(owner);
   if (journal_) journal_->Add("MEM free-all " + Printable(owners_[index].name));
   int count = 0;
-  for (auto it = blocks_.begin(); it != blocks_.end();) {
-    if (it->second.owner == index) {
-      Release(it->first, it->second);
-      it = blocks_.erase(it);
-      ++count;
-    } else {
-      ++it;
-    }
-  }
+  ForEachLiveBlock([&](void* block, Chunk& chunk, std::size_t slot) {
+    if (HeaderOf(block)->owner != index) return;
+    Release(block, chunk, slot);
+    ++count;
+  });
   return count;
 }
 
@@ -90,10 +127,28 @@ memMemoryManagerClass::OwnerAccount memMemoryManagerClass::Account(const std::u1
   return found ? found->account : OwnerAccount();
 }
 
-void memMemoryManagerClass::Release(void* block, const BlockInfo& info) {
-  OwnerAccount& account = owners_[info.owner].account;
+void memMemoryManagerClass::ResetPeaks() {
+  for (Owner& owner : owners_) owner.account.peakBytes = owner.account.bytes;
+}
+
+void memMemoryManagerClass::Release(void* block, Chunk& chunk, std::size_t slot) {
+  Header* header = HeaderOf(block);
+  OwnerAccount& account = owners_[header->owner].account;
   --account.blocks;
-  account.bytes -= info.size;
-  freed_.insert(block);
-  std::free(block);
+  account.bytes -= header->size;
+  --liveBlocks_;
+  ClearBit(chunk.live, slot);
+  SetBit(chunk.freed, slot);
+  std::free(header);
+}
+
+template <class Visit>
+void memMemoryManagerClass::ForEachLiveBlock(Visit visit) {
+  for (auto& [key, chunk] : chunks_)
+    for (std::size_t word = 0; word < wordsPerChunk; ++word)
+      // A visit may release its own block and clear its bit: the bits are taken first.
+      for (uint64_t bits = chunk->live[word]; bits; bits &= bits - 1) {
+        const std::size_t slot = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        visit(reinterpret_cast<void*>((key << chunkShift) + slot * headerSize), *chunk, slot);
+      }
 }
