@@ -25,7 +25,10 @@ struct fmgFileManagerClass::Catalogue {
   struct Entry {
     std::u16string name;  // the entry's file name, without its directories
     uint64_t index;
-    uint64_t size;
+    uint64_t size;        // as the archive claims it
+    // Whether the entry's data bears its size out, once it has been read through: the size is
+    // announced only for an entry that reads whole.
+    mutable enum { unknown, whole, damaged } state = unknown;
   };
 
   std::u16string path;
@@ -42,6 +45,20 @@ struct fmgFileManagerClass::Catalogue {
     return -1;
   }
 
+  // The entry's bytes, read whole (into bytes, unless it is null); false when the entry cannot
+  // be read or its data does not match its size.
+  bool Read(const Entry& entry, std::vector<unsigned char>* bytes) const {
+    const bool good = ReadEntry(entry, bytes);
+    entry.state = good ? Entry::whole : Entry::damaged;
+    return good;
+  }
+
+  // The entry's size when its data bears it out, else 0: what its reads will deliver.
+  int DeliverableSize(const Entry& entry) const {
+    if (entry.state == Entry::unknown) Read(entry, nullptr);
+    return entry.state == Entry::whole ? static_cast<int>(entry.size) : 0;
+  }
+
 #if defined(_WIN32)
   hstZipArchive archive;
 
@@ -54,9 +71,12 @@ struct fmgFileManagerClass::Catalogue {
     return true;
   }
 
-  bool Read(const Entry& entry, std::vector<unsigned char>& bytes) const {
-    return archive.Read(static_cast<size_t>(entry.index), bytes);
+  // The platform's read of an entry, for Read.
+  bool ReadEntry(const Entry& entry, std::vector<unsigned char>* bytes) const {
+    std::vector<unsigned char> discarded;
+    return archive.Read(static_cast<size_t>(entry.index), bytes ? *bytes : discarded);
   }
+
 #else
   zip_t* archive = nullptr;  // null when the file is not a readable archive
 
@@ -80,28 +100,31 @@ struct fmgFileManagerClass::Catalogue {
     return true;
   }
 
-  // The entry's bytes, read whole; false when the entry cannot be read or its data does not
-  // match its size.
-  bool Read(const Entry& entry, std::vector<unsigned char>& bytes) const {
+  // The platform's read of an entry, for Read.
+  bool ReadEntry(const Entry& entry, std::vector<unsigned char>* bytes) const {
     zip_file_t* file = zip_fopen_index(archive, entry.index, 0);
     if (!file) return false;
     // The stored size is a claim of the file: memory grows with what is actually read.
-    bytes.clear();
-    bytes.reserve(std::min<zip_uint64_t>(entry.size, 1u << 20));
+    if (bytes) {
+      bytes->clear();
+      bytes->reserve(std::min<uint64_t>(entry.size, 1u << 20));
+    }
     unsigned char chunk[65536];
+    uint64_t total = 0;
     bool good = true;
     for (;;) {
       const zip_int64_t got = zip_fread(file, chunk, sizeof(chunk));
       if (got < 0) good = false;
       if (got <= 0) break;
-      if (bytes.size() + static_cast<size_t>(got) > entry.size) {
+      total += static_cast<uint64_t>(got);
+      if (total > entry.size) {
         good = false;
         break;
       }
-      bytes.insert(bytes.end(), chunk, chunk + got);
+      if (bytes) bytes->insert(bytes->end(), chunk, chunk + got);
     }
     zip_fclose(file);
-    return good && bytes.size() == entry.size;
+    return good && total == entry.size;
   }
 #endif
 
@@ -191,7 +214,7 @@ int fmgFileManagerClass::Open(const char16_t* path, int source) {
   const EntryLocation location = FindEntry(path);
   if (!location.catalogue) return -1;
   OpenFile open;
-  return location.catalogue->Read(location.catalogue->entries[location.entry], open.bytes) ? Adopt(std::move(open)) : -1;
+  return location.catalogue->Read(location.catalogue->entries[location.entry], &open.bytes) ? Adopt(std::move(open)) : -1;
 }
 
 int fmgFileManagerClass::Close(int handle) {
@@ -245,7 +268,7 @@ int fmgFileManagerClass::Size(const char16_t* path, int source) {
   if (IsRegularFile(path, &size)) return size > INT_MAX ? INT_MAX : static_cast<int>(size);
   if (!InArchives(source)) return 0;
   const EntryLocation location = FindEntry(path);
-  return location.catalogue ? static_cast<int>(location.catalogue->entries[location.entry].size) : 0;
+  return location.catalogue ? location.catalogue->DeliverableSize(location.catalogue->entries[location.entry]) : 0;
 }
 
 // --- Current directory -------------------------------------------------------------------------

@@ -6,6 +6,9 @@
 // looked up by its file name alone (the directories of the path and of the entry play no part),
 // without regard to case, among the entries of the registered archives, the latest registration
 // first; opening it reads the entry whole, and the handle reads, seeks and closes like any other.
+// An entry whose data does not bear out the size the archive claims for it cannot be opened,
+// and its size is given as 0: the size asked for is always what the reads deliver (the first
+// size query of an entry reads it through once to find out).
 //
 // Source selectors: 1 reaches only files on disk; 0 and 2 reach files on disk and then the
 // files inside the registered catalogue files.

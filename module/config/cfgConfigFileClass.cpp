@@ -2,6 +2,7 @@
 
 #include "cfgConfigFileClass.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -89,6 +90,79 @@ void ApplyCase(char16_t* text, int caseMode) {
   else if (caseMode == cfgCaseLower) utlToLower(text);
 }
 
+// The largest pool: its block in bytes fits the allocation's 32-bit size and a read's count.
+constexpr unsigned int cfgLargestPool = 0x3FFFFFFF;
+// How much of the file manager's size is believed before the reads bear it out (in bytes; at
+// least the spare room is taken on trust anyway).
+constexpr unsigned int cfgTrustedClaim = 65536;
+
+// The room for text to make, in bytes, when bytes have been read and the block is full (or
+// nothing is read yet). Towards the claimed size it grows at most eightfold over what was read
+// (or over the trusted first guess), in steps that land on the claim, so that an honest size
+// costs a few small blocks and no copy at its end; past the claim it doubles.
+unsigned int NextTextRoom(unsigned int bytes, unsigned int claimed, unsigned int trusted) {
+  const uint64_t base = std::max(bytes, trusted);
+  if (bytes >= claimed) return static_cast<unsigned int>(std::min<uint64_t>(2 * base, UINT32_MAX));
+  uint64_t room = claimed;
+  while (room / 8 > base) room /= 8;
+  return static_cast<unsigned int>(room);
+}
+
+// Characters of a pool for a text of that many bytes: one character per byte (enough in either
+// encoding), the terminator and the spare room.
+unsigned int PoolCharacters(unsigned int bytes, unsigned int spareRoom) {
+  const uint64_t characters = static_cast<uint64_t>(bytes) + spareRoom + 1;
+  return characters > cfgLargestPool ? cfgLargestPool : static_cast<unsigned int>(characters);
+}
+
+// The block a file is read into before it becomes the pool.
+class cfgReadBlock {
+ public:
+  char16_t* characters = nullptr;
+  unsigned int capacity = 0;  // in characters
+
+  cfgReadBlock() = default;
+  ~cfgReadBlock() { MemFree(characters); }
+  cfgReadBlock(const cfgReadBlock&) = delete;
+  cfgReadBlock& operator=(const cfgReadBlock&) = delete;
+
+  // Replaces the block by one of newCapacity characters that begins with the first keptBytes
+  // bytes of the old one; 0, keeping the old block, when it cannot be had.
+  int Resize(unsigned int newCapacity, unsigned int keptBytes) {
+    auto* resized = static_cast<char16_t*>(MemAlloc(newCapacity * static_cast<unsigned int>(sizeof(char16_t))));
+    if (!resized) return 0;
+    if (keptBytes) std::memcpy(resized, characters, keptBytes);
+    MemFree(characters);
+    characters = resized;
+    capacity = newCapacity;
+    return 1;
+  }
+  char16_t* Take() {
+    char16_t* taken = characters;
+    characters = nullptr;
+    capacity = 0;
+    return taken;
+  }
+};
+
+// Turns the bytes read at the start of text into characters where they lie and clears the rest
+// of the room they took (bytes + 1 characters); returns the text's length. UTF-16LE text begins
+// with its byte-order mark, which becomes a blank; anything else is Windows-1252 text up to its
+// first zero byte.
+int DecodeInPlace(char16_t* text, int bytes) {
+  int length = 0;
+  if (bytes >= 2 && text[0] == 0xFEFF) {
+    text[0] = u' ';
+    length = bytes / 2;
+  } else {
+    const void* zero = std::memchr(text, 0, static_cast<size_t>(bytes));
+    length = zero ? static_cast<int>(static_cast<const char*>(zero) - reinterpret_cast<const char*>(text)) : bytes;
+    utlAnsiToUtf16InPlace(text, length);
+  }
+  std::memset(text + length, 0, (static_cast<size_t>(bytes) + 1 - length) * sizeof(char16_t));
+  return length;
+}
+
 }  // namespace
 
 // What one Load carries from line to line and from a file to its includes.
@@ -98,6 +172,11 @@ class cfgLoadState {
   cfgNameSetClass keyNames;      // the keys of the section being read
   cfgSectionClass* section = nullptr;  // the section whose keys are being read, or null
   cfgIncludeStack includes;
+  // Set for the main file at construction: the pool is made from what its reads deliver, with
+  // this spare room after it. The size the file manager gives is only a first guess.
+  bool sizePoolFromRead = false;
+  unsigned int claimedBytes = 0;
+  unsigned int spareRoom = 0;
 };
 
 // ---- Construction and life ------------------------------------------------------------------
@@ -114,17 +193,22 @@ cfgConfigFileClass::~cfgConfigFileClass() { Destroy(); }
 void cfgConfigFileClass::Construct(const char16_t* name, int writeDefaultsFlag, int doNotLoad,
                                    unsigned int spareRoom) {
   utlMakeFileName(fileName, nullptr, name, u"INI", cfgNameSize);
-  int size = utlIsEmpty(fileName) ? 0 : utlFileSize(fileName, fmgSourceAny);
-  if (size < 0) size = 0;
-  // The main file always fits: its bytes, whichever encoding they turn out to be, plus the
-  // terminator, which Reserve adds.
-  const uint64_t characters = static_cast<uint64_t>(size) + spareRoom;
-  textPool.Reserve(characters > UINT32_MAX ? UINT32_MAX : static_cast<unsigned int>(characters));
+  notLoaded = 1;
+  // The main file always fits: the pool is made from what its reads deliver (its bytes,
+  // whichever encoding they turn out to be, a terminator and the spare room). Without a load,
+  // or when the file gives nothing, the pool holds the spare room alone.
+  if (!doNotLoad) {
+    cfgLoadState state;
+    state.sizePoolFromRead = true;
+    const int size = utlIsEmpty(fileName) ? 0 : utlFileSize(fileName, fmgSourceAny);
+    state.claimedBytes = size > 0 ? static_cast<unsigned int>(size) : 0;
+    state.spareRoom = spareRoom;
+    LoadWithIncludes(fileName, state);
+  }
+  if (!textPool.base) textPool.Reserve(spareRoom);
   emptyText = utlDuplicate(u"");
   trueText = utlDuplicate(u"TRUE");
   falseText = utlDuplicate(u"FALSE");
-  notLoaded = 1;
-  if (!doNotLoad && Load(fileName)) notLoaded = 0;
   writeDefaults = writeDefaultsFlag;
 }
 
@@ -168,16 +252,67 @@ int cfgConfigFileClass::SetWriteDefaults(int flag) {
 
 int cfgConfigFileClass::Load(const char16_t* name) {
   cfgLoadState state;
-  for (const utlPtrListNode* node = sections.head; node; node = node->next)
-  {
-    const char16_t* name = static_cast<const cfgSectionClass*>(node->element)->name;
-    state.sectionNames.Add(name, cfgNameSetClass::Hash(name));
+  return LoadWithIncludes(name, state);
+}
+
+int cfgConfigFileClass::LoadWithIncludes(const char16_t* name, cfgLoadState& state) {
+  for (const utlPtrListNode* node = sections.head; node; node = node->next) {
+    const char16_t* sectionName = static_cast<const cfgSectionClass*>(node->element)->name;
+    state.sectionNames.Add(sectionName, cfgNameSetClass::Hash(sectionName));
   }
   const int result = LoadOneFile(name, state);
+  state.sizePoolFromRead = false;
   // Each include is loaded after its file and before the next include of that file's parent.
   while (const char16_t* include = state.includes.Pop()) LoadOneFile(include, state);
   if (result) notLoaded = 0;
   return result;
+}
+
+// One read into the pool's free room, as much as it holds less one character: the room taken is
+// bytes + 1 characters, enough for the text in either encoding and its terminator.
+int cfgConfigFileClass::ReadIntoFreeRoom(fmgIFileManagerClass* files, int handle) {
+  const unsigned int room = textPool.FreeCharacters();
+  if (room < 2) return 0;
+  const int wanted = room - 1 > INT_MAX ? INT_MAX : static_cast<int>(room - 1);
+  const int bytes = files->Read(handle, textPool.WritePosition(), wanted);
+  return bytes > wanted ? wanted : bytes;
+}
+
+// Reads everything the handle delivers into a block that grows with it, and makes that block the
+// pool: the file's bytes, a terminator and the spare room. The claimed size is believed only as
+// far as the reads bear it out, so a file that claims a gigabyte and holds a few bytes costs
+// little more than the spare room.
+int cfgConfigFileClass::ReadIntoNewPool(fmgIFileManagerClass* files, int handle, const cfgLoadState& state) {
+  const unsigned int spare = state.spareRoom;
+  const unsigned int trusted = std::max(spare, cfgTrustedClaim);
+  cfgReadBlock block;
+  if (!block.Resize(PoolCharacters(NextTextRoom(0, state.claimedBytes, trusted), spare), 0)) return 0;
+  unsigned int bytes = 0;
+  for (;;) {
+    const unsigned int room = block.capacity - 1 - bytes;  // bytes that fit before the terminator
+    if (room == 0) {
+      // Full, and the file may hold more.
+      const unsigned int grown = PoolCharacters(NextTextRoom(bytes, state.claimedBytes, trusted), spare);
+      if (grown <= block.capacity || !block.Resize(grown, bytes)) break;  // the rest is not seen
+      continue;
+    }
+    const int wanted = room > INT_MAX ? INT_MAX : static_cast<int>(room);
+    const int got = files->Read(handle, reinterpret_cast<char*>(block.characters) + bytes, wanted);
+    if (got <= 0) break;
+    bytes += got > wanted ? wanted : got;
+  }
+  if (bytes < 1) return 0;
+  // Exactly the bytes read and the spare room: a file that gave less than it claimed gives the
+  // room back, one that gave more keeps its spare room. Should the exact block not be had, the
+  // larger one serves, or the text eats into the spare room.
+  const unsigned int needed = PoolCharacters(bytes, spare);
+  if (needed != block.capacity) block.Resize(needed, bytes);
+  const unsigned int capacity = std::min(needed, block.capacity);
+  // The spare room starts zero, as in a reserved pool; the text's own room is cleared as it is
+  // decoded.
+  std::memset(block.characters + bytes + 1, 0, (static_cast<size_t>(capacity) - bytes - 1) * sizeof(char16_t));
+  textPool.Adopt(block.Take(), capacity);
+  return static_cast<int>(bytes);
 }
 
 int cfgConfigFileClass::LoadOneFile(const char16_t* name, cfgLoadState& state) {
@@ -185,43 +320,13 @@ int cfgConfigFileClass::LoadOneFile(const char16_t* name, cfgLoadState& state) {
   if (!files || utlIsEmpty(name)) return 0;
   const int handle = files->Open(name, fmgSourceAny);
   if (handle == -1) return 0;
-
-  // One read into the free room; the room taken is bytes + 1 characters, enough for the text
-  // in either encoding and its terminator.
-  const unsigned int room = textPool.FreeCharacters();
-  char16_t* start = textPool.WritePosition();
-  int bytes = 0;
-  if (room >= 2) {
-    const int wanted = room - 1 > INT_MAX ? INT_MAX : static_cast<int>(room - 1);
-    bytes = files->Read(handle, start, wanted);
-    if (bytes > wanted) bytes = wanted;
-  }
+  const int bytes = state.sizePoolFromRead ? ReadIntoNewPool(files, handle, state) : ReadIntoFreeRoom(files, handle);
   if (bytes < 1) {
     files->Close(handle);
     return 0;
   }
-
-  int length = 0;
-  if (bytes >= 2 && start[0] == 0xFEFF) {
-    start[0] = u' ';
-    length = bytes / 2;
-  } else {
-    // Windows-1252 text, up to its first zero byte, widened through a buffer of its own.
-    const char* text = reinterpret_cast<const char*>(start);
-    const void* zero = std::memchr(text, 0, bytes);
-    const int count = zero ? static_cast<int>(static_cast<const char*>(zero) - text) : bytes;
-    char16_t* wide = static_cast<char16_t*>(MemAlloc(static_cast<unsigned int>((count + 1) * sizeof(char16_t))));
-    if (!wide) {
-      std::memset(start, 0, bytes);
-      files->Close(handle);
-      return 0;
-    }
-    length = utlAnsiToUtf16(text, count, wide, count + 1);
-    std::memcpy(start, wide, length * sizeof(char16_t));
-    MemFree(wide);
-  }
-  // Everything after the text, up to the end of the room taken, is zero.
-  std::memset(start + length, 0, (static_cast<size_t>(bytes) + 1 - length) * sizeof(char16_t));
+  char16_t* start = textPool.WritePosition();
+  const int length = DecodeInPlace(start, bytes);
   textPool.AdvanceWritePosition(static_cast<unsigned int>(bytes) + 1);
 
   // CR LF ends a line: the CR becomes the terminator and the LF starts the next line, where

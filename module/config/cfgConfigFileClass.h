@@ -60,6 +60,7 @@ enum cfgCaseMode : int {
 };
 
 class cfgLoadState;
+class fmgIFileManagerClass;
 
 class cfgConfigFileClass {
  public:
@@ -78,9 +79,12 @@ class cfgConfigFileClass {
   // with the setters (save it with Save(name)) or for Open later.
   cfgConfigFileClass();
   // The file name is name with the path rules of the module: a bare name gets ".\" in front,
-  // and ".INI" is added when it has no extension ("terrain" is ".\terrain.INI"). The text pool
-  // takes the file's size (asked from the file manager) plus spareRoom characters. Unless
-  // doNotLoad is set, the file is loaded; IsLoaded() tells whether that worked.
+  // and ".INI" is added when it has no extension ("terrain" is ".\terrain.INI"). Unless
+  // doNotLoad is set, the file is loaded; IsLoaded() tells whether that worked. The text pool
+  // takes what the file's reads deliver (one character per byte, and a terminator) plus
+  // spareRoom characters: the size the file manager announces is only a first guess, so the
+  // memory a load takes follows the bytes the file really holds. Without a load, or when the
+  // file gives nothing, the pool holds the spare room alone.
   explicit cfgConfigFileClass(const char16_t* name, int writeDefaults = 0, int doNotLoad = 0,
                               unsigned int spareRoom = cfgDefaultSpareRoom);
   ~cfgConfigFileClass();
@@ -213,7 +217,10 @@ class cfgConfigFileClass {
 
  private:
   void Construct(const char16_t* name, int writeDefaults, int doNotLoad, unsigned int spareRoom);
+  int LoadWithIncludes(const char16_t* name, cfgLoadState& state);
   int LoadOneFile(const char16_t* name, cfgLoadState& state);
+  int ReadIntoFreeRoom(fmgIFileManagerClass* files, int handle);
+  int ReadIntoNewPool(fmgIFileManagerClass* files, int handle, const cfgLoadState& state);
   void ReadLine(char16_t* line, char16_t* end, cfgLoadState& state);
   void ReadHeader(char16_t* line, char16_t* end, cfgLoadState& state);
   void ReadDirective(char16_t* line, cfgLoadState& state);

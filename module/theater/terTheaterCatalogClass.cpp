@@ -5,6 +5,7 @@
 #include "cfgConfigFileClass.h"
 #include "terTheaterSettings.h"
 #include "utlFiles.h"
+#include "utlLog.h"
 #include "utlModule.h"
 #include "utlPath.h"
 #include "utlPlatform.h"
@@ -161,6 +162,9 @@ void terTheaterCatalogClass::AddCatalogueTheater(const char16_t* name, const cha
     if (settings.IsLoaded()) {
       ReadFullName(settings, fullName);
       if (fullName[0]) AddRecord(settings, name, fullName, directory, catalogueFile);
+    } else {
+      // A catalogue file is meant as a theater: one that cannot be read is not left out in silence.
+      LogWarning(u"Unable to read settings file %s from catalogue file %s!", settingsName, catalogueFile);
     }
   }
   UnregisterCatalogueFile(catalogueFile);

@@ -5,7 +5,8 @@
 // (<name>\<name>.INI) and its files, or a catalogue file <name>.CAT in the catalogue directory,
 // an archive that the host's file manager reads once it is registered. A scan finds the disk
 // theaters first, in listing order, then the catalogue files not yet listed by name; each
-// theater whose settings name a TerrainFullName gets one record. One theater at a time is
+// theater whose settings name a TerrainFullName gets one record; a catalogue file whose settings
+// file cannot be read is left out with a warning that names it. One theater at a time is
 // selected: its catalogue file stays registered with the file manager, so that the terrain
 // loader finds the files inside it.
 //

@@ -33,6 +33,9 @@ int utlUtf8ToUtf16(const char* text, char16_t* out, int size);
 // Writes at most size - 1 characters, terminates, and returns the number of characters written
 // (0 when out is null or size < 1).
 int utlAnsiToUtf16(const char* bytes, int count, char16_t* out, int size);
+// The same for count bytes at the start of text, widened where they lie: text must have room for
+// count characters. Works from the end, so that no byte is overwritten before it is read.
+void utlAnsiToUtf16InPlace(char16_t* text, int count);
 
 // A module path as a UTF-8 system path. On Windows the path itself, with slashes made
 // backslashes. Elsewhere backslashes and slashes become one slash; a leading drive prefix "X:"

@@ -52,6 +52,15 @@ void utlStringPoolClass::AdvanceWritePosition(unsigned int characters) {
   writePosition += characters < room ? characters : room;
 }
 
+void utlStringPoolClass::Adopt(char16_t* block, unsigned int characters) {
+  Release();
+  if (!block) return;
+  base = block;
+  capacity = characters;
+  writePosition = base;
+  cursor = base;
+}
+
 void utlStringPoolClass::Clear() {
   if (!base) return;
   std::memset(base, 0, capacity * sizeof(char16_t));

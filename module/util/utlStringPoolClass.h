@@ -43,6 +43,11 @@ class utlStringPoolClass {
   // For callers that fill the free space themselves; never moves past the end of the block.
   void AdvanceWritePosition(unsigned int characters);
 
+  // Takes block (from MemAlloc, at least characters characters, its content the caller's) as the
+  // pool's block in place of the old one, with the write position and cursor at its start. For
+  // a block that was filled before its size was known.
+  void Adopt(char16_t* block, unsigned int characters);
+
   // Zeroes the block and moves the write position and cursor back to the start; the capacity stays.
   void Clear();
   // Frees the block.

@@ -119,7 +119,7 @@ TEST_F(cfgLoadTest, ThePoolHoldsTheFileAndTheSpareRoom) {
   EXPECT_EQ(file.textPool.FreeCharacters(), 100u);  // the file took its bytes + 1 characters
   cfgConfigFileClass unloaded(u"t.ini", 0, 1, 100);
   EXPECT_FALSE(unloaded.IsLoaded());
-  EXPECT_EQ(unloaded.textPool.capacity, 109u);
+  EXPECT_EQ(unloaded.textPool.capacity, 101u);  // nothing read, so the spare room alone
   EXPECT_EQ(unloaded.Load(u".\\t.ini"), 1);
   EXPECT_EQ(unloaded.GetInteger(u"A", u"x", 0), 1);
 }

@@ -60,7 +60,7 @@ TEST_F(cfgMemoryTest, EveryFailedAllocationOfALoadFailsCleanly) {
       cfgConfigFileClass file(u"main.ini");
       EXPECT_TRUE(WellFormed(file)) << n;
       if (n == 1) {
-        EXPECT_FALSE(file.IsLoaded());  // the pool itself
+        EXPECT_FALSE(file.IsLoaded());  // the block the file is read into
       }
       if (n > requests) {
         EXPECT_EQ(cfgModel(file), complete);

@@ -149,4 +149,25 @@ TEST_F(fmgCatalogueFileTest, AnEntryWhoseDataIsDamagedCannotBeOpened) {
   files.UnregisterCatalogue(Path("Damaged.CAT").c_str());
 }
 
+TEST_F(fmgCatalogueFileTest, TheSizeOfAnEntryIsWhatItsReadsDeliver) {
+  // An entry that claims a gigabyte over a few bytes (a catalogue file of 139 bytes, found by
+  // fuzzing), one that claims too little, and a sound one beside them.
+  ASSERT_TRUE(terWriteZip(root / "Liar.CAT", {{"Liar/Liar.INI", "[Terrain]\r\nTerrainFullName=Liar"},
+                                              {"short.bin", std::string(300, 's')},
+                                              {"sound.bin", "0123456789"}}));
+  ASSERT_TRUE(terClaimZipEntrySize(root / "Liar.CAT", "Liar/Liar.INI", 1000000000));
+  ASSERT_TRUE(terClaimZipEntrySize(root / "Liar.CAT", "short.bin", 299));
+  files.RegisterCatalogue(Path("Liar.CAT").c_str());
+  for (const char* name : {"Liar.INI", "short.bin"}) {
+    const std::u16string path = Path(name);
+    EXPECT_EQ(terCallSlot<int>(service, 10, path.c_str(), 0), 1) << name;  // listed
+    EXPECT_EQ(terCallSlot<int>(service, 11, path.c_str(), 0), 0) << name;  // but nothing to read
+    EXPECT_EQ(ReadAll(path), "(none)") << name;
+    EXPECT_EQ(terCallSlot<int>(service, 11, path.c_str(), 0), 0) << name;
+  }
+  EXPECT_EQ(terCallSlot<int>(service, 11, Path("sound.bin").c_str(), 0), 10);
+  EXPECT_EQ(ReadAll(Path("sound.bin")), "0123456789");
+  files.UnregisterCatalogue(Path("Liar.CAT").c_str());
+}
+
 }  // namespace

@@ -37,6 +37,39 @@ std::string terReadFile(const std::filesystem::path& path) {
   return bytes.str();
 }
 
+namespace {
+
+uint32_t ReadLittle(const std::string& bytes, size_t at, int width) {
+  uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+void WriteLittle32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+}  // namespace
+
+bool terClaimZipEntrySize(const std::filesystem::path& path, const std::string& entry, uint32_t size) {
+  std::string bytes = terReadFile(path);
+  // Central directory records: signature PK 1 2, uncompressed size at 24, name length at 28,
+  // extra and comment lengths at 30 and 32, local header offset at 42, the name at 46.
+  for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos && at + 46 <= bytes.size();
+       at = bytes.find("PK\x01\x02", at + 4)) {
+    const size_t nameLength = ReadLittle(bytes, at + 28, 2);
+    if (at + 46 + nameLength > bytes.size() || bytes.compare(at + 46, nameLength, entry) != 0) continue;
+    const size_t local = ReadLittle(bytes, at + 42, 4);
+    // The local header: signature PK 3 4, uncompressed size at 22.
+    if (local + 30 > bytes.size() || bytes.compare(local, 4, "PK\x03\x04") != 0) return false;
+    WriteLittle32(bytes, at + 24, size);
+    WriteLittle32(bytes, local + 22, size);
+    terWriteFile(path, bytes);
+    return true;
+  }
+  return false;
+}
+
 std::filesystem::path terMakeTemporaryDirectory(const std::string& prefix) {
 #if defined(_WIN32)
   // A name no other directory has: create_directory fails for one that exists.

@@ -3,6 +3,7 @@
 // UTF-16LE text with CR LF line ends), ZIP catalogue files, temporary directories, and the
 // conversions between the module's UTF-16 and UTF-8.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -22,6 +23,11 @@ std::string terReadFile(const std::filesystem::path& path);
 // stored is set; false when the archive could not be written.
 bool terWriteZip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& entries,
                  bool stored = false);
+
+// Makes an archive written by terWriteZip claim another uncompressed size for one of its
+// entries (in its central directory and its local header), as a damaged or hostile catalogue
+// file does; false when the entry is not found.
+bool terClaimZipEntrySize(const std::filesystem::path& path, const std::string& entry, uint32_t size);
 
 // A new empty temporary directory; removed by the caller.
 std::filesystem::path terMakeTemporaryDirectory(const std::string& prefix);

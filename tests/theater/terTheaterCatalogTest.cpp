@@ -96,6 +96,31 @@ TEST_F(terTheaterCatalogTest, TheatersWithoutAUsableSettingsFileAreLeftOut) {
   EXPECT_EQ(ShortNames(), (std::vector<std::string>{"GOOD", "PACKED"}));
 }
 
+TEST_F(terTheaterCatalogTest, CatalogueFilesThatCannotBeReadAreReportedByName) {
+  // A settings entry that claims a gigabyte over a few bytes, an archive without the settings
+  // file, and a file that is no archive; each is left out with a warning. A settings file
+  // without a full name is left out without one, as a disk theater's is.
+  MakeCatalogueTheater("Liar", terSettings("Liar"));
+  ASSERT_TRUE(terClaimZipEntrySize(catalogue / "Liar.CAT", "Liar/Liar.INI", 1000000000));
+  ASSERT_LT(fs::file_size(catalogue / "Liar.CAT"), 200u);
+  ASSERT_TRUE(terWriteZip(catalogue / "Empty.CAT", {{"readme.txt", "nothing here"}}));
+  terWriteFile(catalogue / "Broken.CAT", "this is not a zip file");
+  MakeCatalogueTheater("Nameless", {"[Terrain]", "DataFile=x.ini"});
+  MakeCatalogueTheater("Packed", terSettings("Packed Theater"));
+  memory.ResetPeaks();
+  Scan();
+  EXPECT_EQ(ShortNames(), std::vector<std::string>{"PACKED"});
+  EXPECT_LT(memory.Account(u"TST").peakBytes, 4u << 20);
+  std::vector<std::u16string> expected;
+  for (const char* name : {"Broken", "Empty", "Liar"})
+    expected.push_back(u"Unable to read settings file " + Theaters() + u"\\" + terWide(name) + u"\\" + terWide(name) +
+                       u".INI from catalogue file " + Catalogue() + u"\\" + terWide(name) + u".CAT!");
+  std::vector<std::u16string> warnings = terLogCapture::Texts(terLogWarning);
+  std::sort(warnings.begin(), warnings.end());
+  EXPECT_EQ(warnings, expected);
+  EXPECT_EQ(terLogCapture::Entries().size(), expected.size());
+}
+
 TEST_F(terTheaterCatalogTest, SettingsFilesInEitherEncodingAreRead) {
   terWriteFile(theaters / "Wide" / "Wide.INI", terUtf16Text(terSettings("Wïde Théâter")));
   MakeDiskTheater("Narrow", terSettings("Narrow \xC9t\xE9"));  // Windows-1252

@@ -1,3 +1,5 @@
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,24 @@ TEST(utlPlatformEncoding, AnsiIsWindows1252) {
   EXPECT_EQ(utlAnsiToUtf16("abcdef", 6, out, 4), 3);
   EXPECT_EQ(std::u16string(out), u"abc");
   EXPECT_EQ(utlAnsiToUtf16("abc", 3, out, 0), 0);
+}
+
+TEST(utlPlatformEncoding, AnsiWidenedInPlaceMatchesTheCopyingConversion) {
+  // Every length around the runs the conversion works in, plain text and text with the bytes
+  // that need the code page's table, at every position.
+  std::mt19937 random(3);
+  for (int length = 0; length <= 70; ++length)
+    for (int variant = 0; variant < 4; ++variant) {
+      std::string bytes(length, ' ');
+      for (char& b : bytes) b = static_cast<char>(variant == 0 ? 'a' + random() % 26 : 1 + random() % 255);
+      std::vector<char16_t> expected(length + 1);
+      utlAnsiToUtf16(bytes.data(), length, expected.data(), length + 1);
+      std::vector<char16_t> text(length + 1, u'?');
+      if (length) std::memcpy(text.data(), bytes.data(), length);
+      utlAnsiToUtf16InPlace(text.data(), length);
+      EXPECT_EQ(std::u16string(text.data(), length), std::u16string(expected.data(), length))
+          << "length " << length << ", variant " << variant;
+    }
 }
 
 TEST(utlPlatformPaths, ModulePathUsesBackslashesAndADriveForAbsolutePaths) {
