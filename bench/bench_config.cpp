@@ -124,6 +124,45 @@ void BM_ConfigFile_LoadAndReadAll_PlainHeap(benchmark::State& state) {
 }
 BENCHMARK(BM_ConfigFile_LoadAndReadAll_PlainHeap)->Unit(benchmark::kMillisecond);
 
+// The two halves of the work on the plain heap: the load alone, and the look-ups alone (on a
+// file loaded once, outside the timing).
+void BM_ConfigFile_LoadOnly_PlainHeap(benchmark::State& state) {
+  BenchFile& bench = BenchFile::Instance();
+  PlainMemory memory;
+  fmgFileManagerClass files;
+  utlBindServices(u"BEN", &memory, &files, nullptr);
+  for (auto _ : state) {
+    cfgConfigFileClass file(bench.modulePath.c_str());
+    if (!file.IsLoaded()) state.SkipWithError("the file did not load");
+  }
+  utlUnbindServices();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bench.bytes));
+}
+BENCHMARK(BM_ConfigFile_LoadOnly_PlainHeap)->Unit(benchmark::kMillisecond);
+
+void BM_ConfigFile_ReadAllOnly_PlainHeap(benchmark::State& state) {
+  BenchFile& bench = BenchFile::Instance();
+  PlainMemory memory;
+  fmgFileManagerClass files;
+  utlBindServices(u"BEN", &memory, &files, nullptr);
+  {
+    cfgConfigFileClass file(bench.modulePath.c_str());
+    if (!file.IsLoaded()) state.SkipWithError("the file did not load");
+    char16_t value[cfgNameSize];
+    size_t characters = 0;
+    for (auto _ : state)
+      for (const std::u16string& section : bench.wideSections)
+        for (const std::u16string& key : bench.wideKeys) {
+          file.GetString(section.c_str(), key.c_str(), u"", value, cfgNameSize);
+          characters += value[0] != 0;
+        }
+    benchmark::DoNotOptimize(characters);
+  }
+  utlUnbindServices();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bench.bytes));
+}
+BENCHMARK(BM_ConfigFile_ReadAllOnly_PlainHeap)->Unit(benchmark::kMillisecond);
+
 struct InihCopy {
   char value[cfgNameSize];
   size_t keys = 0;

@@ -31,11 +31,22 @@ memMemoryManagerClass::~memMemoryManagerClass() {
 }
 
 std::size_t memMemoryManagerClass::OwnerIndex(const char16_t* owner) {
-  if (lastOwner_ < owners_.size() && SameName(owners_[lastOwner_].name, owner)) return lastOwner_;
+  // The same text as last time (it is compared: a caller may have changed it since).
+  if (owner && owner == lastOwnerTag_) {
+    const char16_t* name = owners_[lastOwner_].name.c_str();
+    std::size_t i = 0;
+    while (name[i] && name[i] == owner[i]) ++i;
+    if (name[i] == owner[i]) return lastOwner_;
+  }
+  std::size_t index = owners_.size();
   for (std::size_t i = 0; i < owners_.size(); ++i)
-    if (SameName(owners_[i].name, owner)) return lastOwner_ = i;
-  owners_.push_back({owner ? std::u16string(owner) : std::u16string(), {}});
-  return lastOwner_ = owners_.size() - 1;
+    if (SameName(owners_[i].name, owner)) {
+      index = i;
+      break;
+    }
+  if (index == owners_.size()) owners_.push_back({owner ? std::u16string(owner) : std::u16string(), {}});
+  lastOwnerTag_ = owner;
+  return lastOwner_ = index;
 }
 
 const memMemoryManagerClass::Owner* memMemoryManagerClass::FindOwner(const std::u16string& name) const {
@@ -44,9 +55,7 @@ const memMemoryManagerClass::Owner* memMemoryManagerClass::FindOwner(const std::
   return nullptr;
 }
 
-memMemoryManagerClass::Chunk* memMemoryManagerClass::ChunkOf(uintptr_t address, bool create) {
-  const uintptr_t key = address >> chunkShift;
-  if (lastChunk_ && key == lastChunkKey_) return lastChunk_;
+memMemoryManagerClass::Chunk* memMemoryManagerClass::FindChunk(uintptr_t key, bool create) {
   auto found = chunks_.find(key);
   Chunk* chunk = nullptr;
   if (found != chunks_.end()) {

@@ -67,14 +67,17 @@ class memMemoryManagerClass : public memIMemoryManagerClass {
   void SetJournal(hstCallJournalClass* journal) { journal_ = journal; }
 
  private:
-  // In front of every block; its size keeps the block at the C heap's alignment.
+  // In front of every block. Blocks are aligned to 8 bytes: enough for every type the module
+  // keeps (the 32-bit hosts it is written for give no more), and a header of 8 bytes leaves most
+  // small blocks in the C heap's size class of their own size.
   struct Header {
     uint32_t owner;  // index into owners_
     uint32_t size;
   };
-  static constexpr std::size_t headerSize = alignof(std::max_align_t);
-  static_assert(headerSize >= sizeof(Header) && headerSize % alignof(Header) == 0);
-  // Block starts lie on the heap's alignment: one bit for each such address of a chunk.
+  static constexpr std::size_t headerSize = 8;
+  static_assert(sizeof(Header) == headerSize && alignof(std::max_align_t) % headerSize == 0);
+  static_assert(alignof(double) <= headerSize && alignof(void*) <= headerSize && alignof(int64_t) <= headerSize);
+  // Block starts lie on that alignment: one bit for each such address of a chunk.
   static constexpr std::size_t chunkShift = 16;
   static constexpr std::size_t slotsPerChunk = (std::size_t{1} << chunkShift) / headerSize;
   static constexpr std::size_t wordsPerChunk = slotsPerChunk / 64;
@@ -93,6 +96,7 @@ class memMemoryManagerClass : public memIMemoryManagerClass {
   std::size_t liveBlocks_ = 0;
   std::vector<Owner> owners_;
   std::size_t lastOwner_ = 0;  // the owner of the last request: most requests repeat it
+  const char16_t* lastOwnerTag_ = nullptr;  // and usually with the same text
   std::size_t doubleFrees_ = 0;
   std::size_t foreignFrees_ = 0;
   std::size_t failCountdown_ = 0;
@@ -102,7 +106,11 @@ class memMemoryManagerClass : public memIMemoryManagerClass {
   hstCallJournalClass* journal_ = nullptr;
 
   // The chunk of an address; null when there is none (and create is false, or it cannot be made).
-  Chunk* ChunkOf(uintptr_t address, bool create);
+  Chunk* ChunkOf(uintptr_t address, bool create) {
+    const uintptr_t key = address >> chunkShift;
+    return lastChunk_ && key == lastChunkKey_ ? lastChunk_ : FindChunk(key, create);
+  }
+  Chunk* FindChunk(uintptr_t key, bool create);
   static std::size_t SlotOf(uintptr_t address) {
     return (address & ((uintptr_t{1} << chunkShift) - 1)) / headerSize;
   }

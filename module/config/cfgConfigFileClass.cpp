@@ -90,6 +90,24 @@ void ApplyCase(char16_t* text, int caseMode) {
   else if (caseMode == cfgCaseLower) utlToLower(text);
 }
 
+// Where the line at p ends: at the CR of a CR LF pair, or at a zero character (the text ends at
+// end with one).
+char16_t* LineEnd(char16_t* p, const char16_t* end) {
+  for (;; ++p) {
+    // Four characters at a time while none of them is CR or below: subtracting 14 from each
+    // sets the top bit of a character below 14 (and of none from 0x8000 up, which the mask of
+    // the complement leaves out).
+    while (end - p >= 4) {
+      uint64_t four;
+      std::memcpy(&four, p, sizeof(four));
+      if ((four - 0x000E000E000E000Eull) & ~four & 0x8000800080008000ull) break;
+      p += 4;
+    }
+    while (*p > u'\r') ++p;
+    if (*p == 0 || (p[0] == u'\r' && p[1] == u'\n')) return p;
+  }
+}
+
 // The largest pool: its block in bytes fits the allocation's 32-bit size and a read's count.
 constexpr unsigned int cfgLargestPool = 0x3FFFFFFF;
 // How much of the file manager's size is believed before the reads bear it out (in bytes; at
@@ -225,16 +243,21 @@ int cfgConfigFileClass::Reload() {
 }
 
 void cfgConfigFileClass::Clear() {
+  DestroySections();
+  textPool.Clear();
+}
+
+void cfgConfigFileClass::DestroySections() {
   for (utlPtrListNode* node = sections.head; node; node = node->next) {
     cfgSectionClass* section = static_cast<cfgSectionClass*>(node->element);
     utlDeleteObject(section);
   }
   sections.Clear();
-  textPool.Clear();
 }
 
 void cfgConfigFileClass::Destroy() {
-  Clear();
+  // As Clear, but the pool is freed without being zeroed first.
+  DestroySections();
   utlRelease(&emptyText);
   utlRelease(&trueText);
   utlRelease(&falseText);
@@ -335,8 +358,7 @@ int cfgConfigFileClass::LoadOneFile(const char16_t* name, cfgLoadState& state) {
   state.section = nullptr;
   const int firstInclude = state.includes.Count();
   for (char16_t* line = start; line < end;) {
-    char16_t* lineEnd = line;
-    while (lineEnd < end && *lineEnd && !(lineEnd[0] == u'\r' && lineEnd[1] == u'\n')) ++lineEnd;
+    char16_t* lineEnd = LineEnd(line, end);
     *lineEnd = 0;
     ReadLine(line, lineEnd, state);
     line = lineEnd + 1;

@@ -217,6 +217,7 @@ class cfgConfigFileClass {
 
  private:
   void Construct(const char16_t* name, int writeDefaults, int doNotLoad, unsigned int spareRoom);
+  void DestroySections();
   int LoadWithIncludes(const char16_t* name, cfgLoadState& state);
   int LoadOneFile(const char16_t* name, cfgLoadState& state);
   int ReadIntoFreeRoom(fmgIFileManagerClass* files, int handle);

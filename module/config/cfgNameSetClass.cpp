@@ -5,13 +5,12 @@
 #include "utlModule.h"
 #include "utlString.h"
 
-// FNV-1a over the characters with A-Z folded to a-z, matching the comparison of names.
+// FNV-1a over the 16-bit characters with A-Z folded to a-z, matching the comparison of names.
 uint32_t cfgNameSetClass::Hash(const char16_t* name) {
   uint32_t hash = 2166136261u;
   for (const char16_t* p = name; p && *p; ++p) {
     const char16_t c = (*p >= u'A' && *p <= u'Z') ? static_cast<char16_t>(*p + 32) : *p;
-    hash = (hash ^ (c & 0xFF)) * 16777619u;
-    hash = (hash ^ (c >> 8)) * 16777619u;
+    hash = (hash ^ c) * 16777619u;
   }
   return hash;
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "utlString.h"
@@ -61,24 +62,49 @@ int WriteInteger(char* out, int64_t value) {
 
 double Infinity() { return std::numeric_limits<double>::infinity(); }
 
+// The value of the significant digits DIGITS, scaled: DIGITS * 10^scale, rounded once.
+double ScaledDigits(const char* digits, int count, int64_t order) {
+  char text[maximumDigits + 32];
+  text[0] = '0';
+  text[1] = '.';
+  std::memcpy(text + 2, digits, static_cast<size_t>(count));
+  int length = 2 + count;
+  if (order > exponentLimit / 10) return Infinity();
+  if (order < -exponentLimit / 10) return 0.0;
+  // The number as 0.DIGITS e ORDER for the general conversion.
+  text[length++] = 'e';
+  length += WriteInteger(text + length, order);
+  double result = 0.0;
+  const auto outcome = std::from_chars(text, text + length, result, std::chars_format::general);
+  if (outcome.ec == std::errc::result_out_of_range) result = order > 0 ? Infinity() : 0.0;
+  return result;
+}
+
 // Decimal digits with an optional point and exponent; null when there is no digit.
 const char16_t* ReadDecimal(const char16_t* p, bool negative, double* value) {
-  // The number is rewritten as 0.DIGITS e ORDER, with the significant digits only.
-  char text[maximumDigits + 32] = {'0', '.'};
-  int length = 2;
+  // The significant digits (leading zeros dropped) and the order of the first of them: the
+  // number is 0.DIGITS e ORDER. Up to 19 digits also add up in an integer, which is exact.
+  char digits[maximumDigits];
+  int count = 0;
+  uint64_t mantissa = 0;
   int64_t order = 0;
   bool sawDigit = false;
+  const auto take = [&](char16_t c) {
+    if (count < maximumDigits) digits[count] = static_cast<char>(c);
+    if (count < 19) mantissa = mantissa * 10 + static_cast<uint64_t>(c - u'0');
+    ++count;
+  };
   for (; IsDigit(*p); ++p) {
     sawDigit = true;
-    if (length == 2 && *p == u'0') continue;
+    if (count == 0 && *p == u'0') continue;
     ++order;
-    if (length < maximumDigits) text[length++] = static_cast<char>(*p);
+    take(*p);
   }
   if (*p == u'.' && (sawDigit || IsDigit(p[1]))) {
     for (++p; IsDigit(*p); ++p) {
       sawDigit = true;
-      if (length == 2 && *p == u'0') --order;
-      else if (length < maximumDigits) text[length++] = static_cast<char>(*p);
+      if (count == 0 && *p == u'0') --order;
+      else take(*p);
     }
   }
   if (!sawDigit) return nullptr;
@@ -90,24 +116,14 @@ const char16_t* ReadDecimal(const char16_t* p, bool negative, double* value) {
   order += exponent;
 
   double result = 0.0;
-  const int digits = length - 2;
-  const int64_t scale = order - digits;  // the value is DIGITS * 10^scale
-  if (digits > 0 && digits <= 15 && scale >= -22 && scale <= 22) {
+  const int64_t scale = order - count;  // the value is DIGITS * 10^scale
+  if (count > 0 && count <= 15 && scale >= -22 && scale <= 22) {
     // Both the digits and the power of ten are exact doubles, so one multiplication or
     // division rounds correctly: the common case, without the general conversion.
-    uint64_t mantissa = 0;
-    for (int i = 2; i < length; ++i) mantissa = mantissa * 10 + static_cast<uint64_t>(text[i] - '0');
     result = scale >= 0 ? static_cast<double>(mantissa) * powersOfTen[scale]
                         : static_cast<double>(mantissa) / powersOfTen[-scale];
-  } else if (digits > 0) {
-    if (order > exponentLimit / 10) {
-      result = Infinity();
-    } else if (order >= -exponentLimit / 10) {
-      text[length++] = 'e';
-      length += WriteInteger(text + length, order);
-      const auto outcome = std::from_chars(text, text + length, result, std::chars_format::general);
-      if (outcome.ec == std::errc::result_out_of_range) result = order > 0 ? Infinity() : 0.0;
-    }
+  } else if (count > 0) {
+    result = ScaledDigits(digits, count < maximumDigits ? count : maximumDigits, order);
   }
   *value = negative ? -result : result;
   return p;

@@ -21,8 +21,11 @@ int utlPtrListClass::Append(void* element) {
 // The name an element begins with.
 static const char16_t* ElementName(const void* element) { return *static_cast<const char16_t* const*>(element); }
 
+// name is not empty.
 static bool HasName(const utlPtrListNode* node, const char16_t* name) {
-  return node->element && utlEqual(ElementName(node->element), name, 0);
+  if (!node->element) return false;
+  const char16_t* elementName = ElementName(node->element);
+  return elementName && utlSameName(elementName, name);
 }
 
 int utlPtrListClass::FindByName(const char16_t* name) {

@@ -51,11 +51,10 @@ int utlEqual(const char16_t* s, const char16_t* t, int caseSensitive) {
   const bool emptyS = utlIsEmpty(s);
   const bool emptyT = utlIsEmpty(t);
   if (emptyS || emptyT) return emptyS == emptyT;
+  if (!caseSensitive) return utlSameName(s, t) ? 1 : 0;
   for (int i = 0;; ++i) {
-    const char16_t a = caseSensitive ? s[i] : FoldAscii(s[i]);
-    const char16_t b = caseSensitive ? t[i] : FoldAscii(t[i]);
-    if (a != b) return 0;
-    if (!a) return 1;
+    if (s[i] != t[i]) return 0;
+    if (!s[i]) return 1;
   }
 }
 
@@ -160,8 +159,6 @@ char16_t* utlToLower(char16_t* s) {
   for (char16_t* p = s; *p; ++p) *p = utlLowerCharacter(*p);
   return s;
 }
-
-int utlIsSpace(char16_t c) { return c == u' ' || (c >= 0x09 && c <= 0x0D); }
 
 char16_t* utlTrimLeft(char16_t* s) {
   if (!s) return s;

@@ -20,6 +20,16 @@ void utlRelease(char16_t** text);
 // 1 when s equals t. Two empty strings are equal, an empty and a non-empty one are not.
 // Without caseSensitive, A-Z equal a-z; every other character compares exactly.
 int utlEqual(const char16_t* s, const char16_t* t, int caseSensitive);
+// The comparison of names: s and t, neither null, equal when A-Z are taken as a-z.
+inline bool utlSameName(const char16_t* s, const char16_t* t) {
+  for (;; ++s, ++t) {
+    const char16_t a = *s;
+    const char16_t b = *t;
+    // Folding is needed only where the characters differ; it never turns a zero into a letter.
+    if (a != b && ((a | 0x20) != (b | 0x20) || static_cast<char16_t>((a | 0x20) - u'a') > u'z' - u'a')) return false;
+    if (!a) return true;
+  }
+}
 // As utlEqual over at most n characters; 0 for n < 1.
 int utlEqualFirst(const char16_t* s, const char16_t* t, int n, int caseSensitive);
 
@@ -44,8 +54,8 @@ char16_t* utlToUpper(char16_t* s);
 char16_t* utlToLower(char16_t* s);
 
 // White space: blank, tab, CR, LF, vertical tab and form feed. No-break spaces (U+00A0, U+3000)
-// are kept: they belong to names and values.
-int utlIsSpace(char16_t c);
+// are kept: they belong to names and values. Inline: the loaders ask it of every character.
+inline int utlIsSpace(char16_t c) { return c == u' ' || (c >= 0x09 && c <= 0x0D); }
 // In place; return s.
 char16_t* utlTrimLeft(char16_t* s);
 char16_t* utlTrimRight(char16_t* s);

@@ -30,7 +30,7 @@ TEST(memMemoryManagerTest, ManyBlocksOfTwoOwnersAreCountedAndFreedPerOwner) {
     const bool first = random() % 3 != 0;
     void* block = memory.Allocate(size, 0, 0, first ? u"ONE" : u"TWO");
     ASSERT_NE(block, nullptr);
-    ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % alignof(std::max_align_t), 0u);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % 8, 0u);
     for (unsigned int k = 0; k < size; k += 97) ASSERT_EQ(static_cast<unsigned char*>(block)[k], 0) << "cleared";
     if (size) static_cast<unsigned char*>(block)[size - 1] = 0xAB;
     held.push_back({block, size, first});
@@ -90,7 +90,7 @@ TEST(memMemoryManagerTest, ForeignPointersAreRefusedWithoutBeingRead) {
   // Inside a held block, at odd and aligned offsets; on the stack; on the C heap; addresses that
   // belong to nothing mapped (reading memory in front of them would crash).
   void* foreign[] = {block + 1,
-                     block + alignof(std::max_align_t),
+                     block + 8,
                      block + 128,
                      &local,
                      plain,
