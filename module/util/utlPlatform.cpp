@@ -127,16 +127,9 @@ int utlUtf8ToUtf16(const char* text, char16_t* out, int size) {
   return 1;
 }
 
-// Widens one run of ANSI bytes into out. Runs of plain ASCII take a simple loop (which the
-// compiler vectorises); others go through utlAnsiToUtf16, whose code page maps every byte to
-// one UTF-16 unit.
+// Widens a run of ANSI bytes that holds a byte from 0x80 up: through utlAnsiToUtf16, whose code
+// page maps every byte to one UTF-16 unit.
 static void WidenAnsiRun(const char* in, int length, char16_t* out) {
-  unsigned char any = 0;
-  for (int k = 0; k < length; ++k) {
-    out[k] = static_cast<unsigned char>(in[k]);
-    any |= static_cast<unsigned char>(in[k]);
-  }
-  if (!(any & 0x80)) return;
   char16_t wide[17];
   const int written = utlAnsiToUtf16(in, length, wide, length + 1);
   for (int k = 0; k < length; ++k) out[k] = k < written ? wide[k] : replacementCharacter;
@@ -146,21 +139,28 @@ void utlAnsiToUtf16InPlace(char16_t* text, int count) {
   if (!text || count < 1) return;
   const char* bytes = reinterpret_cast<const char*>(text);
   constexpr int run = 16;
+  char in[run];
+  char16_t out[run];
   // Runs of 16 bytes from the end, each read whole before its 32 bytes are written: those start
-  // at twice the run's offset, never below the bytes still to be read. The first bytes (fewer
-  // than a run) are one last run of the same kind.
+  // at twice the run's offset, never below the bytes still to be read. Most runs are plain
+  // ASCII, which a simple widening loop handles (the compiler vectorises it).
   int start = count;
-  while (start > 0) {
-    const int length = start >= run ? run : start;
-    start -= length;
-    char in[run];
-    char16_t out[run];
-    std::memcpy(in, bytes + start, length);
-    if (length == run)
-      WidenAnsiRun(in, run, out);
-    else
-      WidenAnsiRun(in, length, out);
-    std::memcpy(text + start, out, length * sizeof(char16_t));
+  while (start >= run) {
+    start -= run;
+    std::memcpy(in, bytes + start, run);
+    unsigned char any = 0;
+    for (int k = 0; k < run; ++k) {
+      out[k] = static_cast<unsigned char>(in[k]);
+      any |= static_cast<unsigned char>(in[k]);
+    }
+    if (any & 0x80) WidenAnsiRun(in, run, out);
+    std::memcpy(text + start, out, sizeof(out));
+  }
+  // The first bytes, fewer than a run, are one last run of the same kind.
+  if (start > 0) {
+    std::memcpy(in, bytes, start);
+    WidenAnsiRun(in, start, out);
+    std::memcpy(text, out, start * sizeof(char16_t));
   }
 }
 
