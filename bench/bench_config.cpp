@@ -170,7 +170,10 @@ struct InihCopy {
 
 int CopyValue(void* user, const char*, const char*, const char* value) {
   auto* copy = static_cast<InihCopy*>(user);
-  std::strncpy(copy->value, value, sizeof(copy->value) - 1);
+  // As GetString copies: at most the buffer less its terminator, without padding the rest.
+  const size_t length = strnlen(value, sizeof(copy->value) - 1);
+  std::memcpy(copy->value, value, length);
+  copy->value[length] = 0;
   ++copy->keys;
   return 1;
 }
