@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,21 @@ TEST_F(utlPlatformWindowsTest, AnsiTextIsConvertedInTheSystemsCodePage) {
   EXPECT_EQ(std::u16string(out), u"abc");
   EXPECT_EQ(utlAnsiToUtf16("", -1, out, 4), 0);
   EXPECT_EQ(out[0], 0);
+}
+
+TEST_F(utlPlatformWindowsTest, AnsiTextWidenedInPlaceMatchesTheSystemsConversion) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the system's ANSI code page is " << GetACP();
+  // Lengths around the runs the widening works in, with bytes of the code page's upper half.
+  for (int length = 0; length <= 40; ++length) {
+    std::string bytes;
+    for (int i = 0; i < length; ++i) bytes.push_back(static_cast<char>(i % 3 ? 'a' + i % 26 : 0x80 + i * 7 % 128));
+    std::vector<char16_t> expected(length + 1);
+    utlAnsiToUtf16(bytes.data(), length, expected.data(), length + 1);
+    std::vector<char16_t> text(length + 1, u'?');
+    std::memcpy(text.data(), bytes.data(), bytes.size());
+    utlAnsiToUtf16InPlace(text.data(), length);
+    EXPECT_EQ(std::u16string(text.data(), length), std::u16string(expected.data(), length)) << length;
+  }
 }
 
 TEST_F(utlPlatformWindowsTest, PathsKeepTheSystemsForm) {
