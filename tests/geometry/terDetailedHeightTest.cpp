@@ -83,7 +83,7 @@ TEST_F(terDetailedHeightTest, EveryBlockTheBuildCannotHaveLeavesAGridWithoutDeta
       break;
     }
     ASSERT_EQ(Messages().size(), 1u) << failing;
-    EXPECT_EQ(Messages()[0], u"Unable to allocate memory for the detail grids (L = 16)!");
+    EXPECT_EQ(Messages()[0], u"error: Unable to allocate memory for the detail grids (L = 16)!");
     ASSERT_EQ(tiles.Build(levels, heights.detailScale, heights, materials), 1);
     // The images keep their places; a grid without values is none.
     EXPECT_LE(heights.imageGrids.Count(), 2);
