@@ -117,9 +117,11 @@ constexpr unsigned int cfgTrustedClaim = 65536;
 // The room for text to make, in bytes, when bytes have been read and the block is full (or
 // nothing is read yet). Towards the claimed size it grows at most eightfold over what was read
 // (or over the trusted first guess), in steps that land on the claim, so that an honest size
-// costs a few small blocks and no copy at its end; past the claim it doubles.
+// costs a few small blocks and no copy at its end; past the claim it doubles. A file claimed
+// empty is first read into the spare room alone, so an empty file costs no more than that.
 unsigned int NextTextRoom(unsigned int bytes, unsigned int claimed, unsigned int trusted) {
   const uint64_t base = std::max(bytes, trusted);
+  if (bytes == 0 && claimed == 0) return 0;
   if (bytes >= claimed) return static_cast<unsigned int>(std::min<uint64_t>(2 * base, UINT32_MAX));
   uint64_t room = claimed;
   while (room / 8 > base) room /= 8;

@@ -90,7 +90,18 @@ TEST_F(cfgPoolSizeTest, AClaimOfAGigabyteOverAFewBytesCostsAFewBytes) {
     EXPECT_EQ(file.textPool.capacity, 8u + spare + 1u);
   }
   EXPECT_LT(memory.Account(u"TST").peakBytes, 1024u * 1024u);
+  // An empty file is read into the spare room, which is all it takes.
+  terWriteFile(root / "empty.ini", "");
+  files.claim = -1;
+  memory.ResetPeaks();
+  {
+    cfgConfigFileClass file(u"empty.ini");
+    EXPECT_FALSE(file.IsLoaded());
+    EXPECT_EQ(file.textPool.capacity, spare + 1);
+  }
+  EXPECT_LE(memory.Account(u"TST").peakBytes, 2 * (spare + 1) + 64u);
   // A missing file claimed as large gets the spare room alone.
+  files.claim = 1000000000;
   memory.ResetPeaks();
   {
     cfgConfigFileClass file(u"missing.ini");
