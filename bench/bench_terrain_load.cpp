@@ -3,6 +3,8 @@
 // file of that theater once into memory, in the same run.
 //
 //   LoadTerrain        operation 12, then (not timed) operation 13
+//   LoadTerrainPlainHeap  the same with a memory service that only calls calloc and free: what
+//                      the reference host's accounting costs
 //   ReadEveryFileOnce  each file of the theater read whole into a fresh block with one read
 //   LoadFieldsOnly     operation 40 on the same field files: the share of the two fields
 //
@@ -221,14 +223,28 @@ Theater& TheTheater() {
   return theater;
 }
 
-// The module with the theater scanned and selected.
+// A memory service without accounting, to show what the host's per-owner bookkeeping costs.
+class PlainMemory : public memIMemoryManagerClass {
+ public:
+  void* Allocate(unsigned int size, int, int, const char16_t*) override { return std::calloc(1, size ? size : 1); }
+  int Free(void* block) override {
+    std::free(block);
+    return 1;
+  }
+  int FreeAll(const char16_t*) override { return 0; }
+};
+
+// The module with the theater scanned and selected, for one benchmark (the module has one engine
+// per process, so each benchmark loads its own and gives it back): with the reference host's
+// memory service, or with the one given.
 struct LoadedModule {
   hstHostClass host;
   hstModuleClass module;
   bool ready = false;
 
-  LoadedModule() {
+  explicit LoadedModule(memIMemoryManagerClass* memory = nullptr) {
     Theater& theater = TheTheater();
+    if (memory) host.shell.ProvideService(u"MEM", memory);
     if (!module.Load(TERRAIN_MODULE_PATH) || !module.Initialise(0, host.shell)) return;
     terITerrainEngineClass* engine = module.Engine();
     const std::u16string catalogue = theater.ModulePath(theater.root / "catalogue");
@@ -243,16 +259,11 @@ struct LoadedModule {
   }
 };
 
-LoadedModule& Module() {
-  static LoadedModule loaded;
-  return loaded;
-}
-
 const terLoadSettings settings = {20000.0f, 1, 3, 1, 0, 1, 3, 0};
 const terDate date = {2026, 7, 1};
 
-void LoadTerrain(benchmark::State& state) {
-  LoadedModule& loaded = Module();
+void RunLoadTerrain(benchmark::State& state, memIMemoryManagerClass* memory) {
+  LoadedModule loaded(memory);
   if (!loaded.ready) {
     state.SkipWithError("the module or the theater did not load");
     return;
@@ -267,6 +278,13 @@ void LoadTerrain(benchmark::State& state) {
     loaded.host.graphics.ClearCalls();
     state.ResumeTiming();
   }
+}
+
+void LoadTerrain(benchmark::State& state) { RunLoadTerrain(state, nullptr); }
+
+void LoadTerrainPlainHeap(benchmark::State& state) {
+  PlainMemory memory;
+  RunLoadTerrain(state, &memory);
 }
 
 void ReadEveryFileOnce(benchmark::State& state) {
@@ -300,7 +318,7 @@ void ReadEveryFileOnce(benchmark::State& state) {
 }
 
 void LoadFieldsOnly(benchmark::State& state) {
-  LoadedModule& loaded = Module();
+  LoadedModule loaded;
   if (!loaded.ready) {
     state.SkipWithError("the module or the theater did not load");
     return;
@@ -316,6 +334,7 @@ void LoadFieldsOnly(benchmark::State& state) {
 }
 
 BENCHMARK(LoadTerrain)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadTerrainPlainHeap)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadEveryFileOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadFieldsOnly)->Unit(benchmark::kMillisecond);
 
