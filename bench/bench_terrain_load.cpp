@@ -270,12 +270,18 @@ void RunLoadTerrain(benchmark::State& state, memIMemoryManagerClass* memory) {
   }
   terITerrainEngineClass* engine = loaded.module.Engine();
   for (auto _ : state) {
-    if (engine->LoadTerrain(&settings, &date) != 1) state.SkipWithError("operation 12 failed");
+    if (engine->LoadTerrain(&settings, &date) != 1) {
+      state.SkipWithError("operation 12 failed");
+      break;
+    }
     state.PauseTiming();
-    if (engine->GetTextureCount() != setCount || loaded.host.graphics.LiveTextures() != 3 * setCount)
-      state.SkipWithError("the texture sets were not all set up");
+    const bool complete = engine->GetTextureCount() == setCount && loaded.host.graphics.LiveTextures() == 3 * setCount;
     engine->CloseTerrain();
     loaded.host.graphics.ClearCalls();
+    if (!complete) {
+      state.SkipWithError("the texture sets were not all set up");
+      break;
+    }
     state.ResumeTiming();
   }
 }
@@ -293,10 +299,11 @@ void ReadEveryFileOnce(benchmark::State& state) {
   for (auto _ : state) {
     bytes = 0;
     std::vector<void*> blocks;
+    const char* failure = nullptr;
     for (const fs::path& path : theater.files) {
       std::FILE* file = std::fopen(path.string().c_str(), "rb");
       if (!file) {
-        state.SkipWithError("a file did not open");
+        failure = "a file did not open";
         break;
       }
       std::fseek(file, 0, SEEK_END);
@@ -304,7 +311,7 @@ void ReadEveryFileOnce(benchmark::State& state) {
       std::fseek(file, 0, SEEK_SET);
       void* block = std::malloc(static_cast<size_t>(size));
       if (!block || std::fread(block, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size))
-        state.SkipWithError("a file did not read");
+        failure = "a file did not read";
       std::fclose(file);
       blocks.push_back(block);
       bytes += size;
@@ -312,6 +319,10 @@ void ReadEveryFileOnce(benchmark::State& state) {
     benchmark::DoNotOptimize(blocks.data());
     state.PauseTiming();
     for (void* block : blocks) std::free(block);
+    if (failure) {
+      state.SkipWithError(failure);
+      break;
+    }
     state.ResumeTiming();
   }
   state.counters["bytes"] = static_cast<double>(bytes);
@@ -326,7 +337,10 @@ void LoadFieldsOnly(benchmark::State& state) {
   terITerrainEngineClass* engine = loaded.module.Engine();
   const std::u16string base = TheTheater().ModulePath(TheTheater().root / "theaters" / "Big" / "Big");
   for (auto _ : state) {
-    if (engine->LoadTerrainFields(base.c_str()) != 1) state.SkipWithError("operation 40 failed");
+    if (engine->LoadTerrainFields(base.c_str()) != 1) {
+      state.SkipWithError("operation 40 failed");
+      break;
+    }
     state.PauseTiming();
     engine->UnloadTerrain();
     state.ResumeTiming();
