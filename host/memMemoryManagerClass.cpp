@@ -78,9 +78,10 @@ void* memMemoryManagerClass::Allocate(unsigned int size, int, int, const char16_
   const std::size_t index = OwnerIndex(owner);
   if (recordRequests_) requestLog_.push_back({owners_[index].name, size});
   if (failCountdown_ > 0 && --failCountdown_ == 0) return nullptr;
-  if (size > SIZE_MAX - headerSize) return nullptr;
+  const std::size_t total = std::size_t{size} + headerSize;
+  if (total < headerSize) return nullptr;  // wrapped around (a 32-bit size_t)
   // Blocks are cleared so that a reader of uninitialised memory gets the same answer every run.
-  void* raw = std::calloc(1, headerSize + size);
+  void* raw = std::calloc(1, total);
   if (!raw) return nullptr;
   unsigned char* block = static_cast<unsigned char*>(raw) + headerSize;
   const uintptr_t address = reinterpret_cast<uintptr_t>(block);
