@@ -84,7 +84,11 @@ class terFieldFileTest : public terServicesTestOf<terFailingFileManager> {
     std::ifstream in(root / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  std::vector<std::u16string> Errors() const { return terLogCapture::Errors(); }
+  // The messages logged, every one of them an error.
+  std::vector<std::u16string> Errors() const {
+    EXPECT_EQ(terLogCapture::Errors().size(), terLogCapture::Entries().size()) << "a message that is no error";
+    return terLogCapture::Errors();
+  }
   // The names in the temporary directory, sorted.
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
