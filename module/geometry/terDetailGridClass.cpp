@@ -105,14 +105,15 @@ void terDetailGridClass::FreeLayers() {
   lastLayer = nullptr;
   lowestValue = 0.0f;
   highestValue = 0.0f;
-  steepestSlope = 0.0f;
+  steepestSlopeX = 0.0f;
+  steepestSlopeY = 0.0f;
 }
 
 void terDetailGridClass::FindValueRange() {
   bool any = false;
   float low = 0.0f;
   float high = 0.0f;
-  float step = 0.0f;
+  float stepX = 0.0f, stepY = 0.0f;
   const int n = stride;
   for (const float* layer : layers) {
     if (!layer) continue;
@@ -122,13 +123,14 @@ void terDetailGridClass::FindValueRange() {
         if (!any || value < low) low = value;
         if (!any || value > high) high = value;
         any = true;
-        if (a + 1 < n) step = std::fmax(step, std::fabs(layer[b * n + a + 1] - value));
-        if (b + 1 < n) step = std::fmax(step, std::fabs(layer[(b + 1) * n + a] - value));
+        if (a + 1 < n) stepX = std::fmax(stepX, std::fabs(layer[b * n + a + 1] - value));
+        if (b + 1 < n) stepY = std::fmax(stepY, std::fabs(layer[(b + 1) * n + a] - value));
       }
   }
   lowestValue = low;
   highestValue = high;
-  // Across a triangle of a detail cell the value changes by at most the largest step along each
-  // axis a cell.
-  steepestSlope = any ? 1.5f * step * inverseCellSize : 0.0f;
+  // On either triangle of a detail cell the slope along x is the difference of two neighbours
+  // along x, over the cell; likewise along y.
+  steepestSlopeX = any ? stepX * inverseCellSize : 0.0f;
+  steepestSlopeY = any ? stepY * inverseCellSize : 0.0f;
 }

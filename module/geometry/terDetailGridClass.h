@@ -55,9 +55,10 @@ class terDetailGridClass {
   // ground or take away from it.
   float lowestValue = 0.0f;
   float highestValue = 0.0f;
-  // A bound on how fast the interpolated detail changes along the ground (world units of height
-  // per world unit): from the largest difference between neighbouring values.
-  float steepestSlope = 0.0f;
+  // Bounds on how fast the interpolated detail changes along x and along y (world units of height
+  // per world unit): from the largest difference between neighbouring values along each axis.
+  float steepestSlopeX = 0.0f;
+  float steepestSlopeY = 0.0f;
 
  private:
   int ElementCount() const { return stride * stride; }

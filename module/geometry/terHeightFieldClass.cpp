@@ -78,13 +78,13 @@ void terHeightFieldClass::HeightRange(double x0, double y0, double extent, float
   const int64_t i0 = static_cast<int>(g[0]);
   const int64_t j0 = static_cast<int>(g[1]);
   const int64_t n = static_cast<int>(g[2]);
-  int steepestStep;
-  SampleRange(i0, i0 + n, j0, j0 + n, highest, lowest, &steepestStep);
+  int stepX, stepY;
+  SampleRange(i0, i0 + n, j0, j0 + n, highest, lowest, &stepX, &stepY);
 }
 
 int terHeightFieldClass::SampleRange(int64_t iFirst, int64_t iLast, int64_t jFirst, int64_t jLast, float* highest,
-                                     float* lowest, int* steepestStep) const {
-  *steepestStep = 0;
+                                     float* lowest, int* stepX, int* stepY) const {
+  *stepX = *stepY = 0;
   if (!samples) return 0;
   // Only the part of the block that lies on the grid is visited.
   if (iFirst < 0) iFirst = 0;
@@ -95,7 +95,7 @@ int terHeightFieldClass::SampleRange(int64_t iFirst, int64_t iLast, int64_t jFir
   const int columns = static_cast<int>(iLast - iFirst + 1);
   int high = samples[jFirst * width + iFirst];
   int low = high;
-  int step = 0;
+  int alongX = 0, alongY = 0;
   // One pass: each row's values and steps along it, and the steps to the next row.
   for (int64_t j = jFirst; j <= jLast; ++j) {
     const uint16_t* row = samples + j * width + iFirst;
@@ -104,13 +104,14 @@ int terHeightFieldClass::SampleRange(int64_t iFirst, int64_t iLast, int64_t jFir
       const int value = row[i];
       high = std::max(high, value);
       low = std::min(low, value);
-      step = std::max(step, std::abs(next[i] - value));
-      if (i > 0) step = std::max(step, std::abs(value - row[i - 1]));
+      alongY = std::max(alongY, std::abs(next[i] - value));
+      if (i > 0) alongX = std::max(alongX, std::abs(value - row[i - 1]));
     }
   }
   *highest = static_cast<float>(high);
   *lowest = static_cast<float>(low);
-  *steepestStep = step;
+  *stepX = alongX;
+  *stepY = alongY;
   return 1;
 }
 

@@ -200,17 +200,18 @@ int terTerrainSurfaceClass::DecidedAlike(const double* q, const terDecision& dec
 }
 
 double terTerrainSurfaceClass::ClearSpan(const double* d, const terDecision& decision, const double* p) const {
-  const double slope = std::fmax(tiles.SlopeAt(decision.exact), tiles.SlopeAt(decision.rounded));
-  if (!(slope < HUGE_VAL)) return 0.0;
+  const double slopeX = std::fmax(tiles.SlopeAt(decision.exact, 0), tiles.SlopeAt(decision.rounded, 0));
+  const double slopeY = std::fmax(tiles.SlopeAt(decision.exact, 1), tiles.SlopeAt(decision.rounded, 1));
+  if (!(slopeX < HUGE_VAL && slopeY < HUGE_VAL)) return 0.0;
   // What the rounding of the sums and of the tile-local coordinates (single precision) can add.
   const double quantum = tiles.tileSize * (tiles.width + tiles.depth + 2) * 2.384185791015625e-07;
-  const double margin = 1e-3 + 1e-5 * std::fabs(decision.bound) + slope * quantum;
+  const double margin = 1e-3 + 1e-5 * std::fabs(decision.bound) + (slopeX + slopeY) * quantum;
   const double clearance = std::fabs(p[2] - decision.bound) - margin;
   if (!(clearance > 0.0)) return 0.0;
   // The gap closes at most as fast as the ground rises towards the segment, less what the
   // segment moves away from the ground.
   const double away = decision.side == terAbove ? d[2] : -d[2];
-  const double rate = slope * std::sqrt(d[0] * d[0] + d[1] * d[1]) - away;
+  const double rate = slopeX * std::fabs(d[0]) + slopeY * std::fabs(d[1]) - away;
   return rate > 0.0 ? clearance / rate : HUGE_VAL;
 }
 

@@ -118,24 +118,25 @@ unsigned terTileFieldClass::EdgeFlagsOf(int column, int row) const {
 
 void terTileFieldClass::DetailedBoundsOf(int column, int row, const terHeightFieldClass& heights,
                                          const terTileMaterialSourceClass& materials, float* highest,
-                                         float* lowest, float* slope) const {
+                                         float* lowest, float* slopes) const {
   int64_t iFirst, iLast, jFirst, jLast;
   SampleSpan(column, width, tileSize, heights.inverseCellSize, &iFirst, &iLast);
   SampleSpan(row, depth, tileSize, heights.inverseCellSize, &jFirst, &jLast);
   float high = 0.0f;
   float low = 0.0f;
-  int steepestStep;
-  const int anySample = heights.SampleRange(iFirst, iLast, jFirst, jLast, &high, &low, &steepestStep);
+  int stepX, stepY;
+  const int anySample = heights.SampleRange(iFirst, iLast, jFirst, jLast, &high, &low, &stepX, &stepY);
   // In the first and the last row band the base height is 0.
   if (anySample && (jFirst <= 0 || jLast >= heights.depth - 1)) {
     if (high < 0.0f) high = 0.0f;
     if (low > 0.0f) low = 0.0f;
   }
-  // Across a triangle of a cell the base changes by at most the largest step along each axis a
-  // cell; the detail by its grid's slope, and where it is faded also by its size times the
-  // fading's slope (2.5 a tile along each axis).
-  double rise = 1.5 * steepestStep * heights.inverseCellSize;
-  const double fading = 1.5 * 2.5 * inverseTileSize;
+  // Along each axis: on a triangle of a cell the base's slope is the difference of two
+  // neighbouring samples along that axis over the cell; the detail adds its grid's slope, and
+  // where it is faded also its size times the fading's slope (2.5 a tile).
+  double riseX = stepX * heights.inverseCellSize;
+  double riseY = stepY * heights.inverseCellSize;
+  const double fading = 2.5 * inverseTileSize;
   const terTileRecord& tile = records[row * width + column];
   const bool weighted = tile.edgeFlags != 0;
   const terDetailGridClass* own = nullptr;
@@ -149,7 +150,8 @@ void terTileFieldClass::DetailedBoundsOf(int column, int row, const terHeightFie
   auto add = [&](const terDetailGridClass& grid, bool faded) {
     terAddDetailSpan(grid.lowestValue, grid.highestValue, faded, &high, &low);
     const double size = std::fmax(std::fabs(grid.lowestValue), std::fabs(grid.highestValue));
-    rise += grid.steepestSlope + (faded ? size * fading : 0.0);
+    riseX += grid.steepestSlopeX + (faded ? size * fading : 0.0);
+    riseY += grid.steepestSlopeY + (faded ? size * fading : 0.0);
   };
   if (tile.detailMode != terDetailNone) {
     if (own) add(*own, weighted);
@@ -159,7 +161,9 @@ void terTileFieldClass::DetailedBoundsOf(int column, int row, const terHeightFie
   }
   *highest = high;
   *lowest = low;
-  *slope = static_cast<float>(rise * 1.0009765625);  // a little over, for the rounding of the sums
+  // A little over, for the rounding of the sums.
+  slopes[0] = static_cast<float>(riseX * 1.0009765625);
+  slopes[1] = static_cast<float>(riseY * 1.0009765625);
 }
 
 int terTileFieldClass::Build(int levels, float detailScale, const terHeightFieldClass& heights,
@@ -171,7 +175,7 @@ int terTileFieldClass::Build(int levels, float detailScale, const terHeightField
   if (detailScale > 0.0f && !CheckMaterials(materials)) return 0;
   if (!ranges) {
     ranges = static_cast<float*>(AllocateElements(width * depth, 2 * sizeof(float)));
-    slopes = static_cast<float*>(AllocateElements(width * depth, sizeof(float)));
+    slopes = static_cast<float*>(AllocateElements(width * depth, 2 * sizeof(float)));
     if (!ranges || !slopes) {
       ReleaseRanges();
       LogError(u"Unable to allocate memory for tile height ranges (size %d x %d)!", width, depth);
@@ -183,7 +187,7 @@ int terTileFieldClass::Build(int levels, float detailScale, const terHeightField
     for (int column = 0; column < width; ++column) {
       const int k = row * width + column;
       records[k].edgeFlags = static_cast<uint16_t>(EdgeFlagsOf(column, row));
-      DetailedBoundsOf(column, row, heights, materials, &ranges[2 * k], &ranges[2 * k + 1], &slopes[k]);
+      DetailedBoundsOf(column, row, heights, materials, &ranges[2 * k], &ranges[2 * k + 1], &slopes[2 * k]);
     }
   surfaceHighest = ranges[0];
   surfaceLowest = ranges[1];

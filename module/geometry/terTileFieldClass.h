@@ -117,10 +117,10 @@ class terTileFieldClass {
   // The range that bounds the detailed surface at a point: that of its tile, joined with that of
   // the tile the detailed height reads there when the two differ. 0 when undecided.
   int RangeAround(double x, double y, float* highest, float* lowest) const;
-  // A bound on how fast the detailed surface over the tile at index rises or falls along the
-  // ground (height per world unit), away from its edges and the bands of 0; infinite when
-  // there is none (no tile, no ranges).
-  float SlopeAt(int index) const { return slopes && ValidIndex(index) ? slopes[index] : HUGE_VALF; }
+  // A bound on how fast the detailed surface over the tile at index rises or falls along x (axis
+  // 0) or y (axis 1) (height per world unit), away from its edges and the bands of 0; infinite
+  // when there is none (no tile, no ranges).
+  float SlopeAt(int index, int axis) const { return slopes && ValidIndex(index) ? slopes[2 * index + axis] : HUGE_VALF; }
   // The ranges of a pair of tiles joined (one range when both are the same). 0 when undecided.
   int RangeOfPair(int exact, int rounded, float* highest, float* lowest) const;
   // Widens a base range by what the detail of the tile at index (as it is now: its mode, flags
@@ -157,7 +157,7 @@ class terTileFieldClass {
   double inverseTileSize = 0.0;
   terTileRecord* records = nullptr;  // width * depth records; owned
   float* ranges = nullptr;           // per tile (highest, lowest); owned
-  float* slopes = nullptr;           // per tile, the bound of SlopeAt; owned, made with the ranges
+  float* slopes = nullptr;           // per tile, the bounds of SlopeAt (x, y); owned, made with the ranges
   double samplingStep = 0.0;         // ground distance between the tested points of a line of sight
   int currentIndex = -1;             // storage index of the last looked-up tile; -1 for none
   int currentColumn = 0;
@@ -183,7 +183,7 @@ class terTileFieldClass {
   // The tile's range and slope bound over the samples its points read and its detail.
   void DetailedBoundsOf(int column, int row, const terHeightFieldClass& heights,
                         const terTileMaterialSourceClass& materials, float* highest, float* lowest,
-                        float* slope) const;
+                        float* slopes) const;
   int ColumnOf(double x) const;
   int RowOf(double y) const;
   // Class of an end point against the joined range of tiles: 0 above, 1 below, 2 undecided.
