@@ -127,6 +127,38 @@ TEST_F(SegmentQueriesTest, TheDetailBuiltAtLoadShapesTheGround) {
   EXPECT_LE(largest, 0.75 * 40.0 + 0.01);
 }
 
+TEST_F(SegmentQueriesTest, TheEdgesOfTheTerrainAndTheHighestSample) {
+  const double width = Call<float>(25), depth = Call<float>(26);
+  // x = width exactly is outside; x = 0 is inside.
+  EXPECT_EQ(Call<float>(17, width, 100.0), 0.0f);
+  EXPECT_EQ(Call<float>(17, 100.0, depth), 0.0f);
+  EXPECT_EQ(Call<int>(35, width, 100.0), 0);
+  float normal[3];
+  Call<void>(19, width, 100.0, normal);
+  EXPECT_EQ(normal[0], 0.0f);
+  EXPECT_EQ(normal[1], 0.0f);
+  EXPECT_EQ(normal[2], 1.0f);
+  EXPECT_GT(Call<float>(17, 0.0, 100.0), 0.0f);
+  const struct {
+    double a[3], b[3];
+    int clear, result, noContact;
+  } cases[] = {
+      // Wholly above every range: clear, no contact.
+      {{10.0, 100.0, 9000.0}, {3800.0, 3000.0, 9000.0}, 1, 1, 1},
+      // One end just outside, high above the ground: blocked, and the record's flag 0.
+      {{10.0, 100.0, 9000.0}, {width, 3000.0, 9000.0}, 0, 0, 0},
+      {{-0.001, 100.0, 9000.0}, {30.0, 3000.0, 9000.0}, 0, 0, 0},
+      // An end below the lowest range: blocked, with a contact.
+      {{10.0, 100.0, 9000.0}, {3800.0, 3000.0, -1.0}, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Call<int>(34, c.a, c.b), c.clear) << c.b[0];
+    terHitRecord hit = {7, 0, {0.0, 0.0, 0.0}};
+    EXPECT_EQ(Call<int>(33, c.a, c.b, &hit), c.result) << c.b[0];
+    EXPECT_EQ(hit.noContact, c.noContact) << c.b[0];
+  }
+}
+
 TEST_F(SegmentQueriesTest, HostileSegmentsAnswerWithinABound) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
