@@ -68,8 +68,9 @@ class terWaterTest : public terServicesTest {
         {"HasWater=1", "HeightMap=high.bmp", ""},                    // 5: detail above the base
         {"HasWater=1", "", ""},                                      // 6: nothing to decide by
         {"Filename=lake.tga", "HasWater=0", "HeightMap=low.bmp"},    // 7: none
+        {"HasWater=1", "HeightMap=absent.bmp", ""},                  // 8: a height map that did not load
     };
-    for (int set = 0; set < 8; ++set) {
+    for (int set = 0; set < 9; ++set) {
       lines.push_back("[Texture00" + std::to_string(set + 1) + "]");
       for (const char* line : sets[set])
         if (*line) lines.push_back(line);
@@ -86,7 +87,7 @@ class terWaterTest : public terServicesTest {
     terrain.dataFile = utlNewObject<cfgConfigFileClass>(Path("data.ini").c_str());
     ASSERT_NE(terrain.dataFile, nullptr);
     terrain.textureList.BuildSkeleton(*terrain.dataFile);
-    for (int set = 0; set < 8; ++set) terrain.textureList.MarkUsed(set);
+    for (int set = 0; set < 9; ++set) terrain.textureList.MarkUsed(set);
     terrain.textureList.SetUp(graphics, *terrain.dataFile, {0, 0, 0, 0.0f, 2.0f});
     terrain.CloseDataFile();
     ASSERT_EQ(terrain.BuildDetail(4, noise), 1);
@@ -106,7 +107,12 @@ class terWaterTest : public terServicesTest {
 };
 
 TEST_F(terWaterTest, TheTextureSetDecidesByItsMaskOrItsHeightMap) {
-  ASSERT_EQ(terrain.textureList.detailImages.Count(), 2);
+  // The image that did not load keeps its place without pixels: its grid stays zero.
+  ASSERT_EQ(terrain.textureList.detailImages.Count(), 3);
+  EXPECT_EQ(terrain.textureList.DetailImageLoaded(2), 0);
+  EXPECT_EQ(terrain.textureList.DetailImageSample(2, 0.5f, 0.5f), -1);
+  EXPECT_EQ(terrain.textureList.DetailImageSample(0, 0.5f, 0.5f), 0);
+  EXPECT_EQ(terrain.textureList.DetailImageSample(1, 0.5f, 0.5f), 200);
   const int masked = static_cast<int>(0x80000000u);
   const struct {
     uint16_t material, rotation;
@@ -124,9 +130,9 @@ TEST_F(terWaterTest, TheTextureSetDecidesByItsMaskOrItsHeightMap) {
       // Without 32-bit pixels (24 bits, or an image that did not load) the height map decides:
       // pixels of 0 lie 2 below the base; 200 lie above it; no height map gives no water.
       {3, 0, 0.5, 0.5, 1}, {3, 2, 0.1, 0.9, 1}, {4, 0, 0.5, 0.5, 1}, {5, 1, 0.5, 0.5, 0}, {6, 0, 0.5, 0.5, 0},
-      {7, 0, 0.25, 0.75, 0},
+      {7, 0, 0.25, 0.75, 0}, {8, 0, 0.5, 0.5, 0},
       // A material with no texture set.
-      {8, 0, 0.5, 0.5, 0}, {0xFFFF, 0, 0.5, 0.5, 0},
+      {9, 0, 0.5, 0.5, 0}, {0xFFFF, 0, 0.5, 0.5, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(WaterAt(c.material, c.rotation, c.a, c.b), c.water)
