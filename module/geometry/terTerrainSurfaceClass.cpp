@@ -309,12 +309,13 @@ int terTerrainSurfaceClass::FindSideChange(const double* a, const double* b, int
       PointAt(b, d, static_cast<double>(j) * dt, q);
       return DecidedAlike(q, decision);
     };
-    double limit = RegionLimit(b, d, decision);
+    double limit = 1.0;
     if (decision.by == terByHeight) {
       const double span = ClearSpan(d, decision, p);
-      if (!(span > dt)) continue;
-      limit = std::fmin(limit, static_cast<double>(k) * dt + span * (1.0 - 1e-9));
+      if (!(span > dt)) continue;  // the next point is near: no run to skip
+      limit = static_cast<double>(k) * dt + span * (1.0 - 1e-9);
     }
+    limit = std::fmin(limit, RegionLimit(b, d, decision));
     const double samples = limit / dt;
     int64_t j = !(samples < static_cast<double>(last)) ? last : static_cast<int64_t>(std::ceil(samples)) - 1;
     if (j <= k) continue;
