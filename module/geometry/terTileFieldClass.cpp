@@ -10,19 +10,6 @@
 
 namespace {
 
-struct terNeighbour {
-  int dc;
-  int dr;
-  unsigned bit;
-};
-
-constexpr terNeighbour neighbours[8] = {
-    {0, 1, terEdgeNextRow},           {0, -1, terEdgePreviousRow},
-    {1, 0, terEdgeNextColumn},        {-1, 0, terEdgePreviousColumn},
-    {1, 1, terEdgeNextColumnNextRow}, {-1, 1, terEdgePreviousColumnNextRow},
-    {1, -1, terEdgeNextColumnPreviousRow}, {-1, -1, terEdgePreviousColumnPreviousRow},
-};
-
 // The block of count records or pairs of element bytes each, or null when it cannot be had.
 void* AllocateElements(int count, unsigned elementSize) {
   const uint64_t bytes = static_cast<uint64_t>(count) * elementSize;
@@ -68,142 +55,468 @@ void terTileFieldClass::ReleaseRanges() {
 }
 
 // --- Build -------------------------------------------------------------------------------------
+//
+// The build goes over the tiles row by row. The samples under a row of tiles are folded once per
+// sample column (the column's extremes and steepest steps across the rows those tiles read), so
+// that each tile's come from the few columns of its own span.
 
-int terTileFieldClass::CheckMaterials(const terTileMaterialSourceClass& materials) const {
-  const int count = width * depth;
-  for (int k = 0; k < count; ++k) {
+namespace {
+
+// What the build reads of a tile's material: the index of its height-map image, -1 for none, or
+// noTextureSet when it names no texture set. The first materials are asked of the source once,
+// any beyond them at each look-up.
+class terMaterialImages {
+ public:
+  static constexpr int noTextureSet = -2;
+
+  explicit terMaterialImages(const terTileMaterialSourceClass& source) : source_(source) {
+    const int count = source.MaterialCount();
+    held_ = count < 0 ? 0 : count < heldCount ? count : heldCount;
+    for (int k = 0; k < held_; ++k) images_[k] = static_cast<int16_t>(Ask(k));
+  }
+  int ImageOf(int index) const { return index >= 0 && index < held_ ? images_[index] : Ask(index); }
+  // The number of materials held.
+  int Held() const { return held_; }
+
+ private:
+  static constexpr int heldCount = 256;
+
+  int Ask(int index) const {
     terTileMaterial material;
-    if (!materials.Material(records[k].material, &material)) {
-      LogError(u"Unable to build tile field: tile (%d, %d) has material %d without a texture set!", k % width,
-               k / width, records[k].material);
-      return 0;
-    }
+    return source_.Material(index, &material) ? terHeightMapImage(material) : noTextureSet;
   }
-  return 1;
+
+  const terTileMaterialSourceClass& source_;
+  int held_ = 0;
+  int16_t images_[heldCount];
+};
+
+// A run of samples along one axis, held to the grid; empty when first > last.
+struct terSampleSpan {
+  int first;
+  int last;
+  bool Empty() const { return first > last; }
+};
+
+// The span of SampleSpan held to a grid of count samples.
+terSampleSpan HeldSampleSpan(int index, int tiles, double tileSize, double inverseCellSize, int count) {
+  int64_t first, last;
+  SampleSpan(index, tiles, tileSize, inverseCellSize, &first, &last);
+  first = first < 0 ? 0 : first > count ? count : first;
+  last = last < -1 ? -1 : last > count - 1 ? count - 1 : last;
+  return {static_cast<int>(first), static_cast<int>(last)};
 }
 
-void terTileFieldClass::NormaliseModes(float detailScale, const terTileMaterialSourceClass& materials) {
-  const int count = width * depth;
-  for (int k = 0; k < count; ++k) {
-    terTileRecord& tile = records[k];
-    if (detailScale <= 0.0f) {
-      tile.detailMode = terDetailNone;
-      continue;
-    }
-    terTileMaterial material;
-    materials.Material(tile.material, &material);
-    // A material with a height map forces height-map detail; every mode from 2 up (a height-map
-    // mode of an earlier build) is height-map detail, which needs a height map.
-    const bool hasHeightMap = terHeightMapImage(material) >= 0;
-    if (tile.detailMode >= terDetailHeightMap && !hasHeightMap) tile.detailMode = terDetailNone;
-    else if (hasHeightMap) tile.detailMode = terDetailHeightMap;
-  }
+// The extremes and the steepest steps (along a row and along a column) of the samples a tile's
+// points read; any is 0 when none of them lies on the grid. zeroBand: they reach into the first
+// or the last row.
+struct terSampleBounds {
+  int any;
+  int highest;
+  int lowest;
+  int stepX;
+  int stepY;
+  bool zeroBand;
+};
+
+uint16_t Larger(uint16_t a, uint16_t b) { return a > b ? a : b; }
+uint16_t Smaller(uint16_t a, uint16_t b) { return a < b ? a : b; }
+uint16_t Difference(uint16_t a, uint16_t b) { return static_cast<uint16_t>(a > b ? a - b : b - a); }
+
+// Calls step(i) for i from first to last: in runs of a constant count, which the compiler turns
+// into whole vector operations, then one by one.
+template <class Step>
+inline void ForEachColumn(int first, int last, Step step) {
+  constexpr int lanes = 16;
+  int i = first;
+  for (; i + lanes - 1 <= last; i += lanes)
+    for (int lane = 0; lane < lanes; ++lane) step(i + lane);
+  for (; i <= last; ++i) step(i);
 }
 
-unsigned terTileFieldClass::EdgeFlagsOf(int column, int row) const {
-  if (column == 0 || row == 0 || column == width - 1 || row == depth - 1) return 0;
-  const unsigned mode = records[row * width + column].detailMode;
-  unsigned flags = 0;
-  for (const terNeighbour& n : neighbours) {
-    const unsigned other = records[(row + n.dr) * width + column + n.dc].detailMode;
-    if (mode == terDetailNoise) {
-      if (other == terDetailNone) flags |= n.bit;
-    } else if (mode == terDetailHeightMap) {
-      if (other != terDetailHeightMap) flags |= n.bit;
-      if (other == terDetailNoise) flags |= n.bit << 8;
+// Per sample column, over the rows under one row of tiles: the extremes, the steepest step to
+// the next column and the steepest step between neighbouring rows.
+class terColumnFolds {
+ public:
+  static uint64_t Bytes(int columns) { return 4u * static_cast<uint64_t>(columns) * sizeof(uint16_t); }
+  // Lays the folds for columns samples out in block (of Bytes(columns)).
+  terColumnFolds(void* block, int columns) {
+    highest_ = static_cast<uint16_t*>(block);
+    lowest_ = highest_ + columns;
+    acrossStep_ = lowest_ + columns;
+    alongStep_ = acrossStep_ + columns;
+  }
+
+  // Folds the rows of span over the columns from first to last of the heights.
+  void Fold(const terHeightFieldClass& heights, terSampleSpan rows, int first, int last) {
+    const uint16_t* row = heights.samples + static_cast<int64_t>(rows.first) * heights.width;
+    Start(row, first, last, highest_, lowest_, acrossStep_, alongStep_);
+    for (int j = rows.first + 1; j <= rows.last; ++j) {
+      row += heights.width;
+      Add(row, row - heights.width, first, last, highest_, lowest_, acrossStep_, alongStep_);
     }
   }
-  return flags;
+
+  // The bounds of the folded columns of span (not empty, inside the folded columns).
+  terSampleBounds Over(terSampleSpan columns) const {
+    uint16_t high = highest_[columns.last], low = lowest_[columns.last], stepY = alongStep_[columns.last];
+    uint16_t stepX = 0;
+    for (int i = columns.first; i < columns.last; ++i) {
+      high = Larger(high, highest_[i]);
+      low = Smaller(low, lowest_[i]);
+      stepX = Larger(stepX, acrossStep_[i]);
+      stepY = Larger(stepY, alongStep_[i]);
+    }
+    return {1, high, low, stepX, stepY, false};
+  }
+
+ private:
+  // Kept out of line, so that the compiler keeps the promise that the blocks do not overlap.
+  [[gnu::noinline]] static void Start(const uint16_t* __restrict row, int first, int last, uint16_t* __restrict highest,
+                                      uint16_t* __restrict lowest, uint16_t* __restrict acrossStep,
+                                      uint16_t* __restrict alongStep) {
+    ForEachColumn(first, last, [&](int i) {
+      highest[i] = row[i];
+      lowest[i] = row[i];
+      alongStep[i] = 0;
+    });
+    ForEachColumn(first, last - 1, [&](int i) { acrossStep[i] = Difference(row[i + 1], row[i]); });
+  }
+
+  [[gnu::noinline]] static void Add(const uint16_t* __restrict row, const uint16_t* __restrict previous, int first,
+                                    int last, uint16_t* __restrict highest, uint16_t* __restrict lowest,
+                                    uint16_t* __restrict acrossStep, uint16_t* __restrict alongStep) {
+    auto add = [&](int i) {
+      highest[i] = Larger(highest[i], row[i]);
+      lowest[i] = Smaller(lowest[i], row[i]);
+      alongStep[i] = Larger(alongStep[i], Difference(row[i], previous[i]));
+    };
+    // The last column has no step to a next one.
+    ForEachColumn(first, last - 1, [&](int i) {
+      add(i);
+      acrossStep[i] = Larger(acrossStep[i], Difference(row[i + 1], row[i]));
+    });
+    add(last);
+  }
+
+  uint16_t* highest_;
+  uint16_t* lowest_;
+  uint16_t* acrossStep_;
+  uint16_t* alongStep_;
+};
+
+// The flag bits a tile of mode has for a neighbour of mode other in the direction of bit.
+unsigned NeighbourFlags(unsigned mode, unsigned other, unsigned bit) {
+  if (mode == terDetailNoise) return other == terDetailNone ? bit : 0u;
+  if (mode != terDetailHeightMap) return 0u;
+  return (other != terDetailHeightMap ? bit : 0u) | (other == terDetailNoise ? bit << 8 : 0u);
 }
 
-void terTileFieldClass::DetailedBoundsOf(int column, int row, const terHeightFieldClass& heights,
-                                         const terTileMaterialSourceClass& materials, float* highest,
-                                         float* lowest, float* slopes) const {
-  int64_t iFirst, iLast, jFirst, jLast;
-  SampleSpan(column, width, tileSize, heights.inverseCellSize, &iFirst, &iLast);
-  SampleSpan(row, depth, tileSize, heights.inverseCellSize, &jFirst, &jLast);
+// What a tile's detail adds to its range and its slope bound. An empty term is -0, which leaves
+// every sum as it is, so that each tile makes the same sums whatever its detail.
+struct terDetailTerms {
+  float high = -0.0f;
+  float low = -0.0f;
+  double riseX = -0.0;
+  double riseY = -0.0;
+};
+
+// The terms of a grid (none when null), with full weight or faded: then anything between none
+// and all of its span, and its size times the fading's slope on top of its own slope along each
+// axis.
+terDetailTerms TermsOf(const terDetailGridClass* grid, bool faded, double fading) {
+  terDetailTerms terms;
+  if (!grid) return terms;
+  terAddDetailSpan(grid->lowestValue, grid->highestValue, faded, &terms.high, &terms.low);
+  const double size = std::fmax(std::fabs(grid->lowestValue), std::fabs(grid->highestValue));
+  terms.riseX = grid->steepestSlopeX + (faded ? size * fading : 0.0);
+  terms.riseY = grid->steepestSlopeY + (faded ? size * fading : 0.0);
+  return terms;
+}
+
+// The terms of each tile's own detail by its material, mode (0 to 2, as the build's
+// normalisation leaves them) and weight, made once for the first materials (any beyond them at
+// each look-up), and those of the noise a tile borrows. fading: the fading's slope (2.5 a tile).
+class terDetailTable {
+ public:
+  terDetailTable(const terHeightFieldClass& heights, const terMaterialImages& images, double fading)
+      : heights_(heights), images_(images), noise_(heights.GridForMode(terDetailNoise)), fading_(fading) {
+    borrowed_[1] = TermsOf(noise_, true, fading);
+    held_ = images.Held() < heldMaterials ? images.Held() : heldMaterials;
+    for (int material = 0; material < held_; ++material)
+      for (unsigned mode = 0; mode < modes; ++mode)
+        for (int weighted = 0; weighted < 2; ++weighted)
+          own_[material][mode][weighted] = Make(material, mode, weighted);
+  }
+
+  terDetailTerms Own(const terTileRecord& tile) const {
+    const int weighted = tile.edgeFlags != 0;
+    if (tile.material < held_) return own_[tile.material][tile.detailMode][weighted];
+    return Make(tile.material, tile.detailMode, weighted);
+  }
+  // The terms of the noise the tile borrows from noise neighbours, faded in by the noise weight.
+  const terDetailTerms& Borrowed(const terTileRecord& tile) const { return borrowed_[(tile.edgeFlags & 0xFF00u) != 0]; }
+
+ private:
+  static constexpr int heldMaterials = 64;
+  static constexpr unsigned modes = 3;
+
+  terDetailTerms Make(int material, unsigned mode, bool weighted) const {
+    if (mode == terDetailNoise) return TermsOf(noise_, weighted, fading_);
+    const int image = mode == terDetailHeightMap ? images_.ImageOf(material) : -1;
+    if (image < 0) return terDetailTerms{};
+    return TermsOf(heights_.GridForMode(static_cast<unsigned>(image) + 2), weighted, fading_);
+  }
+
+  const terHeightFieldClass& heights_;
+  const terMaterialImages& images_;
+  const terDetailGridClass* noise_;
+  double fading_;
+  int held_ = 0;
+  terDetailTerms own_[heldMaterials][modes][2];
+  terDetailTerms borrowed_[2];
+};
+
+// The tile's range and slope bound from the samples its points read and its detail.
+void DetailedBounds(const terTileRecord& tile, const terDetailTable& detail, const terSampleBounds& samples,
+                    double inverseCellSize, float* highest, float* lowest, float* slopes) {
   float high = 0.0f;
   float low = 0.0f;
-  int stepX, stepY;
-  const int anySample = heights.SampleRange(iFirst, iLast, jFirst, jLast, &high, &low, &stepX, &stepY);
-  // In the first and the last row band the base height is 0.
-  if (anySample && (jFirst <= 0 || jLast >= heights.depth - 1)) {
-    if (high < 0.0f) high = 0.0f;
-    if (low > 0.0f) low = 0.0f;
+  if (samples.any) {
+    high = static_cast<float>(samples.highest);
+    low = static_cast<float>(samples.lowest);
+    // In the first and the last row band the base height is 0.
+    if (samples.zeroBand) {
+      if (high < 0.0f) high = 0.0f;
+      if (low > 0.0f) low = 0.0f;
+    }
   }
   // Along each axis: on a triangle of a cell the base's slope is the difference of two
-  // neighbouring samples along that axis over the cell; the detail adds its grid's slope, and
-  // where it is faded also its size times the fading's slope (2.5 a tile).
-  double riseX = stepX * heights.inverseCellSize;
-  double riseY = stepY * heights.inverseCellSize;
-  const double fading = 2.5 * inverseTileSize;
-  const terTileRecord& tile = records[row * width + column];
-  const bool weighted = tile.edgeFlags != 0;
-  const terDetailGridClass* own = nullptr;
-  if (tile.detailMode == terDetailNoise) {
-    own = heights.GridForMode(terDetailNoise);
-  } else if (tile.detailMode == terDetailHeightMap) {
-    terTileMaterial material;
-    if (materials.Material(tile.material, &material) && terHeightMapImage(material) >= 0)
-      own = heights.GridForMode(static_cast<unsigned>(terHeightMapImage(material)) + 2);
-  }
-  auto add = [&](const terDetailGridClass& grid, bool faded) {
-    terAddDetailSpan(grid.lowestValue, grid.highestValue, faded, &high, &low);
-    const double size = std::fmax(std::fabs(grid.lowestValue), std::fabs(grid.highestValue));
-    riseX += grid.steepestSlopeX + (faded ? size * fading : 0.0);
-    riseY += grid.steepestSlopeY + (faded ? size * fading : 0.0);
-  };
-  if (tile.detailMode != terDetailNone) {
-    if (own) add(*own, weighted);
-    // Noise borrowed from noise neighbours, faded in by the noise weight.
-    const terDetailGridClass* noise = heights.GridForMode(terDetailNoise);
-    if ((tile.edgeFlags & 0xFF00u) && noise) add(*noise, true);
-  }
-  *highest = high;
-  *lowest = low;
+  // neighbouring samples along that axis over the cell; the detail adds what its grid adds. The
+  // sums are made in the order of the terms.
+  const terDetailTerms own = detail.Own(tile);
+  const terDetailTerms& borrowed = detail.Borrowed(tile);
+  const double riseX = samples.stepX * inverseCellSize + own.riseX + borrowed.riseX;
+  const double riseY = samples.stepY * inverseCellSize + own.riseY + borrowed.riseY;
+  *highest = high + own.high + borrowed.high;
+  *lowest = low + own.low + borrowed.low;
   // A little over, for the rounding of the sums.
   slopes[0] = static_cast<float>(riseX * 1.0009765625);
   slopes[1] = static_cast<float>(riseY * 1.0009765625);
 }
+
+// 1 when every tile's material names a texture set; else 0, logged for the first that does not.
+int CheckMaterials(const terTileFieldClass& field, const terMaterialImages& images) {
+  const int count = field.width * field.depth;
+  for (int k = 0; k < count; ++k) {
+    if (images.ImageOf(field.records[k].material) != terMaterialImages::noTextureSet) continue;
+    LogError(u"Unable to build tile field: tile (%d, %d) has material %d without a texture set!", k % field.width,
+             k / field.width, field.records[k].material);
+    return 0;
+  }
+  return 1;
+}
+
+// The edge flags of a tile from its mode and the modes of the three columns of tiles around it,
+// each column's three modes (rows r - 1, r, r + 1, each 0 to 2 after NormaliseModes) taken as
+// one code, so that a tile's flags are three look-ups.
+class terEdgeFlagTables {
+ public:
+  terEdgeFlagTables() {
+    for (unsigned mode = 0; mode < modes; ++mode)
+      for (unsigned code = 0; code < codes; ++code) {
+        const unsigned previous = code / 9, same = code / 3 % 3, next = code % 3;
+        uint16_t* entry[3] = {&left_[mode][code], &middle_[mode][code], &right_[mode][code]};
+        *entry[0] = static_cast<uint16_t>(NeighbourFlags(mode, previous, terEdgePreviousColumnPreviousRow) |
+                                          NeighbourFlags(mode, same, terEdgePreviousColumn) |
+                                          NeighbourFlags(mode, next, terEdgePreviousColumnNextRow));
+        *entry[1] = static_cast<uint16_t>(NeighbourFlags(mode, previous, terEdgePreviousRow) |
+                                          NeighbourFlags(mode, next, terEdgeNextRow));
+        *entry[2] = static_cast<uint16_t>(NeighbourFlags(mode, previous, terEdgeNextColumnPreviousRow) |
+                                          NeighbourFlags(mode, same, terEdgeNextColumn) |
+                                          NeighbourFlags(mode, next, terEdgeNextColumnNextRow));
+      }
+  }
+  // The code of column c of the rows previous, same and next.
+  static unsigned CodeOf(const terTileRecord* previous, const terTileRecord* same, const terTileRecord* next, int c) {
+    return 9u * previous[c].detailMode + 3u * same[c].detailMode + next[c].detailMode;
+  }
+  uint16_t FlagsOf(unsigned mode, unsigned left, unsigned middle, unsigned right) const {
+    return static_cast<uint16_t>(left_[mode][left] | middle_[mode][middle] | right_[mode][right]);
+  }
+
+ private:
+  static constexpr unsigned modes = 3;
+  static constexpr unsigned codes = 27;
+  uint16_t left_[modes][codes];
+  uint16_t middle_[modes][codes];
+  uint16_t right_[modes][codes];
+};
+
+// The build's steps for one row of tiles at a time, in one pass over the records: a row's modes
+// are normalised, then the flags and bounds of the row before it (whose neighbours' modes are
+// then all normalised), then the height-map modes of the row before that (which no step reads
+// any more) name their image. So each row is still in the cache for each of its steps.
+class terTileRowBuilder {
+ public:
+  // scratch: a block of ScratchBytes.
+  terTileRowBuilder(terTileFieldClass& field, float detailScale, const terHeightFieldClass& heights,
+                    const terMaterialImages& images, void* scratch)
+      : field_(field),
+        heights_(heights),
+        images_(images),
+        detailScale_(detailScale),
+        sampleWidth_(SampleWidth(heights)),
+        sampleDepth_(heights.HoldsSamples() ? heights.depth : 0),
+        columnSpans_(static_cast<terSampleSpan*>(scratch)),
+        folds_(static_cast<char*>(scratch) + SpanBytes(field), sampleWidth_),
+        detail_(heights, images, 2.5 * field.inverseTileSize) {
+    for (int column = 0; column < field.width; ++column) {
+      const terSampleSpan span =
+          HeldSampleSpan(column, field.width, field.tileSize, heights.inverseCellSize, sampleWidth_);
+      columnSpans_[column] = span;
+      if (span.Empty()) continue;
+      if (span.first < firstColumn_) firstColumn_ = span.first;
+      if (span.last > lastColumn_) lastColumn_ = span.last;
+    }
+  }
+
+  static uint64_t ScratchBytes(const terTileFieldClass& field, const terHeightFieldClass& heights) {
+    return SpanBytes(field) + terColumnFolds::Bytes(SampleWidth(heights));
+  }
+
+  // Builds every row; the extremes of all ranges go to highest and lowest.
+  void Run(float* highest, float* lowest) {
+    for (int row = 0; row < field_.depth + 2; ++row) {
+      if (row < field_.depth) NormaliseModes(row);
+      if (row >= 1 && row <= field_.depth) {
+        SetEdgeFlags(row - 1);
+        FindBounds(row - 1);
+      }
+      if (row >= 2) NameHeightMaps(row - 2);
+    }
+    *highest = highest_;
+    *lowest = lowest_;
+  }
+
+ private:
+  static int SampleWidth(const terHeightFieldClass& heights) { return heights.HoldsSamples() ? heights.width : 0; }
+  static uint64_t SpanBytes(const terTileFieldClass& field) {
+    return static_cast<uint64_t>(field.width) * sizeof(terSampleSpan);
+  }
+  terTileRecord* Row(int row) const { return field_.records + row * field_.width; }
+
+  // Without detail scale no tile has detail. Else a material with a height map forces
+  // height-map detail; every mode from 2 up (a height-map mode of an earlier build) is
+  // height-map detail, which needs a height map.
+  void NormaliseModes(int row) {
+    terTileRecord* tiles = Row(row);
+    for (int column = 0; column < field_.width; ++column) {
+      terTileRecord& tile = tiles[column];
+      // Selected by masks: the materials and modes of neighbouring tiles need not be alike.
+      const unsigned kept = tile.detailMode < terDetailHeightMap ? unsigned{tile.detailMode} : 0u;
+      const unsigned heightMap = images_.ImageOf(tile.material) >= 0 ? ~0u : 0u;
+      const unsigned mode = (heightMap & terDetailHeightMap) | (~heightMap & kept);
+      tile.detailMode = static_cast<uint16_t>(detailScale_ > 0.0f ? mode : 0u);
+    }
+  }
+
+  // Each tile's flags from its eight neighbours' modes; the outermost ring has none.
+  void SetEdgeFlags(int row) {
+    const int width = field_.width;
+    terTileRecord* same = Row(row);
+    if (row == 0 || row == field_.depth - 1 || width < 3) {
+      for (int column = 0; column < width; ++column) same[column].edgeFlags = 0;
+      return;
+    }
+    const terTileRecord* previous = same - width;
+    const terTileRecord* next = same + width;
+    same[0].edgeFlags = 0;
+    same[width - 1].edgeFlags = 0;
+    unsigned left = terEdgeFlagTables::CodeOf(previous, same, next, 0);
+    unsigned middle = terEdgeFlagTables::CodeOf(previous, same, next, 1);
+    for (int column = 1; column < width - 1; ++column) {
+      const unsigned right = terEdgeFlagTables::CodeOf(previous, same, next, column + 1);
+      same[column].edgeFlags = flagTables_.FlagsOf(same[column].detailMode, left, middle, right);
+      left = middle;
+      middle = right;
+    }
+  }
+
+  // Each tile's range and slope bound, and the extremes of the ranges so far.
+  void FindBounds(int row) {
+    const terSampleSpan rows =
+        HeldSampleSpan(row, field_.depth, field_.tileSize, heights_.inverseCellSize, sampleDepth_);
+    const bool anyRow = !rows.Empty() && firstColumn_ <= lastColumn_;
+    if (anyRow) folds_.Fold(heights_, rows, firstColumn_, lastColumn_);
+    const bool zeroBand = rows.first == 0 || rows.last == sampleDepth_ - 1;
+    // Kept in locals: the stores to the ranges could otherwise change them.
+    float highest = highest_, lowest = lowest_;
+    for (int column = 0; column < field_.width; ++column) {
+      const int k = row * field_.width + column;
+      const terSampleSpan columns = columnSpans_[column];
+      terSampleBounds samples{0, 0, 0, 0, 0, false};
+      if (anyRow && !columns.Empty()) samples = folds_.Over(columns);
+      samples.zeroBand = zeroBand;
+      float* range = &field_.ranges[2 * k];
+      DetailedBounds(field_.records[k], detail_, samples, heights_.inverseCellSize, &range[0], &range[1],
+                     &field_.slopes[2 * k]);
+      if (k == 0 || range[0] > highest) highest = range[0];
+      if (k == 0 || range[1] < lowest) lowest = range[1];
+    }
+    highest_ = highest;
+    lowest_ = lowest;
+  }
+
+  // Height-map tiles now name their detail image.
+  void NameHeightMaps(int row) {
+    terTileRecord* tiles = Row(row);
+    for (int column = 0; column < field_.width; ++column) {
+      terTileRecord& tile = tiles[column];
+      const unsigned heightMapMode = static_cast<unsigned>(images_.ImageOf(tile.material) + 2);
+      tile.detailMode = static_cast<uint16_t>(tile.detailMode == terDetailHeightMap ? heightMapMode : tile.detailMode);
+    }
+  }
+
+  terTileFieldClass& field_;
+  const terHeightFieldClass& heights_;
+  const terMaterialImages& images_;
+  const float detailScale_;
+  const int sampleWidth_;
+  const int sampleDepth_;
+  terSampleSpan* columnSpans_;
+  terColumnFolds folds_;
+  const terDetailTable detail_;
+  const terEdgeFlagTables flagTables_;
+  int firstColumn_ = sampleWidth_;  // the sample columns some tile reads
+  int lastColumn_ = -1;
+  float highest_ = 0.0f;
+  float lowest_ = 0.0f;
+};
+
+}  // namespace
 
 int terTileFieldClass::Build(int levels, float detailScale, const terHeightFieldClass& heights,
                              const terTileMaterialSourceClass& materials) {
   if (levels < 1) levels = 1;
   samplingStep = heights.cellSize * 0.5 / levels;
   if (!records || width <= 0 || depth <= 0) return 1;
+  const terMaterialImages images(materials);
   // Everything that can fail comes first, so that a failed build leaves the tiles as they were.
-  if (detailScale > 0.0f && !CheckMaterials(materials)) return 0;
-  if (!ranges) {
+  if (detailScale > 0.0f && !CheckMaterials(*this, images)) return 0;
+  void* scratch = AllocateElements(1, static_cast<unsigned>(terTileRowBuilder::ScratchBytes(*this, heights)));
+  if (scratch && !ranges) {
     ranges = static_cast<float*>(AllocateElements(width * depth, 2 * sizeof(float)));
     slopes = static_cast<float*>(AllocateElements(width * depth, 2 * sizeof(float)));
-    if (!ranges || !slopes) {
-      ReleaseRanges();
-      LogError(u"Unable to allocate memory for tile height ranges (size %d x %d)!", width, depth);
-      return 0;
-    }
+    if (!ranges || !slopes) ReleaseRanges();
   }
-  NormaliseModes(detailScale, materials);
-  for (int row = 0; row < depth; ++row)
-    for (int column = 0; column < width; ++column) {
-      const int k = row * width + column;
-      records[k].edgeFlags = static_cast<uint16_t>(EdgeFlagsOf(column, row));
-      DetailedBoundsOf(column, row, heights, materials, &ranges[2 * k], &ranges[2 * k + 1], &slopes[2 * k]);
-    }
-  surfaceHighest = ranges[0];
-  surfaceLowest = ranges[1];
-  const int count = width * depth;
-  for (int k = 1; k < count; ++k) {
-    if (ranges[2 * k] > surfaceHighest) surfaceHighest = ranges[2 * k];
-    if (ranges[2 * k + 1] < surfaceLowest) surfaceLowest = ranges[2 * k + 1];
+  if (!scratch || !ranges) {
+    MemFree(scratch);
+    LogError(u"Unable to allocate memory for tile height ranges (size %d x %d)!", width, depth);
+    return 0;
   }
-  // Height-map tiles now name their detail image.
-  for (int k = 0; k < count; ++k) {
-    terTileRecord& tile = records[k];
-    if (tile.detailMode != terDetailHeightMap) continue;
-    terTileMaterial material;
-    materials.Material(tile.material, &material);
-    tile.detailMode = static_cast<uint16_t>(terHeightMapImage(material) + 2);
-  }
+  terTileRowBuilder(*this, detailScale, heights, images, scratch).Run(&surfaceHighest, &surfaceLowest);
+  MemFree(scratch);
   return 1;
 }
 
@@ -246,7 +559,8 @@ void terTileFieldClass::AddTileDetail(int index, const terHeightFieldClass& heig
   if (const terDetailGridClass* own = heights.GridForMode(tile->detailMode))
     terAddDetailSpan(own->lowestValue, own->highestValue, tile->edgeFlags != 0, highest, lowest);
   const terDetailGridClass* noise = heights.GridForMode(terDetailNoise);
-  if ((tile->edgeFlags & 0xFF00u) && noise) terAddDetailSpan(noise->lowestValue, noise->highestValue, true, highest, lowest);
+  if ((tile->edgeFlags & 0xFF00u) && noise)
+    terAddDetailSpan(noise->lowestValue, noise->highestValue, true, highest, lowest);
 }
 
 int terTileFieldClass::RangeAround(double x, double y, float* highest, float* lowest) const {
@@ -275,8 +589,8 @@ int terTileFieldClass::AllocateRecords(int newWidth, int newDepth, float newTile
   inverseTileSize = 1.0 / tileSize;
   width = static_cast<int16_t>(newWidth);
   depth = static_cast<int16_t>(newDepth);
-  records = static_cast<terTileRecord*>(AllocateElements(width > 0 && depth > 0 ? width * depth : 0,
-                                                         sizeof(terTileRecord)));
+  records =
+      static_cast<terTileRecord*>(AllocateElements(width > 0 && depth > 0 ? width * depth : 0, sizeof(terTileRecord)));
   if (!records) {
     LogError(u"Unable to allocate memory for tile field!  w = %d, h = %d", width, depth);
     return 0;

@@ -177,13 +177,6 @@ class terTileFieldClass {
     unsigned sideX, sideY, diagonal;
   };
   static terNeighbourBits NeighbourBits(float u, float v);
-  int CheckMaterials(const terTileMaterialSourceClass& materials) const;
-  void NormaliseModes(float detailScale, const terTileMaterialSourceClass& materials);
-  unsigned EdgeFlagsOf(int column, int row) const;
-  // The tile's range and slope bound over the samples its points read and its detail.
-  void DetailedBoundsOf(int column, int row, const terHeightFieldClass& heights,
-                        const terTileMaterialSourceClass& materials, float* highest, float* lowest,
-                        float* slopes) const;
   int ColumnOf(double x) const;
   int RowOf(double y) const;
   // Class of an end point against the joined range of tiles: 0 above, 1 below, 2 undecided.
