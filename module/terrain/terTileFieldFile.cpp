@@ -56,10 +56,15 @@ void terValidateTileMaterials(terTileFieldClass& field, terTileMaterialSourceCla
   if (!field.records || field.width <= 0 || field.depth <= 0) return;
   const int materialCount = materials.MaterialCount();
   const int count = field.width * field.depth;
+  // Each material is marked once, however many tiles use it.
+  uint64_t marked[65536 / 64] = {};
   for (int k = 0; k < count; ++k) {
     terTileRecord& tile = field.records[k];
     // A tile of a material that names no texture set is drawn with set 0, which it then uses.
     if (tile.material >= materialCount) tile.material = 0;
-    if (tile.material < materialCount) materials.MarkUsed(tile.material);
+    const uint64_t bit = uint64_t{1} << (tile.material % 64);
+    if (tile.material >= materialCount || (marked[tile.material / 64] & bit)) continue;
+    marked[tile.material / 64] |= bit;
+    materials.MarkUsed(tile.material);
   }
 }

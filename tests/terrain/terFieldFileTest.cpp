@@ -581,12 +581,13 @@ TEST_F(terFieldFileTest, TilesAreCheckedAgainstTheTextureList) {
     std::vector<uint16_t> materials, checked;
     std::vector<int> used;
   } cases[] = {
-      // A tile redirected to set 0 uses set 0, so that set 0 is set up and draws it.
-      {3, {0, 2, 7}, {0, 2, 0}, {0, 2, 0}},
+      // A tile redirected to set 0 uses set 0, so that set 0 is set up and draws it. Each set
+      // used is marked once.
+      {3, {0, 2, 7}, {0, 2, 0}, {0, 2}},
       {3, {1, 7}, {1, 0}, {1, 0}},
       {0, {0, 2, 7}, {0, 0, 0}, {}},
-      {3, {65535, 1, 3}, {0, 1, 0}, {0, 1, 0}},
-      {1, {0, 0}, {0, 0}, {0, 0}},
+      {3, {65535, 1, 3}, {0, 1, 0}, {0, 1}},
+      {1, {0, 0}, {0, 0}, {0}},
   };
   for (const auto& c : cases) {
     std::vector<terTileRecord> records;
