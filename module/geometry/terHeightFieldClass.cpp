@@ -176,14 +176,27 @@ void terHeightFieldClass::FindSampleRange() {
     minHeight = -1.0f;
     return;
   }
-  // Integer extremes over the whole block: the same values as a float comparison per sample,
-  // and a loop the compiler can vectorise.
-  uint16_t high = samples[0];
-  uint16_t low = samples[0];
-  for (int k = 1; k < sampleCount; ++k) {
-    const uint16_t value = samples[k];
-    high = value > high ? value : high;
-    low = value < low ? value : low;
+  // Integer extremes over the whole block (the same values as a float comparison per sample),
+  // in lanes of a constant count, which the compiler turns into vector operations (enough of
+  // them that a lane is taken up again only after several other vectors).
+  constexpr int lanes = 64;
+  uint16_t highs[lanes], lows[lanes];
+  for (int lane = 0; lane < lanes; ++lane) highs[lane] = lows[lane] = samples[0];
+  int k = 0;
+  for (; k + lanes <= sampleCount; k += lanes)
+    for (int lane = 0; lane < lanes; ++lane) {
+      const uint16_t value = samples[k + lane];
+      highs[lane] = value > highs[lane] ? value : highs[lane];
+      lows[lane] = value < lows[lane] ? value : lows[lane];
+    }
+  uint16_t high = highs[0], low = lows[0];
+  for (int lane = 1; lane < lanes; ++lane) {
+    high = highs[lane] > high ? highs[lane] : high;
+    low = lows[lane] < low ? lows[lane] : low;
+  }
+  for (; k < sampleCount; ++k) {
+    high = samples[k] > high ? samples[k] : high;
+    low = samples[k] < low ? samples[k] : low;
   }
   maxHeight = high;
   minHeight = low;
