@@ -1,7 +1,5 @@
 #include "terHeightFieldClass.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "terVectorMath.h"
@@ -78,13 +76,11 @@ void terHeightFieldClass::HeightRange(double x0, double y0, double extent, float
   const int64_t i0 = static_cast<int>(g[0]);
   const int64_t j0 = static_cast<int>(g[1]);
   const int64_t n = static_cast<int>(g[2]);
-  int stepX, stepY;
-  SampleRange(i0, i0 + n, j0, j0 + n, highest, lowest, &stepX, &stepY);
+  SampleRange(i0, i0 + n, j0, j0 + n, highest, lowest);
 }
 
 int terHeightFieldClass::SampleRange(int64_t iFirst, int64_t iLast, int64_t jFirst, int64_t jLast, float* highest,
-                                     float* lowest, int* stepX, int* stepY) const {
-  *stepX = *stepY = 0;
+                                     float* lowest) const {
   if (!samples) return 0;
   // Only the part of the block that lies on the grid is visited.
   if (iFirst < 0) iFirst = 0;
@@ -92,26 +88,18 @@ int terHeightFieldClass::SampleRange(int64_t iFirst, int64_t iLast, int64_t jFir
   if (jFirst < 0) jFirst = 0;
   if (jLast > depth - 1) jLast = depth - 1;
   if (iFirst > iLast || jFirst > jLast) return 0;
-  const int columns = static_cast<int>(iLast - iFirst + 1);
   int high = samples[jFirst * width + iFirst];
   int low = high;
-  int alongX = 0, alongY = 0;
-  // One pass: each row's values and steps along it, and the steps to the next row.
   for (int64_t j = jFirst; j <= jLast; ++j) {
-    const uint16_t* row = samples + j * width + iFirst;
-    const uint16_t* next = j < jLast ? row + width : row;
-    for (int i = 0; i < columns; ++i) {
+    const uint16_t* row = samples + j * width;
+    for (int64_t i = iFirst; i <= iLast; ++i) {
       const int value = row[i];
-      high = std::max(high, value);
-      low = std::min(low, value);
-      alongY = std::max(alongY, std::abs(next[i] - value));
-      if (i > 0) alongX = std::max(alongX, std::abs(value - row[i - 1]));
+      if (value > high) high = value;
+      if (value < low) low = value;
     }
   }
   *highest = static_cast<float>(high);
   *lowest = static_cast<float>(low);
-  *stepX = alongX;
-  *stepY = alongY;
   return 1;
 }
 

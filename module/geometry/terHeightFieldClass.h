@@ -44,11 +44,8 @@ class terHeightFieldClass {
   // samples outside the grid are skipped; both 0 when none lies inside.
   void HeightRange(double x0, double y0, double extent, float* highest, float* lowest) const;
   // The extremes of the samples in columns iFirst to iLast and rows jFirst to jLast (inclusive)
-  // that lie on the grid, and the largest difference between two neighbours among them along a
-  // row (stepX) and along a column (stepY). 1 with all written; 0 (only the steps written, 0)
-  // when none lies on the grid.
-  int SampleRange(int64_t iFirst, int64_t iLast, int64_t jFirst, int64_t jLast, float* highest, float* lowest,
-                  int* stepX, int* stepY) const;
+  // that lie on the grid. 1 with both written; 0 (nothing written) when none does.
+  int SampleRange(int64_t iFirst, int64_t iLast, int64_t jFirst, int64_t jLast, float* highest, float* lowest) const;
   // The extremes of the samples HeightAt reads at (x, y) (0 and 0 where it answers 0), and a key
   // for them: the cell's storage index (row 0 and the last row for the two bands of 0).
   // Monotone in x and in y, so that two points of one key have every point between them share it.
