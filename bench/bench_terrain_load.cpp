@@ -188,7 +188,8 @@ struct Theater {
   std::vector<fs::path> files;  // every file the load reads
 
   Theater() {
-    root = fs::temp_directory_path() / "bench_terrain_load";
+    // A directory of this run's own: runs of other builds on the machine make and remove theirs.
+    root = fs::temp_directory_path() / ("bench_terrain_load." + std::to_string(std::random_device()()));
     fs::remove_all(root);
     const fs::path directory = root / "theaters" / "Big";
     fs::create_directories(directory / "summer");
