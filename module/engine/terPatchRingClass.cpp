@@ -1,0 +1,472 @@
+#include "terPatchRingClass.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "terMeshVertex.h"
+#include "utlGraphicsService.h"
+#include "utlLog.h"
+#include "utlModule.h"
+
+namespace {
+
+// The header kind of a patch grid.
+constexpr uint16_t terPatchGridKind = 5;
+
+int Absolute(int value) { return value < 0 ? -value : value; }
+
+// A zeroed block of count elements of size bytes each; null when the size does not fit 32 bits
+// or the block cannot be had.
+void* AllocateZeroed(int64_t count, size_t size) {
+  const uint64_t bytes = static_cast<uint64_t>(count) * size;
+  if (count <= 0 || bytes > UINT32_MAX) return nullptr;
+  void* block = MemAlloc(static_cast<unsigned int>(bytes));
+  if (block) std::memset(block, 0, static_cast<size_t>(bytes));
+  return block;
+}
+
+// The number of positions (i, j) with |i|, |j| <= radius and i^2 + j^2 <= (radius + 1)^2.
+int64_t PositionsWithin(int radius) {
+  const int64_t limit = static_cast<int64_t>(radius + 1) * (radius + 1);
+  int64_t count = 0;
+  for (int64_t i = -radius; i <= radius; ++i)
+    for (int64_t j = -radius; j <= radius; ++j)
+      if (i * i + j * j <= limit) ++count;
+  return count;
+}
+
+// List 8 takes the centre rows and columns and the near-diagonal positions.
+bool InGeneralList(int i, int j) {
+  const int a = Absolute(i), b = Absolute(j);
+  return a <= 1 || b <= 1 || Absolute(a - b) <= 1;
+}
+
+// A single truncated toward zero; values beyond the 32-bit range are held at +-2^30, far
+// outside any grid.
+int32_t TruncateHeld(float value) {
+  constexpr float limit = 1073741824.0f;
+  if (!(value > -limit)) return -static_cast<int32_t>(limit);
+  if (!(value < limit)) return static_cast<int32_t>(limit);
+  return static_cast<int32_t>(value);
+}
+
+// Fills a new buffer as a grid of n cells over a tile side of ts: vertex a x (n + 1) + b at
+// (a, b) x ts / n with texture coordinates (a / n, b / n), z 0 and the up normal (the drawing
+// code sets both), two triangles per cell, the header's counts and the bounding sphere of the
+// flat tile; then commits it and widens the sphere by a tenth.
+void FillGrid(gfxIMeshBufferClass* buffer, int n, float ts) {
+  if (!buffer) return;
+  terMeshHeader* header = nullptr;
+  buffer->Lock(&header);
+  if (!header || !header->vertices || !header->indices) return;
+  terMeshVertex* vertices = static_cast<terMeshVertex*>(header->vertices);
+  const float inverse = 1.0f / static_cast<float>(n);
+  for (int a = 0; a <= n; ++a) {
+    for (int b = 0; b <= n; ++b) {
+      terMeshVertex& v = vertices[a * (n + 1) + b];
+      v.position[0] = terGridCoordinate(a, n, ts);
+      v.position[1] = terGridCoordinate(b, n, ts);
+      v.position[2] = 0.0f;
+      v.normal[0] = 0.0f;
+      v.normal[1] = 0.0f;
+      v.normal[2] = 1.0f;
+      v.u = static_cast<float>(a) * inverse;
+      v.v = static_cast<float>(b) * inverse;
+    }
+  }
+  uint16_t* index = header->indices;
+  for (int a = 0; a < n; ++a) {
+    for (int b = 0; b < n; ++b) {
+      const int k = a * (n + 1) + b;
+      const uint16_t triangles[6] = {static_cast<uint16_t>(k), static_cast<uint16_t>(k + n + 1),
+                                     static_cast<uint16_t>(k + 1), static_cast<uint16_t>(k + 1),
+                                     static_cast<uint16_t>(k + n + 1), static_cast<uint16_t>(k + n + 2)};
+      std::memcpy(index, triangles, sizeof(triangles));
+      index += 6;
+    }
+  }
+  header->vertexCount = static_cast<int16_t>((n + 1) * (n + 1));
+  header->indexCount = static_cast<int16_t>(6 * n * n);
+  header->primitiveCount = static_cast<int16_t>(2 * n * n);
+  // The sphere through the corners of the flat tile.
+  header->boundingSphere[0] = ts * 0.5f;
+  header->boundingSphere[1] = ts * 0.5f;
+  header->boundingSphere[2] = 0.0f;
+  header->boundingSphere[3] = std::sqrt(ts * ts * 0.25f + ts * ts * 0.25f);
+  buffer->Commit();
+  header->boundingSphere[3] *= 1.1f;
+  header->kind = terPatchGridKind;
+}
+
+// A new buffer of the grid of n cells, filled, and its header; both null when the graphics
+// service gave none.
+void CreateGrid(int n, float ts, gfxIMeshBufferClass** mesh, terMeshHeader** header) {
+  *mesh = nullptr;
+  *header = nullptr;
+  gfxIGraphicsClass* graphics = terGraphics();
+  if (!graphics) return;
+  *mesh = graphics->CreateMeshBuffer((n + 1) * (n + 1), 6 * n * n, 1);
+  if (!*mesh) return;
+  FillGrid(*mesh, n, ts);
+  (*mesh)->Lock(header);
+}
+
+}  // namespace
+
+// --- Construction ------------------------------------------------------------------------------
+
+int terPatchRingClass::Build(const terRingLayout& layout, gfxICameraClass* camera, float* viewRanges) {
+  Release();
+  tileSize = static_cast<float>(layout.tileSize);
+  if (!(layout.tileSize > 0.0 && std::isfinite(tileSize) && tileSize > 0.0f)) {
+    tileSize = 0.0f;
+    if (viewRanges) viewRanges[0] = viewRanges[1] = viewRanges[2] = 0.0f;
+    return 1;
+  }
+  // 1. to 4. The radii.
+  const double radius = std::floor(static_cast<double>(layout.viewDistance) * (1.0 / layout.tileSize));
+  // Beyond this radius the lookup grid of (2R + 1)^2 pointers no longer fits 32 bits.
+  constexpr double largestRadius = 11000.0;
+  const int R = radius >= 0.0 && radius <= largestRadius ? static_cast<int>(radius) : -1;
+  int N = layout.objectRadius;
+  if (N >= R) N = R - 1;
+  if (N < 2) N = 2;
+  const float lowProduct = layout.lowDetailThreshold * static_cast<float>(R);
+  int M = lowProduct >= -1.0e9f && lowProduct <= 1.0e9f ? static_cast<int>(std::floor(lowProduct)) : 0;
+  if (M <= N) M = N + 1;
+  ringRadius = R;
+  objectRadius = N;
+  lowDetailRadius = M;
+  ringRadiusLimit = (R + 1) * (R + 1);
+  objectRadiusLimit = (N + 1) * (N + 1);
+  gridCells = layout.levels < 1 ? 1 : layout.levels;
+  if (gridCells > terLargestGridCells) {
+    LogWarning(u"A tile side of %d cells does not fit the mesh buffers; the patches are drawn with %d.", gridCells,
+               terLargestGridCells);
+    gridCells = terLargestGridCells;
+  }
+
+  // 12. The view ranges (object, near and far range).
+  if (viewRanges) {
+    const float farFactor = std::sqrt(static_cast<float>((R + 1) * (R + 1) + 1));
+    viewRanges[0] = static_cast<float>(static_cast<float>(N) * 1.45) * tileSize;
+    viewRanges[1] = static_cast<float>(N - 1) * tileSize;
+    viewRanges[2] = farFactor * tileSize;
+  }
+  if (R < 0) return 1;
+
+  // 5. to 11. The blocks; sizes that do not fit 32 bits give an empty ring.
+  const int64_t patches = PositionsWithin(R);
+  const int64_t side = 2 * static_cast<int64_t>(R) + 1;
+  const int64_t objectSide = 2 * static_cast<int64_t>(N) + 1;
+  if (static_cast<uint64_t>(patches) * sizeof(terPatchSlot) > UINT32_MAX ||
+      static_cast<uint64_t>(side * side) * sizeof(terPatchSlot*) > UINT32_MAX) {
+    LogError(u"A ring of radius %d tiles is too large to be held; nothing will be drawn.", R);
+    return 1;
+  }
+  patchSlots = static_cast<terPatchSlot*>(AllocateZeroed(patches, sizeof(terPatchSlot)));
+  patchGrid = static_cast<terPatchSlot**>(AllocateZeroed(side * side, sizeof(terPatchSlot*)));
+  objectGrid = static_cast<terObjectSlot**>(AllocateZeroed(objectSide * objectSide, sizeof(terObjectSlot*)));
+  int built = patchSlots && patchGrid && objectGrid;
+  if (built) built = BuildPatches(camera);
+  if (built) built = CreatePatchSlots();
+  if (built) built = CreateObjectSlots(layout);
+  if (built) built = BuildVertexTables();
+  if (built) {
+    ComputeSampleOffsets(layout.cellSize);
+    for (int k = 0; built && k < terPatchListCount; ++k)
+      for (utlPtrListNode* node = patchLists[k].head; node; node = node->next)
+        if (!static_cast<terPatch*>(node->element)->sampleOffsets) built = 0;
+  }
+  if (!built) {
+    LogError(u"Unable to allocate memory for the patch ring (radius %d)!", R);
+    Release();
+    return 0;
+  }
+  return 1;
+}
+
+int terPatchRingClass::IsRingPosition(int i, int j) const {
+  return Absolute(i) <= ringRadius && Absolute(j) <= ringRadius && i * i + j * j <= ringRadiusLimit;
+}
+
+int terPatchRingClass::IsNearPosition(int i, int j) const {
+  return Absolute(i) <= objectRadius && Absolute(j) <= objectRadius && i * i + j * j <= objectRadiusLimit;
+}
+
+// 6. Every ring position, column by column, in the list of its sector.
+int terPatchRingClass::BuildPatches(gfxICameraClass* camera) {
+  const int R = ringRadius, M = lowDetailRadius;
+  for (int i = -R; i <= R; ++i) {
+    for (int j = -R; j <= R; ++j) {
+      if (i * i + j * j > ringRadiusLimit) continue;
+      terPatch* patch = utlNewObject<terPatch>();
+      if (!patch) return 0;
+      *patch = {};
+      patch->column = static_cast<int16_t>(i);
+      patch->row = static_cast<int16_t>(j);
+      patch->x = static_cast<float>(i) * tileSize;
+      patch->y = static_cast<float>(j) * tileSize;
+      int sector = terGeneralList;
+      if (!InGeneralList(i, j) && camera) {
+        sector = camera->GetSector(static_cast<double>(i), static_cast<double>(j));
+        // A sector the camera does not number is always considered.
+        if (sector < 0 || sector >= terGeneralList) sector = terGeneralList;
+      }
+      patch->near = IsNearPosition(i, j) ? 1 : 0;
+      patch->far = Absolute(i) > M || Absolute(j) > M || i * i + j * j > (M + 1) * (M + 1) ? 1 : 0;
+      if (!patchLists[sector].Append(patch)) {
+        utlDeleteObject(patch);
+        return 0;
+      }
+      ++slotCount;
+    }
+  }
+  return 1;
+}
+
+// 7. One patch slot per patch, with its two grids.
+int terPatchRingClass::CreatePatchSlots() {
+  for (int k = 0; k < slotCount; ++k) {
+    terPatchSlot& slot = patchSlots[k];
+    slot.flags = 0;
+    slot.column = -1;
+    slot.row = -1;
+    CreateGrid(gridCells, tileSize, &slot.fullMesh, &slot.fullHeader);
+    CreateGrid(terLowGridCells, tileSize, &slot.lowMesh, &slot.lowHeader);
+  }
+  return 1;
+}
+
+// 8. One object slot per near patch, its object mesh created with the budgets as given.
+int terPatchRingClass::CreateObjectSlots(const terRingLayout& layout) {
+  int nearPatches = 0;
+  for (const utlPtrListClass& list : patchLists)
+    for (utlPtrListNode* node = list.head; node; node = node->next)
+      if (static_cast<terPatch*>(node->element)->near) ++nearPatches;
+  if (nearPatches == 0) return 1;
+  objectSlots = static_cast<terObjectSlot*>(AllocateZeroed(nearPatches, sizeof(terObjectSlot)));
+  if (!objectSlots) return 0;
+  for (int k = 0; k < nearPatches; ++k) {
+    terObjectSlot& slot = objectSlots[k];
+    slot.flags = 0;
+    slot.column = -1;
+    slot.row = -1;
+    slot.objectMesh = utlNewObject<terTileObjectMeshClass>();
+    if (!slot.objectMesh) return 0;
+    ++objectSlotCount;
+    slot.objectMesh->Create(tileSize, layout.budgets, layout.objectLimit);
+  }
+  return 1;
+}
+
+// 11. The texture coordinates of both grids and the border vertices of the full grid.
+int terPatchRingClass::BuildVertexTables() {
+  const int n = gridCells;
+  const int fullVertices = (n + 1) * (n + 1);
+  fullTexCoords = static_cast<float*>(AllocateZeroed(2 * fullVertices, sizeof(float)));
+  lowTexCoords = static_cast<float*>(AllocateZeroed(2 * terLowGridVertices, sizeof(float)));
+  edgeVertices = static_cast<uint8_t*>(AllocateZeroed(fullVertices, 1));
+  if (!fullTexCoords || !lowTexCoords || !edgeVertices) return 0;
+  constexpr float smallest = 1.1754944e-38f;
+  for (int a = 0; a <= n; ++a) {
+    for (int b = 0; b <= n; ++b) {
+      const int k = a * (n + 1) + b;
+      fullTexCoords[2 * k] = static_cast<float>(a) * (1.0f / static_cast<float>(n));
+      fullTexCoords[2 * k + 1] = static_cast<float>(b) * (1.0f / static_cast<float>(n));
+      const float x = terGridCoordinate(a, n, tileSize);
+      const float y = terGridCoordinate(b, n, tileSize);
+      const bool border = std::fabs(x) < smallest || std::fabs(y) < smallest || std::fabs(x - tileSize) < smallest ||
+                          std::fabs(y - tileSize) < smallest;
+      edgeVertices[k] = border ? 1 : 0;
+    }
+  }
+  for (int a = 0; a <= terLowGridCells; ++a) {
+    for (int b = 0; b <= terLowGridCells; ++b) {
+      const int k = a * (terLowGridCells + 1) + b;
+      lowTexCoords[2 * k] = static_cast<float>(a) * (1.0f / terLowGridCells);
+      lowTexCoords[2 * k + 1] = static_cast<float>(b) * (1.0f / terLowGridCells);
+    }
+  }
+  return 1;
+}
+
+// 9. For each low-detail vertex of each patch, the column and row of its height sample counted
+// from the corner sample of the centre tile, in single precision.
+void terPatchRingClass::ComputeSampleOffsets(double cellSize) {
+  const float h = static_cast<float>(1.0 / cellSize);
+  for (utlPtrListClass& list : patchLists) {
+    for (utlPtrListNode* node = list.head; node; node = node->next) {
+      terPatch& patch = *static_cast<terPatch*>(node->element);
+      if (!patch.sampleOffsets)
+        patch.sampleOffsets = static_cast<int32_t*>(AllocateZeroed(2 * terLowGridVertices, sizeof(int32_t)));
+      if (!patch.sampleOffsets) continue;
+      for (int a = 0; a <= terLowGridCells; ++a) {
+        for (int b = 0; b <= terLowGridCells; ++b) {
+          const int k = a * (terLowGridCells + 1) + b;
+          const float x = terGridCoordinate(a, terLowGridCells, tileSize);
+          const float y = terGridCoordinate(b, terLowGridCells, tileSize);
+          patch.sampleOffsets[k] = TruncateHeld((x + patch.x) * h);
+          patch.sampleOffsets[terLowGridVertices + k] = TruncateHeld((y + patch.y) * h);
+        }
+      }
+    }
+  }
+}
+
+// --- Recentring --------------------------------------------------------------------------------
+
+void terPatchRingClass::Recentre(int column, int row) {
+  const int64_t dc = static_cast<int64_t>(column) - centreColumn;
+  const int64_t dr = static_cast<int64_t>(row) - centreRow;
+  if (centreSet && dc >= -ringRadius && dc <= ringRadius && dr >= -ringRadius && dr <= ringRadius)
+    RecentreIncrementally(static_cast<int>(dc), static_cast<int>(dr));
+  else
+    RecentreInFull();
+  centreColumn = column;
+  centreRow = row;
+  centreSet = 1;
+}
+
+void terPatchRingClass::RecentreIncrementally(int dc, int dr) {
+  const int R = ringRadius, N = objectRadius;
+  const int64_t side = 2 * R + 1, objectSide = 2 * N + 1;
+  std::memset(patchGrid, 0, static_cast<size_t>(side * side) * sizeof(terPatchSlot*));
+  std::memset(objectGrid, 0, static_cast<size_t>(objectSide * objectSide) * sizeof(terObjectSlot*));
+
+  // Slots with built geometry whose tile stays in the ring keep it.
+  for (int k = 0; k < slotCount; ++k) {
+    terPatchSlot& slot = patchSlots[k];
+    const uint32_t flags = slot.flags;
+    slot.flags = 0;
+    if (!(flags & terSlotInUse) || !(flags & (terSlotFullBuilt | terSlotLowBuilt))) continue;
+    const int c = slot.column - dc, r = slot.row - dr;
+    if (!IsRingPosition(c, r)) continue;
+    slot.column = static_cast<int16_t>(c);
+    slot.row = static_cast<int16_t>(r);
+    slot.flags = flags;
+    patchGrid[(r + R) * side + c + R] = &slot;
+  }
+  // Object slots with placed objects whose tile stays at a near position of the ring keep them.
+  for (int k = 0; k < objectSlotCount; ++k) {
+    terObjectSlot& slot = objectSlots[k];
+    const uint32_t flags = slot.flags;
+    slot.flags = 0;
+    if (!(flags & terObjectSlotInUse) || !(flags & terObjectsPlaced)) continue;
+    const int c = slot.column - dc, r = slot.row - dr;
+    if (!IsNearPosition(c, r) || !IsRingPosition(c, r)) continue;
+    slot.column = static_cast<int16_t>(c);
+    slot.row = static_cast<int16_t>(r);
+    slot.flags = flags;
+    objectGrid[(r + N) * objectSide + c + N] = &slot;
+  }
+
+  // Every patch takes its kept slot, or the next free one.
+  int nextSlot = 0, nextObjectSlot = 0;
+  for (utlPtrListClass& list : patchLists) {
+    for (utlPtrListNode* node = list.head; node; node = node->next) {
+      terPatch& patch = *static_cast<terPatch*>(node->element);
+      const int i = patch.column, j = patch.row;
+      patch.slot = patchGrid[(j + R) * side + i + R];
+      if (!patch.slot) {
+        while (nextSlot < slotCount && patchSlots[nextSlot].flags != 0) ++nextSlot;
+        if (nextSlot < slotCount) {
+          terPatchSlot& slot = patchSlots[nextSlot++];
+          slot.flags = terSlotInUse;
+          slot.column = patch.column;
+          slot.row = patch.row;
+          patch.slot = &slot;
+        }
+      }
+      if (!patch.near) continue;
+      patch.objectSlot = objectGrid[(j + N) * objectSide + i + N];
+      if (!patch.objectSlot) {
+        while (nextObjectSlot < objectSlotCount && objectSlots[nextObjectSlot].flags != 0) ++nextObjectSlot;
+        if (nextObjectSlot < objectSlotCount) {
+          terObjectSlot& slot = objectSlots[nextObjectSlot++];
+          slot.flags = terObjectSlotInUse;
+          slot.column = patch.column;
+          slot.row = patch.row;
+          patch.objectSlot = &slot;
+        }
+      }
+    }
+  }
+}
+
+void terPatchRingClass::RecentreInFull() {
+  int nextSlot = 0, nextObjectSlot = 0;
+  for (utlPtrListClass& list : patchLists) {
+    for (utlPtrListNode* node = list.head; node; node = node->next) {
+      terPatch& patch = *static_cast<terPatch*>(node->element);
+      patch.slot = nullptr;
+      patch.objectSlot = nullptr;
+      if (nextSlot < slotCount) {
+        terPatchSlot& slot = patchSlots[nextSlot++];
+        slot.flags = terSlotInUse;
+        slot.column = patch.column;
+        slot.row = patch.row;
+        patch.slot = &slot;
+      }
+      if (patch.near && nextObjectSlot < objectSlotCount) {
+        terObjectSlot& slot = objectSlots[nextObjectSlot++];
+        slot.flags = terObjectSlotInUse;
+        slot.column = patch.column;
+        slot.row = patch.row;
+        patch.objectSlot = &slot;
+      }
+    }
+  }
+}
+
+// --- Release -----------------------------------------------------------------------------------
+
+void terPatchRingClass::Release() { ReleaseBlocks(1); }
+
+void terPatchRingClass::FreeBlocks() { ReleaseBlocks(0); }
+
+void terPatchRingClass::ReleaseBlocks(int releaseBuffers) {
+  for (utlPtrListClass& list : patchLists) {
+    for (utlPtrListNode* node = list.head; node; node = node->next) {
+      terPatch* patch = static_cast<terPatch*>(node->element);
+      MemFree(patch->sampleOffsets);
+      utlDeleteObject(patch);
+    }
+    list.Clear();
+  }
+  MemFree(patchGrid);
+  patchGrid = nullptr;
+  MemFree(objectGrid);
+  objectGrid = nullptr;
+  gfxIGraphicsClass* graphics = releaseBuffers ? terGraphics() : nullptr;
+  for (int k = 0; patchSlots && k < slotCount; ++k) {
+    terPatchSlot& slot = patchSlots[k];
+    if (slot.fullMesh && graphics) graphics->ReleaseMeshBuffer(&slot.fullMesh);
+    if (slot.lowMesh && graphics) graphics->ReleaseMeshBuffer(&slot.lowMesh);
+    slot = {};
+  }
+  MemFree(patchSlots);
+  patchSlots = nullptr;
+  for (int k = 0; k < objectSlotCount; ++k) {
+    terTileObjectMeshClass*& mesh = objectSlots[k].objectMesh;
+    if (!mesh) continue;
+    if (graphics) {
+      mesh->ReleaseBuffers();
+    } else {
+      mesh->solidBuffer = nullptr;
+      mesh->alphaBuffer = nullptr;
+    }
+    utlDeleteObject(mesh);
+  }
+  MemFree(objectSlots);
+  objectSlots = nullptr;
+  MemFree(fullTexCoords);
+  fullTexCoords = nullptr;
+  MemFree(lowTexCoords);
+  lowTexCoords = nullptr;
+  MemFree(edgeVertices);
+  edgeVertices = nullptr;
+  slotCount = 0;
+  objectSlotCount = 0;
+  centreSet = 0;
+}

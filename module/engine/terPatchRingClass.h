@@ -1,0 +1,169 @@
+#pragma once
+// The ring of tile-sized patches around the viewer. Each patch is a position (i, j) relative to
+// the tile under the viewer; its geometry lives in a patch slot, a full-detail grid and a 4 x 4
+// low-detail grid from the graphics service. Patches within the object radius also get an
+// object slot with the tile's object mesh. When the viewer enters another tile the patches keep
+// their positions and the slots move: a slot whose tile is still in the ring keeps its geometry
+// and serves the patch now over that tile; the others are freed and go to the patches that came
+// into range, which rebuild them when first seen.
+//
+// Patches are sorted into nine lists: one per direction sector around the viewer (0 to 7, as
+// the camera numbers them), so that the drawing can skip sectors the camera does not see, and
+// list 8 for the patches near the centre or near a sector border, which are always considered.
+//
+// Ring radius R = floor(view distance / tile size); a position (i, j) is in the ring when
+// |i| <= R, |j| <= R and i^2 + j^2 <= (R + 1)^2. The object radius N is the caller's, held
+// below R and then raised to at least 2; the low-detail radius M = floor(threshold x R), at
+// least N + 1. A patch is near when |i|, |j| <= N and i^2 + j^2 <= (N + 1)^2, far when |i| > M,
+// |j| > M or i^2 + j^2 > (M + 1)^2.
+
+#include <cstdint>
+
+#include "gfxGraphics.h"
+#include "terTileObjectMeshClass.h"
+#include "utlPtrListClass.h"
+
+struct terTextureSet;
+
+// Bits of terPatchSlot::flags (0: free). At most one of the five material bits is set.
+enum terSlotFlag : uint32_t {
+  terSlotInUse = 0x1,
+  terSlotLocated = 0x2,        // tileIndex and the full header's centre height are set
+  terSlotFullBuilt = 0x4,      // full-detail vertices built
+  terSlotLowBuilt = 0x8,       // low-detail vertices built
+  terSlotFullTextured = 0x20,  // the full mesh carries the texture set's texturedMaterial
+  terSlotFullBackground = 0x40,
+  terSlotFullWater = 0x80,
+  terSlotLowBackground = 0x100,
+  terSlotLowWater = 0x200,
+  terSlotSeen = 0x400,         // seen by the camera in the current frame
+};
+constexpr uint32_t terSlotMaterialBits = 0x3E0;
+
+// Bits of terObjectSlot::flags.
+constexpr uint32_t terObjectSlotInUse = 0x1;
+constexpr uint32_t terObjectsPlaced = 0x10;
+
+constexpr int terPatchListCount = 9;
+constexpr int terGeneralList = 8;
+// The low-detail grid: 4 x 4 cells, 25 vertices, 96 indices.
+constexpr int terLowGridCells = 4;
+constexpr int terLowGridVertices = (terLowGridCells + 1) * (terLowGridCells + 1);
+// The largest full-detail grid whose counts (6 n^2 indices) fit a mesh header's signed 16 bits.
+constexpr int terLargestGridCells = 64;
+
+struct terPatchSlot {
+  uint32_t flags;
+  int16_t column, row;         // relative position of the patch it serves; -1, -1 when created
+  int32_t tileIndex;           // tile-field index of the tile it shows (set when located)
+  terTextureSet* textureSet;   // the tile's texture set (set when built); null when none exists
+  gfxIMeshBufferClass* fullMesh;  // null when the service gave none: the slot is then never drawn
+  gfxIMeshBufferClass* lowMesh;   // null when the service gave none: never drawn at low detail
+  terMeshHeader* fullHeader;
+  terMeshHeader* lowHeader;
+};
+
+struct terObjectSlot {
+  uint32_t flags;
+  int16_t column, row;
+  terTileObjectMeshClass* objectMesh;  // owned
+};
+
+struct terPatch {
+  int16_t column, row;   // i and j
+  // Owned: for each low-detail vertex k, the column offset of its height sample at [k] and the
+  // row offset at [terLowGridVertices + k], from the corner sample of the centre tile.
+  int32_t* sampleOffsets;
+  float x, y;            // i x ts and j x ts, ts the tile size in single precision
+  float heightBias;      // vertical offset handed to the batches with the patch
+  terPatchSlot* slot;    // attached at the last recentre
+  uint16_t near;         // 1 within the object radius
+  uint16_t far;          // 1 beyond the low-detail radius
+  terObjectSlot* objectSlot;  // attached at the last recentre; near patches only
+};
+
+// What the ring is built from.
+struct terRingLayout {
+  float viewDistance;         // of the load settings
+  int objectRadius;           // of the load settings
+  int levels;                 // L, the cells along a full-detail tile side
+  float lowDetailThreshold;   // "LowDetailMeshThreshold"
+  double tileSize;            // of the tile field
+  double cellSize;            // of the height field
+  terObjectBudgets budgets;   // the object budgets as the data file gives them
+  int objectLimit;            // of the load settings
+};
+
+class terPatchRingClass {
+ public:
+  terPatchRingClass() = default;
+  terPatchRingClass(const terPatchRingClass&) = delete;
+  terPatchRingClass& operator=(const terPatchRingClass&) = delete;
+  // The ring's blocks are freed by Release or FreeBlocks; at module unload the host has taken
+  // them back, so the destructor leaves them alone.
+  ~terPatchRingClass() = default;
+
+  // Builds the ring (releasing one held first): the patches with their sectors (the camera
+  // answers the sector of each position outside list 8; without a camera every patch is in list
+  // 8), one patch slot per patch with its two grids, one object slot per near patch, the sample
+  // offsets, the lookup grids and the vertex tables; writes the view ranges (object, near and
+  // far range). A negative view distance (R < 0), a tile size that is not a positive finite
+  // number, or sizes beyond 32 bits give an empty ring (1). 0 when a block
+  // could not be had: the ring is then released.
+  int Build(const terRingLayout& layout, gfxICameraClass* camera, float* viewRanges);
+  // Recomputes every patch's sample offsets for a height field of this cell size.
+  void ComputeSampleOffsets(double cellSize);
+  // Moves the slots to the ring centred on tile (column, row): incrementally when the last centre
+  // is set and the move is at most R tiles along both axes, else in full (every slot given anew
+  // in list order). The centre becomes the last centre.
+  void Recentre(int column, int row);
+  // The next recentre is a full one (a new terrain, or fields replaced under the ring).
+  void ForceFullRecentre() { centreSet = 0; }
+  // Gives every mesh buffer back to the graphics service and frees every block.
+  void Release();
+  // Frees every block without calling the graphics service (its buffers are forgotten).
+  void FreeBlocks();
+
+  int IsEmpty() const { return slotCount == 0; }
+  int PatchCount() const { return slotCount; }
+
+  // Where an absolute tile (column, row) of the last centre's ring lies: the relative position of
+  // a slot plus the last centre.
+  int centreColumn = 0;
+  int centreRow = 0;
+  int centreSet = 0;  // 0 until the first recentre after a build, or after ForceFullRecentre
+
+  int ringRadius = 0;          // R
+  int ringRadiusLimit = 0;     // (R + 1)^2
+  int objectRadius = 0;        // N
+  int objectRadiusLimit = 0;   // (N + 1)^2
+  int lowDetailRadius = 0;     // M
+  int gridCells = 0;           // n of the full-detail grid: L, at most terLargestGridCells
+  float tileSize = 0.0f;       // ts', the tile size in single precision
+  int slotCount = 0;
+  terPatchSlot* patchSlots = nullptr;
+  terPatchSlot** patchGrid = nullptr;    // (2R + 1)^2: the slot of each position after a recentre
+  int objectSlotCount = 0;
+  terObjectSlot* objectSlots = nullptr;
+  terObjectSlot** objectGrid = nullptr;  // (2N + 1)^2
+  float* fullTexCoords = nullptr;        // (u, v) of every full-detail vertex
+  float* lowTexCoords = nullptr;         // (u, v) of every low-detail vertex
+  uint8_t* edgeVertices = nullptr;       // 1 for a full-detail vertex on the tile border
+  utlPtrListClass patchLists[terPatchListCount];
+
+ private:
+  int BuildPatches(gfxICameraClass* camera);
+  int CreatePatchSlots();
+  int CreateObjectSlots(const terRingLayout& layout);
+  int BuildVertexTables();
+  void ReleaseBlocks(int releaseBuffers);
+  void RecentreIncrementally(int dc, int dr);
+  void RecentreInFull();
+  int IsRingPosition(int i, int j) const;
+  int IsNearPosition(int i, int j) const;
+};
+
+// x (or y) of grid vertex a of n cells over a tile side of ts: a x ts x (1 / n) in single precision.
+inline float terGridCoordinate(int a, int n, float ts) {
+  return static_cast<float>(a) * ts * (1.0f / static_cast<float>(n));
+}

@@ -1,0 +1,404 @@
+// The patch ring in process, with the host's memory service and the recording graphics service:
+// its figures (radii, patch counts, sector lists, view ranges), the buffers and grids its slots
+// are made of, the recentre rules, release, the empty rings and running out of memory.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gfxRecordingGraphicsClass.h"
+#include "terMeshVertex.h"
+#include "terPatchRingClass.h"
+#include "terServicesTest.h"
+#include "utlGraphicsService.h"
+
+namespace {
+
+class terPatchRingTest : public terServicesTest {
+ protected:
+  gfxRecordingGraphicsClass graphics;
+  terPatchRingClass ring;
+  float ranges[3] = {-1.0f, -1.0f, -1.0f};
+
+  void SetUp() override {
+    terServicesTest::SetUp();
+    terGraphicsService = &graphics;
+  }
+  void TearDown() override {
+    ring.Release();
+    EXPECT_EQ(graphics.LiveMeshBuffers(), 0);
+    EXPECT_TRUE(graphics.MeshReleaseErrors().empty());
+    terGraphicsService = nullptr;
+    terServicesTest::TearDown();
+  }
+
+  // A ring of view distance / tile size tiles, L = 1 unless given.
+  static terRingLayout Layout(float viewDistance, int objectRadius, double tileSize = 200.0, int levels = 1,
+                              float threshold = 0.5f) {
+    return terRingLayout{viewDistance, objectRadius, levels, threshold, tileSize, 50.0, {100, 300, 60, 90}, 0};
+  }
+  int Build(const terRingLayout& layout) { return ring.Build(layout, &graphics.Camera(), ranges); }
+
+  std::vector<terPatch*> Patches(int list) const {
+    std::vector<terPatch*> patches;
+    for (utlPtrListNode* node = ring.patchLists[list].head; node; node = node->next)
+      patches.push_back(static_cast<terPatch*>(node->element));
+    return patches;
+  }
+  std::vector<terPatch*> AllPatches() const {
+    std::vector<terPatch*> all;
+    for (int k = 0; k < terPatchListCount; ++k)
+      for (terPatch* patch : Patches(k)) all.push_back(patch);
+    return all;
+  }
+  int NearCount() const {
+    int near = 0;
+    for (terPatch* patch : AllPatches()) near += patch->near;
+    return near;
+  }
+  // Marks every slot in use as built and every object slot in use as placed, as frames would.
+  void MarkAllBuilt() {
+    for (int k = 0; k < ring.slotCount; ++k)
+      if (ring.patchSlots[k].flags & terSlotInUse) ring.patchSlots[k].flags |= terSlotFullBuilt | terSlotFullBackground;
+    for (int k = 0; k < ring.objectSlotCount; ++k)
+      if (ring.objectSlots[k].flags & terObjectSlotInUse) ring.objectSlots[k].flags |= terObjectsPlaced;
+  }
+  // Every patch has a slot at its position, no slot serves two patches, and likewise for the near
+  // patches and their object slots.
+  void ExpectAttached() const {
+    std::set<const void*> slots, objectSlots;
+    for (const terPatch* patch : AllPatches()) {
+      ASSERT_NE(patch->slot, nullptr);
+      EXPECT_TRUE(slots.insert(patch->slot).second);
+      EXPECT_EQ(patch->slot->column, patch->column);
+      EXPECT_EQ(patch->slot->row, patch->row);
+      EXPECT_TRUE(patch->slot->flags & terSlotInUse);
+      if (!patch->near) continue;
+      ASSERT_NE(patch->objectSlot, nullptr);
+      EXPECT_TRUE(objectSlots.insert(patch->objectSlot).second);
+      EXPECT_EQ(patch->objectSlot->column, patch->column);
+      EXPECT_EQ(patch->objectSlot->row, patch->row);
+    }
+  }
+};
+
+// --- Figures -----------------------------------------------------------------------------------
+
+TEST_F(terPatchRingTest, TheRingFiguresFollowTheRadii) {
+  // R = floor(view distance / tile size); the patches of the (2R + 1)^2 square within R + 1 of the
+  // centre; list 8 takes the centre rows and columns and the near-diagonal positions.
+  const struct {
+    int R, patches, general;
+  } rings[] = {{0, 1, 1},     {1, 9, 9},     {2, 25, 25},   {3, 45, 45},   {4, 77, 69},  {5, 109, 85},
+               {6, 145, 105}, {7, 193, 129}, {8, 249, 145}, {9, 313, 169}, {10, 373, 189}};
+  for (const auto& c : rings) {
+    ASSERT_EQ(Build(Layout(200.0f * c.R + 199.0f, 3)), 1) << c.R;
+    EXPECT_EQ(ring.ringRadius, c.R);
+    EXPECT_EQ(ring.slotCount, c.patches) << c.R;
+    EXPECT_EQ(static_cast<int>(Patches(terGeneralList).size()), c.general) << c.R;
+    EXPECT_EQ(static_cast<int>(AllPatches().size()), c.patches) << c.R;
+    EXPECT_EQ(ring.objectSlotCount, NearCount());
+    // The camera is asked for the sector of every position outside list 8, and the patch goes to
+    // the list of the sector it answers.
+    EXPECT_EQ(static_cast<int>(graphics.CallsTo("camera", 11).size()), c.patches - c.general) << c.R;
+    for (int k = 0; k < terGeneralList; ++k)
+      for (const terPatch* patch : Patches(k)) EXPECT_EQ(gfxRecordingCameraClass::SectorOf(patch->column, patch->row), k);
+    graphics.ClearCalls();
+  }
+}
+
+TEST_F(terPatchRingTest, TheObjectAndLowDetailRadiiAreHeldAsTheRulesSay) {
+  const struct {
+    float viewDistance;
+    int objectRadius;
+    float threshold;
+    int R, N, M;
+  } cases[] = {
+      {1000.0f, 10, 0.5f, 5, 4, 5},  // N below R
+      {1000.0f, 0, 0.5f, 5, 2, 3},   // N at least 2, M above N
+      {400.0f, 5, 0.5f, 2, 2, 3},    // with R = 2, N is 2, not 1
+      {2000.0f, 3, 0.5f, 10, 3, 5},
+      {2000.0f, 6, 0.5f, 10, 6, 7},
+      {-1.0f, 3, 0.5f, -1, 2, 3},    // floor toward minus infinity
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Build(Layout(c.viewDistance, c.objectRadius, 200.0, 1, c.threshold)), 1);
+    EXPECT_EQ(ring.ringRadius, c.R) << c.viewDistance;
+    EXPECT_EQ(ring.objectRadius, c.N) << c.viewDistance << " " << c.objectRadius;
+    EXPECT_EQ(ring.lowDetailRadius, c.M) << c.viewDistance << " " << c.objectRadius;
+  }
+  // The near and far marks follow N and M.
+  ASSERT_EQ(Build(Layout(2000.0f, 3)), 1);
+  for (const terPatch* patch : AllPatches()) {
+    const int i = patch->column, j = patch->row, d = i * i + j * j;
+    EXPECT_EQ(patch->near, std::abs(i) <= 3 && std::abs(j) <= 3 && d <= 16) << i << "," << j;
+    EXPECT_EQ(patch->far, std::abs(i) > 5 || std::abs(j) > 5 || d > 36) << i << "," << j;
+    EXPECT_EQ(patch->x, 200.0f * i);
+    EXPECT_EQ(patch->y, 200.0f * j);
+  }
+}
+
+TEST_F(terPatchRingTest, TheViewRangesAreTheObjectNearAndFarRanges) {
+  ASSERT_EQ(Build(Layout(1000.0f, 10)), 1);
+  EXPECT_EQ(ranges[0], 1160.0f);
+  EXPECT_EQ(ranges[1], 600.0f);
+  EXPECT_FLOAT_EQ(ranges[2], 1216.5525f);
+  EXPECT_EQ(ranges[2], std::sqrt(37.0f) * 200.0f);
+}
+
+// --- Slots and their grids ---------------------------------------------------------------------
+
+TEST_F(terPatchRingTest, EverySlotHasAFullAndALowGridAndEveryNearPatchAnObjectMesh) {
+  ASSERT_EQ(Build(Layout(1000.0f, 10, 200.0, 4)), 1);
+  // Per slot: the full grid of L = 4 cells (25 vertices, 96 indices), then the 4 x 4 low grid;
+  // then the object meshes (solid, alpha) with the budgets as given.
+  const std::vector<gfxRecordedCall> creations = graphics.CallsTo("GFX", 19);
+  ASSERT_EQ(static_cast<int>(creations.size()), 2 * 109 + 2 * 77);
+  for (int k = 0; k < 2 * 109; ++k) EXPECT_EQ(creations[k].arguments, (std::vector<double>{25, 96, 1})) << k;
+  for (int k = 2 * 109; k < static_cast<int>(creations.size()); k += 2) {
+    EXPECT_EQ(creations[k].arguments, (std::vector<double>{100, 300, 1}));
+    EXPECT_EQ(creations[k + 1].arguments, (std::vector<double>{60, 90, 1}));
+  }
+  // Each grid: created, locked, committed, locked again for the slot's header.
+  std::vector<std::string> lines;
+  for (const std::string& line : graphics.CallLines())
+    if (line.rfind("camera", 0) != 0) lines.push_back(line);
+  EXPECT_EQ(lines[0], "GFX 19 25 96 1 -> 1");
+  EXPECT_EQ(lines[1], "mesh 1 0 -> 1");
+  EXPECT_EQ(lines[2], "mesh 1 2 -> 1");
+  EXPECT_EQ(lines[3], "mesh 1 0 -> 1");
+  EXPECT_EQ(lines[4], "GFX 19 25 96 1 -> 2");
+}
+
+TEST_F(terPatchRingTest, TheGridFillWritesPositionsTextureCoordinatesIndicesCountsAndSphere) {
+  ASSERT_EQ(Build(Layout(0.0f, 0, 160.0, 8)), 1);
+  ASSERT_EQ(ring.slotCount, 1);
+  const terPatchSlot& slot = ring.patchSlots[0];
+  for (const auto& [header, n] : {std::pair{slot.fullHeader, 8}, std::pair{slot.lowHeader, 4}}) {
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->vertexCount, (n + 1) * (n + 1));
+    EXPECT_EQ(header->indexCount, 6 * n * n);
+    EXPECT_EQ(header->primitiveCount, 2 * n * n);
+    EXPECT_EQ(header->kind, 5);
+    EXPECT_EQ(header->boundingSphere[0], 80.0f);
+    EXPECT_EQ(header->boundingSphere[1], 80.0f);
+    EXPECT_EQ(header->boundingSphere[2], 0.0f);
+    EXPECT_EQ(header->boundingSphere[3], std::sqrt(160.0f * 160.0f * 0.5f) * 1.1f);
+    const auto* vertices = static_cast<const terMeshVertex*>(header->vertices);
+    for (int a = 0; a <= n; ++a) {
+      for (int b = 0; b <= n; ++b) {
+        const terMeshVertex& v = vertices[a * (n + 1) + b];
+        EXPECT_EQ(v.position[0], a * 160.0f / n);
+        EXPECT_EQ(v.position[1], b * 160.0f / n);
+        EXPECT_EQ(v.u, static_cast<float>(a) / n);
+        EXPECT_EQ(v.v, static_cast<float>(b) / n);
+      }
+    }
+    // Cell (a, b) with k = a (n + 1) + b: (k, k + n + 1, k + 1), (k + 1, k + n + 1, k + n + 2).
+    const int a = 1, b = 2, k = a * (n + 1) + b, first = 6 * (a * n + b);
+    const std::vector<uint16_t> cell(header->indices + first, header->indices + first + 6);
+    EXPECT_EQ(cell, (std::vector<uint16_t>{static_cast<uint16_t>(k), static_cast<uint16_t>(k + n + 1),
+                                            static_cast<uint16_t>(k + 1), static_cast<uint16_t>(k + 1),
+                                            static_cast<uint16_t>(k + n + 1), static_cast<uint16_t>(k + n + 2)}));
+  }
+  // The vertex tables: texture coordinates of both grids, and the border of the full grid.
+  for (int a = 0; a <= 8; ++a) {
+    for (int b = 0; b <= 8; ++b) {
+      const int k = a * 9 + b;
+      EXPECT_EQ(ring.fullTexCoords[2 * k], a / 8.0f);
+      EXPECT_EQ(ring.fullTexCoords[2 * k + 1], b / 8.0f);
+      EXPECT_EQ(ring.edgeVertices[k], a == 0 || b == 0 || a == 8 || b == 8) << a << "," << b;
+    }
+  }
+  EXPECT_EQ(ring.lowTexCoords[2 * 24], 1.0f);
+  EXPECT_EQ(ring.lowTexCoords[2 * 7 + 1], 0.5f);
+}
+
+TEST_F(terPatchRingTest, SampleOffsetsCountColumnsAndRowsFromTheCentreTilesCorner) {
+  // Tiles of 160, height cells of 50: a low vertex at 40 x a of patch (i, j) lies over sample
+  // column truncate((40 a + 160 i) / 50), row likewise.
+  ASSERT_EQ(Build(Layout(400.0f, 0, 160.0)), 1);
+  for (const terPatch* patch : AllPatches()) {
+    for (int a = 0; a <= 4; ++a) {
+      for (int b = 0; b <= 4; ++b) {
+        const int k = a * 5 + b;
+        EXPECT_EQ(patch->sampleOffsets[k], static_cast<int>((40.0f * a + 160.0f * patch->column) * 0.02f));
+        EXPECT_EQ(patch->sampleOffsets[25 + k], static_cast<int>((40.0f * b + 160.0f * patch->row) * 0.02f));
+      }
+    }
+  }
+}
+
+TEST_F(terPatchRingTest, ATileSideTooFineForTheMeshHeadersIsDrawnWithTheLargestThatFits) {
+  ASSERT_EQ(Build(Layout(0.0f, 0, 160.0, 128)), 1);
+  EXPECT_EQ(ring.gridCells, 64);
+  EXPECT_EQ(graphics.CallsTo("GFX", 19)[0].arguments, (std::vector<double>{65 * 65, 6 * 64 * 64, 1}));
+  EXPECT_EQ(terLogCapture::Texts(terLogWarning).size(), 1u);
+}
+
+// --- Recentring --------------------------------------------------------------------------------
+
+TEST_F(terPatchRingTest, TheFirstRecentreGivesTheSlotsInListOrder) {
+  ASSERT_EQ(Build(Layout(1000.0f, 10)), 1);
+  ring.Recentre(7, 9);
+  EXPECT_EQ(ring.centreColumn, 7);
+  EXPECT_EQ(ring.centreRow, 9);
+  int k = 0, nearK = 0;
+  for (const terPatch* patch : AllPatches()) {
+    EXPECT_EQ(patch->slot, &ring.patchSlots[k++]);
+    EXPECT_EQ(patch->slot->flags, terSlotInUse);
+    if (patch->near) {
+      EXPECT_EQ(patch->objectSlot, &ring.objectSlots[nearK++]);
+    }
+  }
+  ExpectAttached();
+}
+
+TEST_F(terPatchRingTest, AOneTileMoveKeepsTheSlotsWhoseTilesStayInTheRing) {
+  ASSERT_EQ(Build(Layout(1000.0f, 10)), 1);
+  ring.Recentre(20, 20);
+  MarkAllBuilt();
+  // Each slot's tile, absolute: the centre plus its position.
+  std::vector<std::pair<int, int>> tiles;
+  for (int k = 0; k < ring.slotCount; ++k)
+    tiles.emplace_back(20 + ring.patchSlots[k].column, 20 + ring.patchSlots[k].row);
+  ring.Recentre(21, 20);
+  ExpectAttached();
+  int kept = 0, keptObjects = 0;
+  for (int k = 0; k < ring.slotCount; ++k) {
+    const terPatchSlot& slot = ring.patchSlots[k];
+    if (!(slot.flags & terSlotFullBuilt)) continue;
+    ++kept;
+    // A kept slot shows the same tile from its new position.
+    EXPECT_EQ(21 + slot.column, tiles[k].first);
+    EXPECT_EQ(20 + slot.row, tiles[k].second);
+  }
+  for (int k = 0; k < ring.objectSlotCount; ++k) keptObjects += (ring.objectSlots[k].flags & terObjectsPlaced) != 0;
+  EXPECT_EQ(kept, 98);
+  EXPECT_EQ(keptObjects, 68);
+  EXPECT_EQ(ring.objectSlotCount, 77);
+}
+
+TEST_F(terPatchRingTest, AJumpBeyondTheRadiusReassignsEverySlotInListOrder) {
+  ASSERT_EQ(Build(Layout(1000.0f, 10)), 1);
+  ring.Recentre(20, 20);
+  MarkAllBuilt();
+  for (const auto& [c, r] : {std::pair{26, 20}, std::pair{26, 14}, std::pair{-100, 3}}) {
+    ring.Recentre(c, r);
+    int k = 0;
+    for (const terPatch* patch : AllPatches()) {
+      EXPECT_EQ(patch->slot, &ring.patchSlots[k++]);
+      EXPECT_EQ(patch->slot->flags, terSlotInUse);
+    }
+    ExpectAttached();
+    MarkAllBuilt();
+  }
+  // A move of exactly R along both axes is still incremental: the slots of the overlap stay.
+  ring.Recentre(-95, 8);
+  int kept = 0;
+  for (int k = 0; k < ring.slotCount; ++k) kept += (ring.patchSlots[k].flags & terSlotFullBuilt) != 0;
+  EXPECT_GT(kept, 0);
+  ExpectAttached();
+}
+
+TEST_F(terPatchRingTest, ASlotAttachedButNeverBuiltIsFreedByTheNextRecentre) {
+  ASSERT_EQ(Build(Layout(1000.0f, 10)), 1);
+  ring.Recentre(0, 0);
+  MarkAllBuilt();
+  terPatch* centre = nullptr;
+  for (terPatch* patch : Patches(terGeneralList))
+    if (patch->column == 0 && patch->row == 0) centre = patch;
+  ASSERT_NE(centre, nullptr);
+  terPatchSlot* unbuilt = centre->slot;
+  unbuilt->flags = terSlotInUse | terSlotLocated;  // located, neither vertex set built
+  ring.Recentre(1, 0);
+  ExpectAttached();
+  // Its tile (0, 0) is now at (-1, 0), in range, but it was freed and given anew.
+  EXPECT_EQ(unbuilt->flags, terSlotInUse);
+}
+
+TEST_F(terPatchRingTest, WithRadiusOneObjectSlotsStayOnRingPositions) {
+  // R = 1 and N = 2: the near positions outside the ring have no patch, so no object slot may
+  // move there, and every near patch still finds one.
+  ASSERT_EQ(Build(Layout(200.0f, 3)), 1);
+  ASSERT_EQ(ring.ringRadius, 1);
+  ASSERT_EQ(ring.objectRadius, 2);
+  EXPECT_EQ(ring.objectSlotCount, 9);
+  ring.Recentre(5, 5);
+  for (const auto& [c, r] : {std::pair{6, 5}, std::pair{6, 6}, std::pair{5, 6}, std::pair{4, 4}, std::pair{5, 5}}) {
+    MarkAllBuilt();
+    ring.Recentre(c, r);
+    ExpectAttached();
+    for (int k = 0; k < ring.objectSlotCount; ++k) {
+      EXPECT_LE(std::abs(ring.objectSlots[k].column), 1);
+      EXPECT_LE(std::abs(ring.objectSlots[k].row), 1);
+    }
+  }
+}
+
+// --- Empty rings, release, memory ------------------------------------------------------------
+
+TEST_F(terPatchRingTest, RingsWithoutPatchesAreEmptyAndBuildNothing) {
+  const double nan = std::nan("");
+  const struct {
+    float viewDistance;
+    double tileSize;
+  } cases[] = {{-1.0f, 200.0}, {1000.0f, 0.0}, {1000.0f, -200.0}, {1000.0f, nan}, {1000.0f, INFINITY},
+               {1.0e30f, 200.0}, {1000.0f, 1.0e-300}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Build(Layout(c.viewDistance, 3, c.tileSize)), 1) << c.viewDistance << " " << c.tileSize;
+    EXPECT_TRUE(ring.IsEmpty());
+    EXPECT_TRUE(AllPatches().empty());
+    ring.Recentre(3, 4);
+    ring.Recentre(-1, -1);
+  }
+  EXPECT_EQ(graphics.MeshBuffersCreated(), 0);
+  EXPECT_EQ(Blocks(), 0u);
+}
+
+TEST_F(terPatchRingTest, ReleaseGivesEveryBufferBackOnceAndFreesEveryBlock) {
+  ASSERT_EQ(Build(Layout(1000.0f, 10, 200.0, 4)), 1);
+  ring.Recentre(1, 1);
+  const int created = graphics.MeshBuffersCreated();
+  ring.Release();
+  EXPECT_EQ(static_cast<int>(graphics.CallsTo("GFX", 20).size()), created);
+  EXPECT_EQ(graphics.LiveMeshBuffers(), 0);
+  EXPECT_EQ(Blocks(), 0u);
+  EXPECT_TRUE(ring.IsEmpty());
+}
+
+TEST_F(terPatchRingTest, BuffersTheServiceDoesNotGiveLeaveTheirSlotsWithout) {
+  graphics.failingMeshBufferCreations = {1, 4};
+  ASSERT_EQ(Build(Layout(200.0f, 0)), 1);
+  EXPECT_EQ(ring.patchSlots[0].fullMesh, nullptr);
+  EXPECT_EQ(ring.patchSlots[0].fullHeader, nullptr);
+  EXPECT_NE(ring.patchSlots[0].lowMesh, nullptr);
+  EXPECT_EQ(ring.patchSlots[1].lowMesh, nullptr);
+  ring.Release();
+  EXPECT_TRUE(graphics.MeshReleaseErrors().empty());
+}
+
+TEST_F(terPatchRingTest, RunningOutOfMemoryReleasesWhatWasBuilt) {
+  // Every allocation of the build fails in turn: 0, nothing held, every buffer given back.
+  int failures = 0;
+  for (size_t n = 1; n < 400; ++n) {
+    memory.FailAllocation(n);
+    const int built = Build(Layout(600.0f, 1, 200.0, 2));
+    memory.FailAllocation(0);
+    if (built) {
+      ring.Release();
+      break;
+    }
+    ++failures;
+    EXPECT_TRUE(ring.IsEmpty());
+    EXPECT_EQ(Blocks(), 0u) << n;
+    EXPECT_EQ(graphics.LiveMeshBuffers(), 0) << n;
+  }
+  EXPECT_GT(failures, 40);
+  EXPECT_EQ(terLogCapture::Texts(terLogError).size(), static_cast<size_t>(failures));
+}
+
+}  // namespace
