@@ -260,7 +260,8 @@ struct LoadedModule {
   }
 };
 
-const terLoadSettings settings = {20000.0f, 1, 3, 1, 0, 1, 3, 0};
+// A ring of 20 tiles around the viewer.
+const terLoadSettings settings = {2400.0f, 1, 3, 1, 0, 1, 3, 0};
 const terDate date = {2026, 7, 1};
 
 void RunLoadTerrain(benchmark::State& state, memIMemoryManagerClass* memory) {

@@ -35,7 +35,7 @@ int toolReadFieldSource(const toolArguments& arguments, const std::string& posit
 
 terLoadSettings toolTheaterLoadSettings() {
   terLoadSettings settings = {};
-  settings.viewDistance = 20000.0f;
+  settings.viewDistance = 3200.0f;
   settings.meshLevel = 2;
   settings.objectRadius = 3;
   settings.waterEffectLevel = 2;

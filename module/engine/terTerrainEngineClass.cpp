@@ -1,5 +1,7 @@
 #include "terTerrainEngineClass.h"
 
+#include "terDetailImageSource.h"
+#include "terFrameDrawingClass.h"
 #include "terTheaterCatalogClass.h"
 #include "terTheaterSettings.h"
 #include "utlLog.h"
@@ -21,6 +23,15 @@ void CopyFloats(float* to, const float* from, int count) {
 // A scale of 0 stands for 1, so that the two reference conversions stay each other's inverse.
 double ReferenceScale(double scale) { return scale == 0.0 ? 1.0 : scale; }
 
+// The tile patch blocks and the noise grid of the height field, for a load whose detail build
+// made none: no height-map images.
+class terNoDetailImagesClass : public terDetailImageSourceClass {
+ public:
+  int DetailImageCount() const override { return 0; }
+  int DetailImageLoaded(int) const override { return 0; }
+  int DetailImageSample(int, float, float) const override { return -1; }
+};
+
 }  // namespace
 
 terTerrainEngineClass::~terTerrainEngineClass() = default;
@@ -31,7 +42,6 @@ void terTerrainEngineClass::Initialise() {
   catalogue = utlNewObject<terTheaterCatalogClass>();
   noise.Seed(0);
   currentTile = -1;
-  currentSampleIndex = -1;
   terrain.loaded = 0;
   terCurrentEngine = this;
 }
@@ -41,7 +51,12 @@ void terTerrainEngineClass::Shutdown() {
     catalogue->Clear();
     utlDeleteObject(catalogue);
   }
-  terrain.loaded = 0;
+  // The host takes back every block of the module after this; a later InitDLL in the same
+  // loaded library must find none of them held. The graphics service is not called.
+  ring.FreeBlocks();
+  renderMeshes.FreeBlocks();
+  terrain.FreeBlocks();
+  currentTile = -1;
   terCurrentEngine = nullptr;
 }
 
@@ -90,13 +105,14 @@ int terTerrainEngineClass::GetCurrentTheater(terTheaterInfo** theater) {
 
 // --- Terrain load and close (12, 13) -----------------------------------------------------------
 
-// The steps that the patch ring, the detail grids and the render meshes add are marked where
-// they belong. Without a graphics service the fields and the texture list's skeleton are still
-// loaded; nothing is set up for drawing.
+// Without a graphics service the fields and the texture list's skeleton are still loaded;
+// nothing is set up for drawing (no ring, no textures, no batches). A failure after the fields
+// loaded unloads them again.
 int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const terDate* date) {
   // 1. The graphics service, on every call (one close releases one hold).
   if (utlModule.shell) utlModule.shell->AcquireService(u"GFX", &terGraphicsService);
-  // 2. The previous patch ring and its buffers are released here (patch ring release).
+  // 2. The previous patch ring and its buffers.
+  ReleaseRing();
   // 3. The caller's settings, the mesh level held to -2..4: at most 64 detail cells a tile side,
   // so that a patch of 65 x 65 vertices and its 6 x 64 x 64 indices fit the mesh header's counts.
   if (settings) loadSettings = *settings;
@@ -112,11 +128,14 @@ int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const te
   }
   UnloadTerrain();
   if (!terrain.LoadFull(*catalogue, catalogue->SelectedShortName())) return 0;
-  // 5. and 6. The ring's object radius and the camera.
-  objectRadius = loadSettings.objectRadius;
+  // 5. to 7. The camera and the patch ring (with the object radius of the settings).
   gfxIGraphicsClass* graphics = terGraphics();
   terGraphicsCamera = graphics ? graphics->GetCamera() : nullptr;
-  // 7. The patch ring is built here.
+  if (graphics && !BuildRing()) {
+    terrain.CloseDataFile();
+    UnloadTerrain();
+    return 0;
+  }
 
   // 8. The textures and materials, with the season the date falls in (operation 39).
   terrain.SetUpTextures(graphics, catalogue->Current(), FindSeason(date), loadSettings);
@@ -125,19 +144,54 @@ int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const te
     terrain.mesh.ClearObjectBudgets();
     loadSettings.detailLevel = 0;
   }
-  // 10. The ring recentres at the first view update.
-  currentTile = lastCentreColumn = lastCentreRow = currentSampleIndex = -1;
+  // 10. The ring recentres in full at the first view update.
+  currentTile = -1;
+  ring.ForceFullRecentre();
   // 11. The height field's detail grids, then the tile field's modes, flags and ranges.
   if (!terrain.BuildDetail(DetailLevels(loadSettings.meshLevel), noise)) {
     // BuildDetail has logged why.
     UnloadTerrain();
     return 0;
   }
+  // The tile patch blocks and the noise grid, when the detail build above made none.
+  if (!terrain.heightField.patchBase) {
+    const terNoDetailImagesClass noImages;
+    terrain.heightField.BuildDetail(DetailLevels(loadSettings.meshLevel), static_cast<float>(terrain.tileField.tileSize),
+                                    noise, terrain.textureList, noImages);
+  }
   // 12. The object budgets by the detail level.
   terrain.mesh.ScaleObjectBudgets(loadSettings.detailLevel);
-  // 13. The render mesh batches are built here: one pair per texture set, with the render mesh
-  // budgets (never scaled).
+  // 13. The render mesh batches: one pair per texture set, with the render mesh budgets (never
+  // scaled).
+  if (graphics)
+    renderMeshes.Build(terrain.textureList.Count(), terrain.mesh.renderMeshVertexBudget,
+                       terrain.mesh.renderMeshIndexBudget);
   return 1;
+}
+
+int terTerrainEngineClass::BuildRing() {
+  const terMeshSettings& mesh = terrain.mesh;
+  const terRingLayout layout = {loadSettings.viewDistance,
+                                loadSettings.objectRadius,
+                                DetailLevels(loadSettings.meshLevel),
+                                mesh.lowDetailThreshold,
+                                terrain.tileField.tileSize,
+                                terrain.heightField.cellSize,
+                                {mesh.solidObjectVertexBudget, mesh.solidObjectIndexBudget,
+                                 mesh.alphaObjectVertexBudget, mesh.alphaObjectIndexBudget},
+                                loadSettings.objectLimit};
+  return ring.Build(layout, terGraphicsCamera, viewRanges);
+}
+
+void terTerrainEngineClass::ReleaseRing() {
+  ring.Release();
+  renderMeshes.Clear();
+}
+
+void terTerrainEngineClass::FieldsReplaced() {
+  if (ring.IsEmpty()) return;
+  ring.ForceFullRecentre();
+  ring.ComputeSampleOffsets(terrain.heightField.cellSize);
 }
 
 int terTerrainEngineClass::HeldMeshLevel(int meshLevel) {
@@ -214,13 +268,13 @@ float terTerrainEngineClass::GetGroundHeight(double x, double y) { return GetBas
 
 // --- Drawing (21 to 24) ------------------------------------------------------------------------
 
-void terTerrainEngineClass::UpdateView(float) {}
+void terTerrainEngineClass::UpdateView(float visibilityDistance) { terFrameDrawingClass(*this).UpdateView(visibilityDistance); }
 
-void terTerrainEngineClass::DrawTerrain() {}
+void terTerrainEngineClass::DrawTerrain() { terFrameDrawingClass(*this).DrawTerrain(); }
 
 void terTerrainEngineClass::NoOperation() {}
 
-void terTerrainEngineClass::DrawMap() {}
+void terTerrainEngineClass::DrawMap() { terFrameDrawingClass(*this).DrawMap(); }
 
 // --- Sizes and member blocks (25 to 32, 46, 48, 49) --------------------------------------------
 
@@ -290,9 +344,8 @@ int terTerrainEngineClass::LoadTerrainFields(const char16_t* path) {
 }
 
 void terTerrainEngineClass::UnloadTerrain() {
-  if (!terrain.loaded) return;
+  ReleaseRing();
   terrain.Unload();
-  // The patch ring and its buffers are released here.
 }
 
 void terTerrainEngineClass::SaveTerrainFields(const char16_t* basePath) { terrain.SaveFields(basePath); }
@@ -300,8 +353,9 @@ void terTerrainEngineClass::SaveTerrainFields(const char16_t* basePath) { terrai
 int terTerrainEngineClass::GenerateTerrain(float width, float depth, float cellSize, float heightScale,
                                            float frequency) {
   currentTile = -1;
-  currentSampleIndex = -1;
-  return terrain.Generate(noise, width, depth, cellSize, heightScale, frequency);
+  const int generated = terrain.Generate(noise, width, depth, cellSize, heightScale, frequency);
+  FieldsReplaced();
+  return generated;
 }
 
 void terTerrainEngineClass::RefineHeightField() { terrain.RefineHeightField(); }
@@ -309,12 +363,14 @@ void terTerrainEngineClass::RefineHeightField() { terrain.RefineHeightField(); }
 int terTerrainEngineClass::SetHeightField(int width, int depth, float cellSize, float detailScale,
                                           const uint16_t* samples) {
   currentTile = -1;
-  currentSampleIndex = -1;
-  return terrain.ReplaceHeightField(width, depth, cellSize, detailScale, samples);
+  const int replaced = terrain.ReplaceHeightField(width, depth, cellSize, detailScale, samples);
+  FieldsReplaced();
+  return replaced;
 }
 
 int terTerrainEngineClass::SetTileField(int width, int depth, float tileSize, const terTileRecord* records) {
   currentTile = -1;
-  currentSampleIndex = -1;
-  return terrain.ReplaceTileField(width, depth, tileSize, records);
+  const int replaced = terrain.ReplaceTileField(width, depth, tileSize, records);
+  FieldsReplaced();
+  return replaced;
 }

@@ -9,15 +9,13 @@
 
 #include "gfxGraphics.h"
 #include "terNoiseClass.h"
+#include "terPatchRingClass.h"
 #include "terRenderMeshSetClass.h"
 #include "terTerrainClass.h"
 #include "terTerrainEngine.h"
 #include "utlGraphicsService.h"
-#include "utlPtrListClass.h"
 
 class terTheaterCatalogClass;
-struct terPatchSlot;
-struct terObjectSlot;
 
 class terTerrainEngineClass : public terITerrainEngineClass {
  public:
@@ -34,6 +32,13 @@ class terTerrainEngineClass : public terITerrainEngineClass {
   static int DetailLevels(int meshLevel);
   // The mesh level a load works with: held to -2..4 (L from 1 to 64).
   static int HeldMeshLevel(int meshLevel);
+  // Builds the patch ring for the loaded terrain and the load settings; 0 when its blocks could
+  // not be had (logged; the ring is released).
+  int BuildRing();
+  // Releases the patch ring, its buffers and the render mesh batches.
+  void ReleaseRing();
+  // A field was replaced under the ring: the next view update rebuilds every slot.
+  void FieldsReplaced();
 
   void LoadCatalogue() override;
   void ClearCatalogue() override;
@@ -97,11 +102,9 @@ class terTerrainEngineClass : public terITerrainEngineClass {
   double referenceOrigin[2] = {};
   double referenceScale[2] = {};
 
-  // The viewer and the last recentre of the ring.
+  // The viewer. The tile under it is the ring's centre (ring.centreColumn, ring.centreRow);
+  // currentTile is that tile's index, -1 until the first view update after a load.
   int currentTile = -1;
-  int lastCentreColumn = -1;
-  int lastCentreRow = -1;
-  int currentSampleIndex = -1;
   float viewRanges[3] = {};
   double viewerPosition[3] = {};
   double ringOrigin[3] = {};
@@ -109,20 +112,7 @@ class terTerrainEngineClass : public terITerrainEngineClass {
   const int* sectorVisibility = nullptr;  // the camera's; not owned
 
   // The ring of patches around the viewer.
-  int ringRadius = 0;
-  int ringRadiusLimit = 0;
-  int slotCount = 0;
-  terPatchSlot* patchSlots = nullptr;
-  terPatchSlot** patchGrid = nullptr;
-  int objectRadius = 0;
-  int objectRadiusLimit = 0;
-  int objectSlotCount = 0;
-  terObjectSlot* objectSlots = nullptr;
-  terObjectSlot** objectGrid = nullptr;
-  float* fullTexCoords = nullptr;
-  float* lowTexCoords = nullptr;
-  uint8_t* edgeVertices = nullptr;
-  utlPtrListClass patchLists[9];  // eight direction sectors, then the general list
+  terPatchRingClass ring;
 
   // The frame state of the last view update.
   float patchPosition[3] = {};

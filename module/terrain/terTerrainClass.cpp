@@ -76,6 +76,23 @@ void terTerrainClass::SetUpTextures(gfxIGraphicsClass* graphics, const terTheate
 
 void terTerrainClass::CloseDataFile() { utlDeleteObject(dataFile); }
 
+void terTerrainClass::FreeBlocks() {
+  textureList.ForgetGraphics();
+  textureList.Release();
+  heightField.Reset();
+  tileField.Reset();
+  CloseDataFile();
+  terrainWidth = 0.0f;
+  terrainDepth = 0.0f;
+  loaded = 0;
+}
+
+int terTerrainClass::TileToHeightRatio() const {
+  if (mesh.tileToHeightRatio > 0) return mesh.tileToHeightRatio;
+  const double cells = heightField.cellSize > 0.0 ? tileField.tileSize / heightField.cellSize : 0.0;
+  return cells >= 0.5 && cells < 1.0e6 ? static_cast<int>(std::lround(cells)) : 1;
+}
+
 int terTerrainClass::BuildDetail(int levels, const terNoiseClass& noise) {
   // A grid that could not be built stays empty; the ranges then bound what the others add.
   heightField.BuildDetail(levels, static_cast<float>(tileField.tileSize), noise, textureList, textureList);

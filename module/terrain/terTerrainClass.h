@@ -99,6 +99,12 @@ class terTerrainClass {
   void SetUpTextures(gfxIGraphicsClass* graphics, const terTheaterInfo* theater, const terSeasonInfo* season,
                      const terLoadSettings& settings);
   void CloseDataFile();
+  // Frees every block the terrain holds without calling the graphics service (the textures it
+  // handed out are forgotten): the module is shutting down.
+  void FreeBlocks();
+  // Height cells along a tile side: "TileToHeightGridRatio", or when that is not positive the
+  // tile size over the cell size, rounded.
+  int TileToHeightRatio() const;
   // Builds the height field's detail grids (the noise grid from the table, one grid per
   // height-map image of the texture list) and then the tile field's detail modes, neighbour
   // flags and height ranges, for L detail cells per tile side. 1 on success; 0 (logged) when the

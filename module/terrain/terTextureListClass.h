@@ -101,6 +101,8 @@ class terTextureListClass : public terTileMaterialSourceClass, public terDetailI
   // it loaded (each used set's texture, the object textures) go back to the graphics service
   // first, once each.
   void Release();
+  // The next Release gives nothing back to the graphics service (the module is shutting down).
+  void ForgetGraphics() { graphics_ = nullptr; }
 
   // The tile field's view of the sets.
   int MaterialCount() const override { return Count(); }

@@ -43,7 +43,6 @@ TEST(ModuleEntryTest, InitialisationFillsTheNoiseTableFromSeedZero) {
   }
   EXPECT_NE(terCurrentEngine->catalogue, nullptr);
   EXPECT_EQ(terCurrentEngine->currentTile, -1);
-  EXPECT_EQ(terCurrentEngine->currentSampleIndex, -1);
   EXPECT_EQ(terCurrentEngine->terrain.loaded, 0);
   ExitDLL();
 }

@@ -35,7 +35,8 @@ class TerrainLoadTest : public terModuleFixture {
  protected:
   fs::path root;
   std::vector<uint16_t> samples;
-  const terLoadSettings settings = {6000.0f, 1, 3, 1, 0, 1, 2, 0};
+  // A ring of radius 3 (tiles of 100).
+  const terLoadSettings settings = {300.0f, 1, 3, 1, 0, 1, 2, 0};
   const terDate date = {2026, 6, 21};
 
   void SetUp() override {

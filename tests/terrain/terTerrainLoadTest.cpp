@@ -282,7 +282,7 @@ TEST_F(terTerrainLoadTest, TheLoadOperationBuildsTheTileFieldWithTheMeshLevelsCe
   } cases[] = {{0, 4, 0}, {1, 8, 1}, {3, 32, 3}, {-1, 2, -1}, {-2, 1, -2}, {-50, 1, -2}, {4, 64, 4}, {5, 64, 4},
                {INT_MAX, 64, 4}};
   for (const auto& c : cases) {
-    engine.currentTile = engine.currentSampleIndex = 7;
+    engine.currentTile = 7;
     ASSERT_EQ(LoadOperation(c.meshLevel, 3), 1) << c.meshLevel;
     EXPECT_EQ(terrain.tileField.samplingStep, 10.0 * 0.5 / c.levels) << c.meshLevel;
     EXPECT_EQ(engine.loadSettings.meshLevel, c.held);
@@ -290,11 +290,8 @@ TEST_F(terTerrainLoadTest, TheLoadOperationBuildsTheTileFieldWithTheMeshLevelsCe
     EXPECT_EQ(terrain.heightField.levels, static_cast<float>(c.levels));
     EXPECT_EQ(terrain.heightField.detailCellSize, 20.0f / static_cast<float>(c.levels));
     EXPECT_EQ(terrain.heightField.noiseGrid.stride, c.levels + 3);
-    EXPECT_EQ(engine.objectRadius, 3);
     EXPECT_EQ(engine.currentTile, -1);
-    EXPECT_EQ(engine.currentSampleIndex, -1);
-    EXPECT_EQ(engine.lastCentreColumn, -1);
-    EXPECT_EQ(engine.lastCentreRow, -1);
+    EXPECT_EQ(engine.ring.centreSet, 0);
     // The data file is closed once the sets have been read; the tiles have noise detail.
     EXPECT_EQ(terrain.dataFile, nullptr);
     EXPECT_NE(terrain.tileField.ranges, nullptr);

@@ -35,11 +35,15 @@ class DemoSetUpCallsTest : public terModuleFixture {
     fs::remove_all(root, ignored);
   }
 
-  // The recorded lines with the theater's directory written as <THEATER>.
+  // The recorded lines of the set-up with the theater's directory written as <THEATER>: the
+  // calls of the patch ring and the batches (the camera's sectors, mesh buffers) are left out.
   std::vector<std::string> Lines() const {
     const std::string theater = terNarrow(terModulePath(root / "demo" / "theaters" / "Demo"));
     std::vector<std::string> lines;
     for (std::string line : host.graphics.CallLines()) {
+      if (line.rfind("camera ", 0) == 0 || line.rfind("mesh ", 0) == 0 || line.rfind("GFX 19 ", 0) == 0 ||
+          line.rfind("GFX 20 ", 0) == 0)
+        continue;
       for (size_t at = line.find(theater); at != std::string::npos; at = line.find(theater))
         line.replace(at, theater.size(), "<THEATER>");
       lines.push_back(line);
@@ -64,7 +68,7 @@ TEST_F(DemoSetUpCallsTest, TheSetUpCallsTheGraphicsServiceInTheExpectedOrderAndT
   engine.LoadCatalogue();
   ASSERT_EQ(engine.SelectTheaterByName(u"Demo"), 1);
   // A summer day (the season's texture directory), water effect level 1, bump mapping, full detail.
-  const terLoadSettings settings = {12000.0f, 1, 3, 1, 0, 1, 3, 0};
+  const terLoadSettings settings = {1600.0f, 1, 3, 1, 0, 1, 3, 0};
   const terDate date = {2026, 7, 15};
   ASSERT_EQ(engine.LoadTerrain(&settings, &date), 1);
   EXPECT_TRUE(terLogCapture::Errors().empty());

@@ -1,0 +1,389 @@
+#include "terFrameDrawingClass.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "terMeshVertex.h"
+#include "terTerrainEngineClass.h"
+#include "terTerrainSurfaceClass.h"
+
+namespace {
+
+// The tile under the viewer is held to this many tiles from the origin, so that positions and
+// indices derived from it stay in range; the ring there lies far outside every tile field.
+constexpr double largestCentre = 1048576.0;
+
+int HeldCentre(double tiles) {
+  if (tiles > largestCentre) return static_cast<int>(largestCentre);
+  if (tiles < -largestCentre) return -static_cast<int>(largestCentre);
+  return static_cast<int>(tiles);
+}
+
+// Sets one of the five material bits of a slot, clearing the other four.
+void SetMaterialBit(terPatchSlot& slot, uint32_t bit) { slot.flags = (slot.flags & ~terSlotMaterialBits) | bit; }
+
+// Makes sure the slot carries the material bit; when it did not, the header gets the material.
+void UseMaterial(terPatchSlot& slot, uint32_t bit, terMeshHeader* header, gfxMaterialRecord* material) {
+  if (slot.flags & bit) return;
+  SetMaterialBit(slot, bit);
+  header->material = material;
+}
+
+// The ground the tile objects stand on: the engine's detailed height (operation 17).
+class terEngineGroundClass : public terGroundHeightSourceClass {
+ public:
+  explicit terEngineGroundClass(terITerrainEngineClass& engine) : engine(engine) {}
+  float GroundHeight(double x, double y) override { return engine.GetDetailedHeight(x, y); }
+
+ private:
+  terITerrainEngineClass& engine;
+};
+
+// The map vertex: x, 1, z, 1, 1, 1, 1, u, v.
+constexpr int mapVertexSize = 9;
+
+}  // namespace
+
+void terRotateTexture(unsigned rotation, float a, float b, float* u, float* v) {
+  switch (rotation) {
+    case 1: *u = 1.0f - b; *v = 1.0f - a; return;
+    case 2: *u = 1.0f - a; *v = b; return;
+    case 3: *u = b; *v = a; return;
+    default: *u = a; *v = 1.0f - b; return;
+  }
+}
+
+// --- View update and near pass (operation 21) --------------------------------------------------
+
+void terFrameDrawingClass::UpdateView(float f) {
+  gfxIGraphicsClass* graphics = terGraphics();
+  if (!graphics) return;
+  gfxICameraClass* camera = graphics->GetCamera();
+  terGraphicsCamera = camera;
+  if (!camera) return;
+  camera->GetPosition(engine.viewerPosition);
+  engine.sectorVisibility = camera->GetSectorVisibility();
+  terPatchRingClass& ring = engine.ring;
+  const double tileSize = engine.terrain.tileField.tileSize;
+  const double* viewer = engine.viewerPosition;
+  if (!(ring.tileSize > 0.0f) || !(tileSize > 0.0) || !std::isfinite(viewer[0]) || !std::isfinite(viewer[1]) ||
+      !std::isfinite(viewer[2]))
+    return;
+
+  // The tile under the viewer and the ring's place.
+  const float t = ring.tileSize;
+  const int cx = HeldCentre(viewer[0] * (1.0 / tileSize));
+  const int cy = HeldCentre(viewer[1] * (1.0 / tileSize));
+  engine.ringOrigin[0] = static_cast<double>(cx) * t;
+  engine.ringOrigin[1] = static_cast<double>(cy) * t;
+  engine.ringOrigin[2] = 0.0;
+  engine.ringOffset[0] = static_cast<float>(engine.ringOrigin[0] - viewer[0]);
+  engine.ringOffset[1] = static_cast<float>(engine.ringOrigin[1] - viewer[1]);
+  engine.ringOffset[2] = -static_cast<float>(viewer[2]);
+
+  // The near range.
+  const float D = static_cast<float>(static_cast<double>(static_cast<float>(ring.objectRadius + 1) * t) * 1.41);
+  if (D > f) {
+    engine.nearRange = 2.0f * t;
+  } else {
+    const float s = std::sqrt(f * f - D * D);
+    engine.nearRange = s <= 2.0f * t ? 2.0f * t : (s < f - 2.0f * t ? s : f - 2.0f * t);
+  }
+  engine.visibilityDistance = f;
+  engine.viewerAboveNearRange = engine.nearRange < viewer[2] ? 1 : 0;
+  engine.viewerBelowVisibility = f > viewer[2] ? 1 : 0;
+
+  // With the ground straight below in view, every sector is drawn.
+  engine.drawAllSectors = 0;
+  if (3.0f * t < viewer[2]) {
+    const float down[3] = {0.0f, 0.0f, -static_cast<float>(viewer[2])};
+    float transformed[3] = {};
+    camera->TransformVector(transformed, down);
+    engine.drawAllSectors = camera->IsInView(transformed);
+  }
+
+  if (!ring.centreSet || cx != ring.centreColumn || cy != ring.centreRow) {
+    const int64_t tile = static_cast<int64_t>(engine.terrain.tileField.width) * cy + cx;
+    engine.currentTile = tile >= 0 && tile <= INT32_MAX ? static_cast<int>(tile) : -1;
+    ring.Recentre(cx, cy);
+  }
+  if (engine.viewerBelowVisibility) DrawNearPass();
+}
+
+bool terFrameDrawingClass::ListPassesFilter(int list) const {
+  if (list == terGeneralList || engine.drawAllSectors) return true;
+  return engine.sectorVisibility && engine.sectorVisibility[list];
+}
+
+void terFrameDrawingClass::SetPatchPosition(const terPatch& patch) {
+  engine.patchPosition[0] = engine.ringOffset[0] + patch.x;
+  engine.patchPosition[1] = engine.ringOffset[1] + patch.y;
+  engine.patchPosition[2] = engine.ringOffset[2];
+}
+
+void terFrameDrawingClass::DrawNearPass() {
+  terPatchRingClass& ring = engine.ring;
+  const int waterPass = engine.terrain.waterPass;
+  for (int k = 0; k < terPatchListCount; ++k) {
+    if (!ListPassesFilter(k)) continue;
+    for (utlPtrListNode* node = ring.patchLists[k].head; node; node = node->next) {
+      terPatch& patch = *static_cast<terPatch*>(node->element);
+      if (!patch.near || !IsVisible(patch)) continue;
+      terPatchSlot& slot = *patch.slot;
+      terTextureSet& set = *slot.textureSet;
+      if (waterPass && set.hasWater)
+        UseMaterial(slot, terSlotFullWater, slot.fullHeader, &set.waterMaterial);
+      else
+        UseMaterial(slot, terSlotFullTextured, slot.fullHeader, &set.texturedMaterial);
+      slot.fullMesh->DrawAt(engine.patchPosition);
+    }
+  }
+  if (engine.loadSettings.detailLevel < 1) return;
+
+  terEngineGroundClass ground(engine);
+  const terTerrainClass& terrain = engine.terrain;
+  const terObjectPlacement placement = {{terrain.mesh.solidObjectVertexBudget, terrain.mesh.solidObjectIndexBudget,
+                                         terrain.mesh.alphaObjectVertexBudget, terrain.mesh.alphaObjectIndexBudget},
+                                        &ground};
+  for (int k = 0; k < terPatchListCount; ++k) {
+    if (!ListPassesFilter(k)) continue;
+    for (utlPtrListNode* node = ring.patchLists[k].head; node; node = node->next) {
+      terPatch& patch = *static_cast<terPatch*>(node->element);
+      if (!patch.near || !patch.slot || !(patch.slot->flags & terSlotSeen)) continue;
+      terObjectSlot* objects = patch.objectSlot;
+      if (!objects || !objects->objectMesh) continue;
+      SetPatchPosition(patch);
+      const terPatchSlot& slot = *patch.slot;
+      if (!(objects->flags & terObjectsPlaced)) {
+        objects->flags |= terObjectsPlaced;
+        terTextureSet& set = *slot.textureSet;
+        const terTileObjectSource source = {&set.solidObjects, &set.alphaObjects, &set.solidObjectMaterial,
+                                            &set.alphaObjectMaterial};
+        const double corner[3] = {engine.ringOrigin[0] + patch.x, engine.ringOrigin[1] + patch.y,
+                                  engine.ringOrigin[2]};
+        const terTileRecord* tile = terrain.tileField.RecordAt(slot.tileIndex);
+        objects->objectMesh->Fill(source, placement, corner, slot.tileIndex, tile ? tile->orientation : 0,
+                                  slot.fullHeader->boundingSphere);
+      }
+      objects->objectMesh->Draw(engine.patchPosition);
+    }
+  }
+}
+
+// --- Patch visibility and vertices ------------------------------------------------------------
+
+const terTileRecord* terFrameDrawingClass::TileOf(const terPatchSlot& slot) const {
+  const terTileFieldClass& tiles = engine.terrain.tileField;
+  const int column = engine.ring.centreColumn + slot.column;
+  const int row = engine.ring.centreRow + slot.row;
+  if (column < 0 || column >= tiles.width || row < 0 || row >= tiles.depth) return nullptr;
+  return tiles.RecordAt(row * tiles.width + column);
+}
+
+bool terFrameDrawingClass::IsVisible(const terPatch& patch) {
+  SetPatchPosition(patch);
+  terPatchSlot* slot = patch.slot;
+  if (!slot || !(slot->flags & terSlotInUse)) return false;
+  slot->flags &= ~terSlotSeen;
+  const terTileRecord* tile = TileOf(*slot);
+  if (!tile || !slot->fullMesh || !slot->fullHeader || !terGraphicsCamera) return false;
+  // A tile without texture set is never drawn.
+  if ((slot->flags & terSlotFullBuilt) && !slot->textureSet) return false;
+  terTerrainClass& terrain = engine.terrain;
+  // Nothing is built while the fields lack the ranges or the tile patch (fields replaced under
+  // the ring).
+  if (!terrain.tileField.ranges || !terrain.heightField.patchBase) return false;
+
+  if (!(slot->flags & terSlotLocated)) {
+    slot->flags |= terSlotLocated;
+    slot->tileIndex = static_cast<int32_t>(tile - terrain.tileField.records);
+    float highest = 0.0f, lowest = 0.0f;
+    terrain.tileField.RangeAt(slot->tileIndex, &highest, &lowest);
+    slot->fullHeader->boundingSphere[2] = (highest + lowest) * 0.5f;
+  }
+  if (terGraphicsCamera->IsSphereVisible(slot->fullHeader->boundingSphere, engine.patchPosition)) {
+    slot->flags |= terSlotSeen;
+    if (!(slot->flags & terSlotFullBuilt)) BuildFullDetail(patch, *slot, *tile);
+  }
+  if (!slot->textureSet) slot->flags &= ~terSlotSeen;
+  return (slot->flags & terSlotSeen) != 0;
+}
+
+void terFrameDrawingClass::BuildFullDetail(const terPatch& patch, terPatchSlot& slot, const terTileRecord& tile) {
+  terTerrainClass& terrain = engine.terrain;
+  slot.flags |= terSlotFullBuilt;
+  SetMaterialBit(slot, terSlotFullBackground);
+  slot.textureSet = terrain.textureList.sets.Select(tile.material);
+  slot.fullHeader->material = slot.textureSet ? &slot.textureSet->backgroundMaterial : nullptr;
+  terMeshVertex* vertices = static_cast<terMeshVertex*>(slot.fullHeader->vertices);
+  if (!slot.textureSet || !vertices) return;
+
+  terTileFieldClass& tiles = terrain.tileField;
+  terHeightFieldClass& heights = terrain.heightField;
+  tiles.currentIndex = slot.tileIndex;
+  tiles.currentColumn = slot.tileIndex % tiles.width;
+  tiles.currentRow = slot.tileIndex / tiles.width;
+  const double X = engine.ringOrigin[0] + patch.x;
+  const double Y = engine.ringOrigin[1] + patch.y;
+  const float k = static_cast<float>(1.0 / tiles.tileSize);
+  const int n = engine.ring.gridCells;
+  const int count = (n + 1) * (n + 1);
+  const float* texCoords = engine.ring.fullTexCoords;
+  const bool detail = tile.detailMode != terDetailNone;
+  if (detail) heights.SelectDetailGrid(tile.detailMode, tile.orientation);
+  heights.FillTilePatch(X, Y);
+  if (detail) heights.BuildDetailPatch(tiles, tile.edgeFlags);
+  for (int v = 0; v < count; ++v) {
+    terMeshVertex& vertex = vertices[v];
+    terRotateTexture(tile.orientation, texCoords[2 * v], texCoords[2 * v + 1], &vertex.u, &vertex.v);
+    const float u = vertex.position[0] * k, w = vertex.position[1] * k;
+    vertex.position[2] = detail ? heights.PatchVertexWithDetail(u, w, vertex.normal)
+                                : heights.PatchVertex(u, w, vertex.normal);
+  }
+  if (!detail) return;
+  // Neighbouring tiles meet along their shared edge.
+  terTerrainSurfaceClass surface(heights, tiles, terrain.terrainWidth, terrain.terrainDepth);
+  for (int v = 0; v < count; ++v)
+    if (engine.ring.edgeVertices[v])
+      vertices[v].position[2] = surface.DetailedHeightNearest(X + vertices[v].position[0], Y + vertices[v].position[1]);
+}
+
+void terFrameDrawingClass::BuildLowDetail(terPatchSlot& slot, const terPatch& patch, const terTileRecord& tile) {
+  slot.flags |= terSlotLowBuilt;
+  SetMaterialBit(slot, terSlotLowWater);
+  slot.lowHeader->material = &slot.textureSet->waterMaterial;
+  terMeshVertex* vertices = static_cast<terMeshVertex*>(slot.lowHeader->vertices);
+  if (!vertices || !patch.sampleOffsets) return;
+  const terHeightFieldClass& heights = engine.terrain.heightField;
+  const int64_t ratio = engine.terrain.TileToHeightRatio();
+  const int64_t baseColumn = engine.ring.centreColumn * ratio;
+  const int64_t baseRow = engine.ring.centreRow * ratio;
+  const float* texCoords = engine.ring.lowTexCoords;
+  for (int v = 0; v < terLowGridVertices; ++v) {
+    terMeshVertex& vertex = vertices[v];
+    terRotateTexture(tile.orientation, texCoords[2 * v], texCoords[2 * v + 1], &vertex.u, &vertex.v);
+    const int64_t column = baseColumn + patch.sampleOffsets[v];
+    const int64_t row = baseRow + patch.sampleOffsets[terLowGridVertices + v];
+    // A sample off the grid is answered as NormalAtSample answers one outside its rows.
+    const bool onGrid = column >= 0 && column < heights.width && row >= 0 && row < heights.depth;
+    vertex.position[2] = heights.NormalAtSample(onGrid ? static_cast<int>(row * heights.width + column) : -1,
+                                                vertex.normal);
+  }
+}
+
+// --- Terrain pass (operation 22) ---------------------------------------------------------------
+
+void terFrameDrawingClass::DrawTerrain() {
+  gfxIGraphicsClass* graphics = terGraphics();
+  if (!graphics) return;
+  terGraphicsCamera = graphics->GetCamera();
+  if (!terGraphicsCamera) return;
+  terRenderMeshSetClass& batches = engine.renderMeshes;
+  batches.SetOffset(engine.ringOffset);
+  const int waterPass = engine.terrain.waterPass;
+  for (int k = 0; k < terPatchListCount; ++k) {
+    if (!ListPassesFilter(k)) continue;
+    for (utlPtrListNode* node = engine.ring.patchLists[k].head; node; node = node->next) {
+      terPatch& patch = *static_cast<terPatch*>(node->element);
+      if (patch.near && !engine.viewerAboveNearRange) continue;
+      if (!IsVisible(patch)) continue;
+      terPatchSlot& slot = *patch.slot;
+      terTextureSet& set = *slot.textureSet;
+      const bool water = waterPass && set.hasWater;
+      if (patch.far) {
+        if (!slot.lowMesh || !slot.lowHeader) continue;
+        if (!(slot.flags & terSlotLowBuilt)) BuildLowDetail(slot, patch, *TileOf(slot));
+        if (water)
+          UseMaterial(slot, terSlotLowWater, slot.lowHeader, &set.waterMaterial);
+        else
+          UseMaterial(slot, terSlotLowBackground, slot.lowHeader, &set.backgroundMaterial);
+        patch.heightBias = engine.terrain.mesh.lowDetailHeightOffset;
+        const float offset[3] = {patch.x, patch.y, patch.heightBias};
+        batches.AppendToBatch(set.index, slot.lowMesh, terLowDetailLevel, offset);
+      } else {
+        if (water)
+          UseMaterial(slot, terSlotFullWater, slot.fullHeader, &set.waterMaterial);
+        else
+          UseMaterial(slot, terSlotFullBackground, slot.fullHeader, &set.backgroundMaterial);
+        patch.heightBias = 0.0f;
+        const float offset[3] = {patch.x, patch.y, patch.heightBias};
+        batches.AppendToBatch(set.index, slot.fullMesh, 0, offset);
+      }
+    }
+  }
+  batches.FlushAll();
+}
+
+// --- Map pass (operation 24) -------------------------------------------------------------------
+
+void terFrameDrawingClass::DrawMap() {
+  gfxIGraphicsClass* graphics = terGraphics();
+  if (!graphics) return;
+  gfxICameraClass* camera = graphics->GetCamera();
+  terGraphicsCamera = camera;
+  if (!camera) return;
+  double* viewer = engine.viewerPosition;
+  camera->GetPosition(viewer);
+  gfxViewRecord* view = nullptr;
+  camera->GetView(&view);
+  const terTileFieldClass& tiles = engine.terrain.tileField;
+  const double tileSize = tiles.tileSize;
+
+  // The tiles in view: columns i0..i1 and rows j0..j1 (none when the numbers give none).
+  int i0 = 0, i1 = -1, j0 = 0, j1 = -1;
+  if (view && tiles.records && tileSize > 0.0 && std::isfinite(tileSize)) {
+    const float t = static_cast<float>(std::tan(view->fieldOfView * 0.017453292519943295 * 0.5));
+    const float hx = t * view->distance;
+    const float hy = (t / view->aspect) * view->distance;
+    const double inverse = 1.0 / tileSize;
+    const double lowX = (viewer[0] - hx) * inverse, highX = (viewer[0] + hx) * inverse;
+    const double lowY = (viewer[1] - hy) * inverse, highY = (viewer[1] + hy) * inverse;
+    // Comparisons that a NaN fails leave the range empty.
+    if (lowX <= highX && lowY <= highY && highX >= 0.0 && highY >= 0.0 && lowX < tiles.width && lowY < tiles.depth) {
+      i0 = lowX > 0.0 ? static_cast<int>(lowX) : 0;
+      j0 = lowY > 0.0 ? static_cast<int>(lowY) : 0;
+      i1 = highX < tiles.width - 1 ? static_cast<int>(highX) : tiles.width - 1;
+      j1 = highY < tiles.depth - 1 ? static_cast<int>(highY) : tiles.depth - 1;
+    }
+  }
+
+  // The screen step of one tile.
+  float first[3] = {}, second[3] = {};
+  camera->Project(first, viewer);
+  const double across[3] = {viewer[0] + tileSize, viewer[1] + tileSize, viewer[2]};
+  camera->Project(second, across);
+  const float dx = second[0] - first[0], dz = second[2] - first[2];
+
+  float quad[4 * mapVertexSize] = {};
+  for (int corner = 0; corner < 4; ++corner)
+    for (int field : {1, 3, 4, 5, 6}) quad[corner * mapVertexSize + field] = 1.0f;
+  constexpr float cornerA[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+  constexpr float cornerB[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+
+  graphics->SetMapState(0);
+  graphics->SetMapMode(1);
+  terTextureListClass& textures = engine.terrain.textureList;
+  for (int m = 0; m < textures.Count(); ++m) {
+    terTextureSet& set = *textures.sets.Select(m);
+    graphics->BeginMapMaterial(3);
+    graphics->SetMapTexture(set.backgroundMaterial.stages[0].textureHandle, 0, 1, 1);
+    for (int i = i0; i <= i1; ++i) {
+      for (int j = j0; j <= j1; ++j) {
+        const terTileRecord& tile = tiles.records[j * tiles.width + i];
+        if (tile.material != m) continue;
+        const double world[3] = {i * tileSize, j * tileSize, viewer[2]};
+        float screen[3] = {};
+        camera->Project(screen, world);
+        for (int corner = 0; corner < 4; ++corner) {
+          float* vertex = quad + corner * mapVertexSize;
+          vertex[0] = screen[0] + (cornerA[corner] != 0.0f ? dx : 0.0f);
+          vertex[2] = screen[2] + (cornerB[corner] != 0.0f ? dz : 0.0f);
+          terRotateTexture(tile.orientation, cornerA[corner], cornerB[corner], &vertex[7], &vertex[8]);
+        }
+        graphics->DrawMapQuad(1, quad);
+      }
+    }
+    graphics->EndMapMaterial();
+  }
+  graphics->SetMapMode(0);
+}
