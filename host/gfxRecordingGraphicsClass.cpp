@@ -167,8 +167,27 @@ int gfxRecordingCameraClass::GetSector(double i, double j) {
   return owner_.Answer(SectorOf(i, j));
 }
 
+namespace {
+
+constexpr double fullTurn = 6.283185307179586;
+
+// The angle between two directions, 0 to pi.
+double AngleBetween(double a, double b) {
+  double d = std::fmod(std::fabs(a - b), fullTurn);
+  return d > fullTurn / 2.0 ? fullTurn - d : d;
+}
+
+}  // namespace
+
+double gfxRecordingCameraClass::HalfFieldOfView() const { return view.fieldOfView * 0.017453292519943295 * 0.5; }
+
 const int* gfxRecordingCameraClass::GetSectorVisibility() {
   Record(13);
+  if (answersFromView) {
+    // Sector k spans the eighth of the turn from k / 8; it is in view when it overlaps the field.
+    for (int k = 0; k < 8; ++k)
+      sectorVisibility[k] = AngleBetween((k + 0.5) * fullTurn / 8.0, heading) <= HalfFieldOfView() + fullTurn / 16.0;
+  }
   owner_.Answer(1);
   return sectorVisibility;
 }
@@ -200,7 +219,14 @@ int gfxRecordingCameraClass::IsSphereVisible(const float* sphere, const float* a
   if (sphere) arguments.insert(arguments.end(), sphere, sphere + 4);
   if (at) arguments.insert(arguments.end(), at, at + 3);
   Record(24, std::move(arguments));
-  return owner_.Answer(sphereVisible);
+  if (!answersFromView || !sphere || !at) return owner_.Answer(sphereVisible);
+  const double x = static_cast<double>(at[0]) + sphere[0], y = static_cast<double>(at[1]) + sphere[1];
+  const double z = static_cast<double>(at[2]) + sphere[2], radius = sphere[3];
+  const double level = std::hypot(x, y);
+  if (std::sqrt(level * level + z * z) - radius > farDistance) return owner_.Answer(0);
+  if (level <= radius) return owner_.Answer(1);
+  const double widened = HalfFieldOfView() + std::asin(std::min(1.0, radius / level));
+  return owner_.Answer(AngleBetween(std::atan2(y, x), heading) <= widened ? 1 : 0);
 }
 
 // --- Graphics service ---------------------------------------------------------------------------
@@ -211,11 +237,13 @@ void gfxRecordingGraphicsClass::UseServices(memIMemoryManagerClass* memory, fmgI
 }
 
 void gfxRecordingGraphicsClass::Record(int slot, std::vector<double> arguments, std::u16string text) {
-  calls_.push_back({"GFX", slot, std::move(arguments), std::move(text), 0});
+  Record({"GFX", slot, std::move(arguments), std::move(text), 0});
 }
 
 int gfxRecordingGraphicsClass::Answer(int result) {
   if (!calls_.empty()) calls_.back().result = result;
+  if (timeCalls)
+    serviceSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - callStart_).count();
   return result;
 }
 
@@ -301,9 +329,10 @@ int gfxRecordingGraphicsClass::ReleaseMeshBuffer(gfxIMeshBufferClass** buffer) {
 }
 
 gfxRecordingMeshBufferClass* gfxRecordingGraphicsClass::MeshBuffer(int id) const {
-  for (const auto& buffer : buffers_)
-    if (buffer->Id() == id) return buffer.get();
-  return nullptr;
+  // The live buffers stand in the order of their ids.
+  auto found = std::lower_bound(buffers_.begin(), buffers_.end(), id,
+                                [](const auto& buffer, int wanted) { return buffer->Id() < wanted; });
+  return found != buffers_.end() && (*found)->Id() == id ? found->get() : nullptr;
 }
 
 gfxICameraClass* gfxRecordingGraphicsClass::GetCamera() {

@@ -13,6 +13,7 @@
 // name (without regard to case): loading one name again gives the same handle. Names listed in
 // unloadableNames fail to load, as missing files would.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,9 +116,18 @@ class gfxRecordingCameraClass : public gfxICameraClass {
   int sectorVisibility[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   int inView = 1;
   int sphereVisible = 1;
+  // With answersFromView set, the sectors in view and the sphere test follow a camera that looks
+  // level along heading (radians from +x towards +y) with the view's field of view, and sees as
+  // far as farDistance: a sector is in view when it overlaps the field of view, a sphere when it
+  // reaches into the field of view within farDistance (or surrounds the viewer).
+  bool answersFromView = false;
+  double heading = 0.0;
+  double farDistance = 1.0e30;
 
   // Sector 0 to 7 of a direction: eighths of the full turn counted from +x towards +y.
   static int SectorOf(double i, double j);
+  // Half the field of view, in radians.
+  double HalfFieldOfView() const;
 
  private:
   gfxRecordingGraphicsClass& owner_;
@@ -158,6 +168,7 @@ class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
   void ClearCalls() {
     calls_.clear();
     meshSnapshots_.clear();
+    serviceSeconds_ = 0.0;
   }
   // Calls of one object and slot, in order.
   std::vector<gfxRecordedCall> CallsTo(const std::string& object, int slot) const;
@@ -193,6 +204,10 @@ class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
   // The effects loaded, in the order of their first load.
   const std::vector<gfxRecordedEffect>& Effects() const { return effects_; }
 
+  // The time spent inside the service's operations since the last ClearCalls (with timeCalls).
+  double ServiceSeconds() const { return serviceSeconds_; }
+  bool timeCalls = false;
+
   int capabilityLevel = 10;
   // When set, reading a material also loads the effect its section names, as a renderer that
   // keeps a material's effect with the material does (the handle follows the call's section
@@ -207,7 +222,10 @@ class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
   // Texture and effect names (compared without regard to case) that fail to load.
   std::vector<std::u16string> unloadableNames;
 
-  void Record(gfxRecordedCall call) { calls_.push_back(std::move(call)); }
+  void Record(gfxRecordedCall call) {
+    if (timeCalls) callStart_ = std::chrono::steady_clock::now();
+    calls_.push_back(std::move(call));
+  }
   void KeepSnapshot(gfxMeshSnapshot snapshot) { meshSnapshots_.push_back(std::move(snapshot)); }
   // Stores the result of the call recorded last and returns it.
   int Answer(int result);
@@ -228,6 +246,8 @@ class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
   int creations_ = 0;
   std::vector<std::string> meshReleaseErrors_;
   std::vector<gfxMeshSnapshot> meshSnapshots_;
+  double serviceSeconds_ = 0.0;
+  std::chrono::steady_clock::time_point callStart_;
 
   void Record(int slot, std::vector<double> arguments = {}, std::u16string text = {});
   bool IsLoadable(const std::u16string& name) const;

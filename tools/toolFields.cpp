@@ -58,8 +58,11 @@ terDate Today() {
   return terDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
+}  // namespace
+
 // Engine operations 2, 0, 9 and 12.
-bool LoadTheater(toolSession& session, const toolFieldSource& source, std::string* problem) {
+bool toolLoadTheater(toolSession& session, const toolFieldSource& source, const terLoadSettings& settings,
+                     std::string* problem) {
   terITerrainEngineClass& engine = session.Engine();
   toolScanCatalogue(session, source.directories);
   if (!engine.SelectTheaterByName(toolUtf16(source.theater).c_str())) {
@@ -67,7 +70,6 @@ bool LoadTheater(toolSession& session, const toolFieldSource& source, std::strin
                source.directories.catalogue + ")";
     return false;
   }
-  const terLoadSettings settings = toolTheaterLoadSettings();
   const terDate date = Today();
   if (engine.LoadTerrain(&settings, &date)) return true;
   const std::string reason = session.LastError();
@@ -75,10 +77,8 @@ bool LoadTheater(toolSession& session, const toolFieldSource& source, std::strin
   return false;
 }
 
-}  // namespace
-
 bool toolLoadFieldSource(toolSession& session, const toolFieldSource& source, std::string* problem) {
-  if (!source.theater.empty()) return LoadTheater(session, source, problem);
+  if (!source.theater.empty()) return toolLoadTheater(session, source, toolTheaterLoadSettings(), problem);
   const std::u16string base = toolModulePath(source.fieldsBase);
   if (session.Engine().LoadTerrainFields(base.c_str())) return true;
   if (!session.Files().LastFailedOpen().empty()) {

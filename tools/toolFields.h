@@ -28,6 +28,10 @@ int toolReadFieldSource(const toolArguments& arguments, const std::string& posit
 // The settings the commands load a theater with (engine operation 12): full mesh and object
 // detail, the highest water effect level, bump mapping.
 terLoadSettings toolTheaterLoadSettings();
+// Scans the catalogue, selects the source's theater and loads it with the settings and today's
+// date (engine operations 2, 0, 9 and 12); false with a problem.
+bool toolLoadTheater(toolSession& session, const toolFieldSource& source, const terLoadSettings& settings,
+                     std::string* problem);
 // Loads the source into the session's engine; false with a problem: the file that could not
 // be read with the system's reason, else the module's message.
 bool toolLoadFieldSource(toolSession& session, const toolFieldSource& source, std::string* problem);
