@@ -59,6 +59,7 @@ TEST_F(CommandLineTest, EveryCommandRefusesMisspeltOptionsExtraWordsAndFlagsWith
   } commands[] = {
       {"check", "Demo", "--jsno", "--json", "--json"},
       {"config show", "a.ini", "--verbsoe", "--verbose", "--json"},
+      {"fly", "--theater Demo --from 0,0,100 --to 10,0,100", "--sped", "--speed", "--json"},
       {"generate", out + " --width 100 --depth 100 --cell 10", "--hieght-scale", "--height-scale", "--refine"},
       {"height", "1 2 --fields " + out, "--feilds", "--fields", "--json"},
       {"image convert", "a.tga " + out + ".tga", "--expand23", "--expand32", "--expand32"},
