@@ -1,0 +1,431 @@
+// Frame drawing in process, through the module's entry points and the reference host: a small
+// theater (10 x 10 tiles of 200 over 41 x 41 samples 50 apart, three texture sets and a tile
+// whose set does not exist) loaded by operation 12, then view updates, terrain passes and map
+// passes with the recording graphics service, whose calls and buffers the tests read.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hstHostClass.h"
+#include "terFieldFiles.h"
+#include "terFrameDrawingClass.h"
+#include "terMeshVertex.h"
+#include "terTerrainEngineClass.h"
+#include "terTestFiles.h"
+#include "utlModule.h"
+
+extern "C" void InitDLL(int hostValue, appIApplicationShellClass* shell);
+extern "C" int ExitDLL();
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int tiles = 10, samples = 41;
+constexpr double tileSize = 200.0, cellSize = 50.0;
+
+class terFrameDrawingTest : public ::testing::Test {
+ protected:
+  hstHostClass host;
+  fs::path root;
+  terTerrainEngineClass* engine = nullptr;
+  gfxRecordingGraphicsClass& graphics = host.graphics;
+  gfxRecordingCameraClass& camera = host.graphics.Camera();
+  std::vector<terTileRecord> records;
+
+  void SetUp() override {
+    root = terMakeTemporaryDirectory("terFrameDrawingTest");
+    ASSERT_FALSE(root.empty());
+    // Set 0 plain, set 1 noise detail, set 2 water; the tile at (9, 9) names set 5.
+    for (int r = 0; r < tiles; ++r)
+      for (int c = 0; c < tiles; ++c)
+        records.push_back({static_cast<uint16_t>((c + r) % 3), static_cast<uint16_t>(c % 4),
+                           static_cast<uint16_t>((c + r) % 3 == 1 ? 1 : 0), 0, 0});
+    records.back().material = 5;
+    std::vector<uint16_t> heights;
+    for (int j = 0; j < samples; ++j)
+      for (int i = 0; i < samples; ++i) heights.push_back(static_cast<uint16_t>(100 + 3 * i + 2 * j));
+    const fs::path theater = root / "theaters" / "Flat";
+    fs::create_directories(theater);
+    fs::create_directories(root / "catalogue");
+    terWriteFile(theater / "Flat.INI", terAnsiText({"[Terrain]", "TerrainFullName=Flat Land", "DataFile=FlatData.ini"}));
+    terWriteFile(theater / "FlatData.ini",
+                 terAnsiText({"[TerrainMesh]", "RenderMeshVertexCount=4000", "RenderMeshIndexCount=12000",
+                              "TileToHeightGridRatio=4", "[HeightField]", "DetailScale=4", "[Texture001]",
+                              "Filename=a.tga", "[Texture002]", "Filename=b.tga", "[Texture003]", "Filename=w.tga",
+                              "HasWater=2", "[NormalTextureMaterial]", "[WaterTextureMaterial]",
+                              "[SolidObjectTextureMaterial]", "[AlphaObjectTextureMaterial]", "[BackgroundMaterial]"}));
+    terWriteFile(theater / "Flat.HFD", terHeightFieldBytes(samples, samples, cellSize, heights));
+    terWriteFile(theater / "Flat.TFD", terTileFieldBytes(tiles, tiles, tileSize, records));
+    InitDLL(0, &host.shell);
+    engine = terCurrentEngine;
+    ASSERT_NE(engine, nullptr);
+    const std::u16string catalogue = terModulePath(root / "catalogue"), theaters = terModulePath(root / "theaters");
+    engine->SetCatalogueDirectories(catalogue.c_str(), theaters.c_str());
+    engine->LoadCatalogue();
+    ASSERT_EQ(engine->SelectTheaterByName(u"Flat"), 1);
+  }
+  void TearDown() override {
+    engine->CloseTerrain();
+    EXPECT_EQ(graphics.LiveMeshBuffers(), 0);
+    EXPECT_TRUE(graphics.MeshReleaseErrors().empty());
+    ExitDLL();
+    EXPECT_EQ(host.memory.BlocksOutstanding(u"TER"), 0u);
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  // View distance 1000 (R = 5), object radius 3, L = 4, detail level 3.
+  void Load(float viewDistance = 1000.0f, int objectRadius = 3) {
+    const terLoadSettings settings = {viewDistance, 0, objectRadius, 1, 0, 0, 3, 0};
+    const terDate date = {2026, 6, 21};
+    ASSERT_EQ(engine->LoadTerrain(&settings, &date), 1);
+    graphics.ClearCalls();
+  }
+  void Frame(double x, double y, double z, float f = 1000.0f) {
+    camera.position[0] = x;
+    camera.position[1] = y;
+    camera.position[2] = z;
+    engine->UpdateView(f);
+    engine->DrawTerrain();
+  }
+  size_t CountOf(const std::string& object, int slot) const { return graphics.CallsTo(object, slot).size(); }
+  // The patches of every list.
+  std::vector<terPatch*> Patches() const {
+    std::vector<terPatch*> all;
+    for (const utlPtrListClass& list : engine->ring.patchLists)
+      for (utlPtrListNode* node = list.head; node; node = node->next) all.push_back(static_cast<terPatch*>(node->element));
+    return all;
+  }
+  // The mesh buffer's kind (5 patch grid, 69 batch, 71 object mesh); -1 for none.
+  int KindOf(const gfxRecordedCall& call) const {
+    if (call.object.rfind("mesh ", 0) != 0) return -1;
+    const gfxRecordingMeshBufferClass* buffer = graphics.MeshBuffer(std::stoi(call.object.substr(5)));
+    return buffer ? buffer->Header().kind : -1;
+  }
+  int Draws(int kind, int slot = 8) const {
+    int count = 0;
+    for (const gfxRecordedCall& call : graphics.Calls()) count += call.slot == slot && KindOf(call) == kind;
+    return count;
+  }
+};
+
+TEST_F(terFrameDrawingTest, TheNearRangeAndTheViewerFlagsFollowTheVisibilityDistance) {
+  Load(1000.0f, 3);
+  ASSERT_EQ(engine->ring.objectRadius, 3);
+  const struct {
+    float f;
+    double z;
+    float nearRange;
+    int above, below;
+  } cases[] = {
+      {1000.0f, 100.0, 400.0f, 0, 1},     // D = 4 x 200 x 1.41 = 1128 > f
+      {3000.0f, 100.0, 2600.0f, 0, 1},    // sqrt(3000^2 - 1128^2) = 2779.9; f - 2t = 2600
+      {5000.0f, 10000.0, 4600.0f, 1, 0},  // high above: no near pass, the terrain pass draws all
+      {1128.0f, 100.0, 400.0f, 0, 1},     // s = 0 is not above 2t
+  };
+  for (const auto& c : cases) {
+    Frame(500.0, 500.0, c.z, c.f);
+    EXPECT_FLOAT_EQ(engine->nearRange, c.nearRange) << c.f;
+    EXPECT_EQ(engine->viewerAboveNearRange, c.above) << c.f;
+    EXPECT_EQ(engine->viewerBelowVisibility, c.below) << c.f;
+  }
+}
+
+TEST_F(terFrameDrawingTest, AHighViewerGetsNoNearPassAndTheTerrainPassDrawsTheNearPatchesToo) {
+  Load();
+  Frame(1000.0, 1000.0, 100.0);
+  EXPECT_GT(Draws(5), 0);  // the near pass drew near patches
+  graphics.ClearCalls();
+  Frame(1000.0, 1000.0, 10000.0, 5000.0f);
+  EXPECT_EQ(Draws(5), 0);
+  EXPECT_EQ(Draws(71), 0);
+  // Every patch of the ring over a tile is appended.
+  int inside = 0;
+  for (const terPatch* patch : Patches()) {
+    const int c = 5 + patch->column, r = 5 + patch->row;
+    inside += c >= 0 && c < tiles && r >= 0 && r < tiles;
+  }
+  EXPECT_EQ(Draws(5, 0), inside);
+}
+
+TEST_F(terFrameDrawingTest, TheSectorFilterSkipsTheListsTheCameraDoesNotSeeUnlessTheGroundBelowIsInView) {
+  Load();
+  for (int& flag : camera.sectorVisibility) flag = 0;
+  Frame(1000.0, 1000.0, 100.0);
+  // Only list 8 was walked: every sphere tested lies at a patch of list 8.
+  std::set<std::pair<int, int>> general;
+  for (utlPtrListNode* node = engine->ring.patchLists[terGeneralList].head; node; node = node->next) {
+    const terPatch& patch = *static_cast<terPatch*>(node->element);
+    general.insert({patch.column, patch.row});
+  }
+  const std::vector<gfxRecordedCall> tests = graphics.CallsTo("camera", 24);
+  ASSERT_FALSE(tests.empty());
+  for (const gfxRecordedCall& test : tests) {
+    const int i = static_cast<int>(std::lround((test.arguments[4] - engine->ringOffset[0]) / tileSize));
+    const int j = static_cast<int>(std::lround((test.arguments[5] - engine->ringOffset[1]) / tileSize));
+    EXPECT_TRUE(general.count({i, j})) << i << "," << j;
+  }
+  // High above (more than three tiles) with the ground below in view: every list again.
+  graphics.ClearCalls();
+  Frame(1000.0, 1000.0, 700.0);
+  EXPECT_EQ(engine->drawAllSectors, 1);
+  EXPECT_EQ(CountOf("camera", 16), 1u);
+  EXPECT_GT(CountOf("camera", 24), tests.size());
+  camera.inView = 0;
+  Frame(1000.0, 1000.0, 700.0);
+  EXPECT_EQ(engine->drawAllSectors, 0);
+}
+
+TEST_F(terFrameDrawingTest, AMoveWithinTheTileRecentresNothingAndRebuildsNothing) {
+  Load();
+  Frame(1010.0, 1010.0, 100.0);
+  terPatchSlot* centre = nullptr;
+  for (terPatch* patch : Patches())
+    if (patch->column == 0 && patch->row == 0) centre = patch->slot;
+  ASSERT_NE(centre, nullptr);
+  ASSERT_TRUE(centre->flags & terSlotFullBuilt);
+  auto* vertices = static_cast<terMeshVertex*>(centre->fullHeader->vertices);
+  vertices[3].position[2] = -77.0f;  // a rebuild would overwrite it
+  void* material = centre->fullHeader->material;
+  const uint32_t flags = centre->flags & ~terSlotSeen;
+  Frame(1190.0, 1150.0, 120.0);
+  EXPECT_EQ(vertices[3].position[2], -77.0f);
+  EXPECT_EQ(centre->fullHeader->material, material);
+  EXPECT_EQ(centre->flags & ~terSlotSeen, flags);
+  EXPECT_EQ(engine->ring.centreColumn, 5);
+  // One tile on: the slot keeps its tile and its vertices.
+  Frame(1210.0, 1150.0, 120.0);
+  EXPECT_EQ(vertices[3].position[2], -77.0f);
+  EXPECT_EQ(centre->column, -1);
+  EXPECT_EQ(engine->currentTile, 5 * tiles + 6);
+}
+
+TEST_F(terFrameDrawingTest, MaterialsAreSetOnlyWhenTheWantedBitIsMissing) {
+  Load();
+  Frame(1000.0, 1000.0, 100.0);
+  // Near patches carry the textured material (water on the water set), batches the background.
+  for (const terPatch* patch : Patches()) {
+    const terPatchSlot* slot = patch->slot;
+    if (!slot || !(slot->flags & terSlotSeen)) continue;
+    terTextureSet& set = *slot->textureSet;
+    const bool water = set.hasWater != 0;
+    if (patch->near) {
+      EXPECT_EQ(slot->flags & terSlotMaterialBits, water ? terSlotFullWater : terSlotFullTextured);
+      EXPECT_EQ(slot->fullHeader->material, water ? &set.waterMaterial : &set.texturedMaterial);
+    } else if (patch->far) {
+      EXPECT_EQ(slot->flags & terSlotMaterialBits, water ? terSlotLowWater : terSlotLowBackground);
+      EXPECT_EQ(slot->lowHeader->material, water ? &set.waterMaterial : &set.backgroundMaterial);
+      // Visible and far: both vertex sets were built.
+      EXPECT_TRUE(slot->flags & terSlotFullBuilt);
+      EXPECT_TRUE(slot->flags & terSlotLowBuilt);
+    } else {
+      EXPECT_EQ(slot->flags & terSlotMaterialBits, water ? terSlotFullWater : terSlotFullBackground);
+    }
+  }
+  // The far patches were appended with the low mesh and the low-detail height offset.
+  bool lowAppended = false;
+  for (const terPatch* patch : Patches())
+    if (patch->far && patch->slot && (patch->slot->flags & terSlotSeen)) {
+      EXPECT_EQ(patch->heightBias, engine->terrain.mesh.lowDetailHeightOffset);
+      lowAppended = true;
+    }
+  EXPECT_TRUE(lowAppended);
+}
+
+TEST_F(terFrameDrawingTest, PatchVerticesComeFromTheTilePatchAndLowVerticesFromTheSamples) {
+  Load();
+  Frame(1000.0, 1000.0, 100.0);
+  terTerrainClass& terrain = engine->terrain;
+  for (const terPatch* patch : Patches()) {
+    const terPatchSlot* slot = patch->slot;
+    if (!slot || !(slot->flags & terSlotSeen)) continue;
+    const terTileRecord& tile = *terrain.tileField.RecordAt(slot->tileIndex);
+    const double X = engine->ringOrigin[0] + patch->x, Y = engine->ringOrigin[1] + patch->y;
+    EXPECT_EQ(slot->tileIndex, static_cast<int>(std::lround(Y / tileSize)) * tiles + static_cast<int>(std::lround(X / tileSize)));
+    const auto* full = static_cast<const terMeshVertex*>(slot->fullHeader->vertices);
+    if (tile.detailMode == 0 && Y >= tileSize && Y + tileSize < samples * cellSize - tileSize) {
+      // Without detail the patch holds the base heights at the detail samples: on this plane
+      // 100 + 3 x / 50 + 2 y / 50 at every vertex.
+      for (int v = 0; v < 25; ++v)
+        EXPECT_NEAR(full[v].position[2], 100.0 + 3.0 * (X + full[v].position[0]) / 50.0 + 2.0 * (Y + full[v].position[1]) / 50.0,
+                    1e-3)
+            << v;
+    }
+    // Texture coordinates turn with the tile: rotation 3 puts texture (0, 0) at the tile's
+    // (0, 0) corner and (0, 1) at its (1, 0) corner.
+    float u, w;
+    terRotateTexture(tile.orientation, 1.0f, 0.0f, &u, &w);
+    EXPECT_EQ(full[20].u, u);
+    EXPECT_EQ(full[20].v, w);
+    if (!(slot->flags & terSlotLowBuilt)) continue;
+    const auto* low = static_cast<const terMeshVertex*>(slot->lowHeader->vertices);
+    for (int a = 0; a <= 4; ++a)
+      for (int b = 0; b <= 4; ++b) {
+        const int i = static_cast<int>(std::lround(X / cellSize)) + a, j = static_cast<int>(std::lround(Y / cellSize)) + b;
+        const float expected = i < samples && j > 0 && j < samples - 1 ? 100.0f + 3 * i + 2 * j : 0.0f;
+        EXPECT_EQ(low[a * 5 + b].position[2], expected) << i << "," << j;
+      }
+  }
+  float u, v;
+  terRotateTexture(3, 0.0f, 0.0f, &u, &v);
+  EXPECT_EQ(u, 0.0f);
+  EXPECT_EQ(v, 0.0f);
+  terRotateTexture(3, 1.0f, 0.0f, &u, &v);
+  EXPECT_EQ(u, 0.0f);
+  EXPECT_EQ(v, 1.0f);
+  const struct {
+    unsigned r;
+    float u, v;
+  } turns[] = {{0, 0.25f, 0.5f}, {1, 0.5f, 0.75f}, {2, 0.75f, 0.5f}, {3, 0.5f, 0.25f}, {9, 0.25f, 0.5f}};
+  for (const auto& t : turns) {
+    terRotateTexture(t.r, 0.25f, 0.5f, &u, &v);
+    EXPECT_EQ(u, t.u) << t.r;
+    EXPECT_EQ(v, t.v) << t.r;
+  }
+}
+
+TEST_F(terFrameDrawingTest, TilesOutsideTheFieldAreNeverLocatedAndARedirectedTileDrawsWithSetZero) {
+  Load();
+  Frame(1950.0, 1950.0, 100.0);  // over the corner tile (9, 9), whose set 5 does not exist
+  for (const terPatch* patch : Patches()) {
+    const terPatchSlot* slot = patch->slot;
+    const int c = 9 + patch->column, r = 9 + patch->row;
+    const bool inside = c >= 0 && c < tiles && r >= 0 && r < tiles;
+    if (!inside) {
+      EXPECT_EQ(slot->flags & (terSlotSeen | terSlotLocated), 0u) << c << "," << r;
+    } else if (c == 9 && r == 9) {
+      EXPECT_TRUE(slot->flags & terSlotSeen);
+      EXPECT_EQ(slot->textureSet, engine->terrain.textureList.sets.At(0));
+    }
+  }
+  EXPECT_TRUE(engine->terrain.textureList.sets.At(0)->used);
+}
+
+TEST_F(terFrameDrawingTest, AViewerOutsideTheTerrainDrawsThePatchesInside) {
+  Load();
+  Frame(-500.0, 1000.0, 100.0);  // two and a half tiles west of the terrain
+  int drawn = 0;
+  for (const terPatch* patch : Patches()) {
+    const terPatchSlot* slot = patch->slot;
+    const int c = engine->ring.centreColumn + patch->column;
+    if (slot->flags & terSlotSeen) {
+      EXPECT_GE(c, 0);
+      ++drawn;
+    }
+  }
+  EXPECT_GT(drawn, 0);
+  // Far out: nothing.
+  graphics.ClearCalls();
+  Frame(-50000.0, 1.0e12, 100.0);
+  EXPECT_EQ(CountOf("camera", 24), 0u);
+  Frame(NAN, 0.0, 100.0);
+  EXPECT_EQ(CountOf("camera", 24), 0u);
+}
+
+TEST_F(terFrameDrawingTest, NothingIsDrawnWithoutTheGraphicsServiceOrBeforeTheFirstViewUpdate) {
+  Load();
+  engine->DrawTerrain();
+  EXPECT_EQ(graphics.CallLines(), std::vector<std::string>{"GFX 26 -> 1"});
+  engine->CloseTerrain();
+  graphics.ClearCalls();
+  engine->UpdateView(1000.0f);
+  engine->DrawTerrain();
+  engine->DrawMap();
+  EXPECT_TRUE(graphics.Calls().empty());
+}
+
+TEST_F(terFrameDrawingTest, ReplacedFieldsRebuildEverySlotAndNothingIsBuiltWithoutTileRanges) {
+  Load();
+  Frame(1000.0, 1000.0, 100.0);
+  std::vector<uint16_t> heights(samples * samples, 500);
+  ASSERT_EQ(engine->SetHeightField(samples, samples, 50.0f, 4.0f, heights.data()), 1);
+  graphics.ClearCalls();
+  Frame(1000.0, 1000.0, 600.0);
+  // The new height field has no tile patch blocks: nothing is located or built, and no slot
+  // kept anything from before.
+  EXPECT_EQ(CountOf("camera", 24), 0u);
+  for (int k = 0; k < engine->ring.slotCount; ++k) EXPECT_EQ(engine->ring.patchSlots[k].flags, terSlotInUse);
+  ASSERT_EQ(engine->SetTileField(tiles, tiles, 200.0f, records.data()), 1);
+  Frame(1000.0, 1000.0, 600.0);
+  EXPECT_EQ(CountOf("camera", 24), 0u);
+}
+
+TEST_F(terFrameDrawingTest, TheMapPassDrawsOneQuadPerTileInViewWithOneMaterialChangePerSet) {
+  Load();
+  camera.position[0] = 1000.0;
+  camera.position[1] = 1000.0;
+  camera.position[2] = 3000.0;
+  camera.view = {90.0f, 2.0f, 400.0f};  // hx = 400, hy = 200: columns 3 to 7, rows 4 to 6
+  engine->DrawMap();
+  const std::vector<std::string> service = graphics.CallLines("GFX");
+  ASSERT_GE(service.size(), 4u);
+  EXPECT_EQ(service[0], "GFX 26 -> 1");
+  EXPECT_EQ(service[1], "GFX 54 0 -> 1");
+  EXPECT_EQ(service[2], "GFX 55 1 -> 1");
+  EXPECT_EQ(service.back(), "GFX 55 0 -> 1");
+  EXPECT_EQ(CountOf("GFX", 50), 3u);
+  EXPECT_EQ(CountOf("GFX", 51), 3u);
+  const std::vector<gfxRecordedCall> quads = graphics.CallsTo("GFX", 61);
+  EXPECT_EQ(quads.size(), 15u);
+  // The first quad: set 0's first tile in view, column 3 and row 6 ((3 + 6) % 3 == 0), whose
+  // corner the flat camera projects to (600, 1200); one tile on screen is (200, 200).
+  const std::vector<double>& q = quads[0].arguments;
+  EXPECT_EQ(q[0], 1);
+  const double expected[4][2] = {{600, 1200}, {800, 1200}, {800, 1400}, {600, 1400}};
+  for (int corner = 0; corner < 4; ++corner) {
+    EXPECT_EQ(q[1 + 9 * corner], expected[corner][0]);
+    EXPECT_EQ(q[1 + 9 * corner + 1], 1.0);
+    EXPECT_EQ(q[1 + 9 * corner + 2], expected[corner][1]);
+    for (int field : {3, 4, 5, 6}) EXPECT_EQ(q[1 + 9 * corner + field], 1.0);
+  }
+}
+
+TEST_F(terFrameDrawingTest, TheMapPassOfAnEmptyTextureListCallsOnlyItsFrame) {
+  // A theater without texture sections: every tile names a set that does not exist.
+  terWriteFile(root / "theaters" / "Flat" / "FlatData.ini", terAnsiText({"[TerrainMesh]", "[HeightField]"}));
+  Load();
+  Frame(1000.0, 1000.0, 100.0);
+  EXPECT_EQ(Draws(5), 0);
+  EXPECT_EQ(CountOf("mesh", 15), 0u);
+  graphics.ClearCalls();
+  engine->DrawMap();
+  EXPECT_EQ(graphics.CallLines("GFX"), (std::vector<std::string>{"GFX 26 -> 1", "GFX 54 0 -> 1", "GFX 55 1 -> 1",
+                                                                 "GFX 55 0 -> 1"}));
+}
+
+TEST_F(terFrameDrawingTest, ShutdownWithATerrainLoadedLeavesNothingForASecondStart) {
+  Load();
+  Frame(1000.0, 1000.0, 100.0);
+  // Exit without closing, then start again in the same loaded library and load once more.
+  ExitDLL();
+  EXPECT_EQ(host.memory.BlocksOutstanding(u"TER"), 0u);
+  EXPECT_TRUE(engine->ring.IsEmpty());
+  EXPECT_EQ(engine->renderMeshes.MaterialCount(), 0);
+  EXPECT_EQ(engine->terrain.heightField.samples, nullptr);
+  InitDLL(0, &host.shell);
+  const std::u16string catalogue = terModulePath(root / "catalogue"), theaters = terModulePath(root / "theaters");
+  engine->SetCatalogueDirectories(catalogue.c_str(), theaters.c_str());
+  engine->LoadCatalogue();
+  ASSERT_EQ(engine->SelectTheaterByName(u"Flat"), 1);
+  // The buffers of the first start were forgotten with the ring; the service still holds them.
+  const int forgotten = graphics.LiveMeshBuffers();
+  Load();
+  Frame(1000.0, 1000.0, 100.0);
+  engine->CloseTerrain();
+  EXPECT_EQ(graphics.LiveMeshBuffers(), forgotten);
+  EXPECT_TRUE(graphics.MeshReleaseErrors().empty());
+  // The forgotten buffers are the test's to drop.
+  while (graphics.LiveMeshBuffers() > 0) {
+    for (int id = 1; id <= graphics.MeshBuffersCreated(); ++id)
+      if (gfxIMeshBufferClass* buffer = graphics.MeshBuffer(id)) graphics.ReleaseMeshBuffer(&buffer);
+  }
+}
+
+}  // namespace
