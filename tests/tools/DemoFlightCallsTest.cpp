@@ -119,4 +119,62 @@ TEST_F(DemoFlightCallsTest, AFlightWithATurnAndAClimbMakesTheExpectedCallsAndGiv
     ASSERT_EQ(recorded[k], expected[k]) << "call " << k << "; the recorded calls are in DemoFlightCalls.recorded.txt";
 }
 
+// Flights along each edge and through each corner of the terrain and outside it, with a ring of
+// radius 1 (whose object radius 2 reaches past the ring) and of radius 3, objects on: every draw
+// lies over the terrain, and under the sanitizers nothing is read outside a block.
+TEST_F(DemoFlightCallsTest, FlightsAlongTheEdgesAndOutsideDrawOnlyOverTheTerrain) {
+  terITerrainEngineClass& engine = Engine();
+  const std::u16string catalogue = terModulePath(root / "demo" / "catalogue");
+  const std::u16string theaters = terModulePath(root / "demo" / "theaters");
+  engine.SetCatalogueDirectories(catalogue.c_str(), theaters.c_str());
+  engine.LoadCatalogue();
+  ASSERT_EQ(engine.SelectTheaterByName(u"Demo"), 1);
+  const double e = 10240.0, t = 160.0;
+  const std::vector<std::vector<hstFlightPoint>> paths = {
+      {{0.0, 0.0, 200.0}, {e, 0.0, 200.0}},            // the south edge
+      {{e - 1.0, 0.0, 200.0}, {e - 1.0, e, 300.0}},    // the east edge
+      {{e, e - 1.0, 200.0}, {0.0, e - 1.0, 200.0}},    // the north edge
+      {{0.0, e, 200.0}, {0.0, 0.0, 900.0}},            // the west edge, climbing
+      {{-3 * t, -3 * t, 200.0}, {3 * t, 3 * t, 200.0}},              // through the corners
+      {{e + 3 * t, -3 * t, 200.0}, {e - 3 * t, 3 * t, 200.0}},
+      {{e + 3 * t, e + 3 * t, 200.0}, {e - 3 * t, e - 3 * t, 200.0}},
+      {{-3 * t, e + 3 * t, 200.0}, {3 * t, e - 3 * t, 200.0}},
+      {{-2 * t, e / 2, 200.0}, {-2 * t, e / 4, 200.0}},             // outside, along an edge
+      {{-1.0e6, -1.0e6, 200.0}, {-1.0e6, 1.0e6, 200.0}},            // far outside
+  };
+  gfxRecordingGraphicsClass& graphics = host.graphics;
+  gfxRecordingCameraClass& camera = graphics.Camera();
+  for (const float viewDistance : {200.0f, 500.0f}) {
+    const terLoadSettings settings = {viewDistance, 2, 3, 2, 0, 1, 3, 0};
+    const terDate date = {2026, 1, 15};
+    ASSERT_EQ(engine.LoadTerrain(&settings, &date), 1);
+    hstFlightClass flight(engine, graphics);
+    for (const bool fromView : {false, true}) {
+      camera.answersFromView = fromView;
+      camera.farDistance = viewDistance;
+      for (const auto& points : paths) {
+        hstFlightPathClass path;
+        for (const hstFlightPoint& point : points) path.Add(point);
+        const double length = path.Length();
+        for (int f = 0; f <= 40; ++f) {
+          double position[3], heading;
+          path.At(length * f / 40.0, position, &heading);
+          graphics.ClearCalls();
+          flight.Frame(position, heading, viewDistance);
+          // Every patch drawn at a position lies over a tile of the terrain.
+          for (const gfxRecordedCall& call : graphics.Calls()) {
+            if (call.slot != 8 || call.object.rfind("mesh ", 0) != 0) continue;
+            const double x = position[0] + call.arguments[0], y = position[1] + call.arguments[1];
+            EXPECT_TRUE(x > -1.0 && x < e + 1.0 && y > -1.0 && y < e + 1.0) << x << "," << y;
+          }
+        }
+      }
+      flight.Map();
+    }
+    engine.CloseTerrain();
+    EXPECT_EQ(graphics.LiveMeshBuffers(), 0);
+    EXPECT_TRUE(graphics.MeshReleaseErrors().empty());
+  }
+}
+
 }  // namespace
