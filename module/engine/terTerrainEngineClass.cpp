@@ -57,6 +57,8 @@ void terTerrainEngineClass::Shutdown() {
   renderMeshes.FreeBlocks();
   terrain.FreeBlocks();
   currentTile = -1;
+  sectorVisibility = nullptr;
+  drawAllSectors = 0;
   terCurrentEngine = nullptr;
 }
 
@@ -186,6 +188,10 @@ int terTerrainEngineClass::BuildRing() {
 void terTerrainEngineClass::ReleaseRing() {
   ring.Release();
   renderMeshes.Clear();
+  // The camera's sector flags last only until the next view update; a pass before the first one
+  // of a new ring sees no sector.
+  sectorVisibility = nullptr;
+  drawAllSectors = 0;
 }
 
 void terTerrainEngineClass::FieldsReplaced() {

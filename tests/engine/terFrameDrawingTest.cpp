@@ -119,6 +119,12 @@ class terFrameDrawingTest : public ::testing::Test {
 TEST_F(terFrameDrawingTest, TheNearRangeAndTheViewerFlagsFollowTheVisibilityDistance) {
   Load(1000.0f, 3);
   ASSERT_EQ(engine->ring.objectRadius, 3);
+  // Operation 14: object range N x 1.45 x 200, near range (N - 1) x 200, far range sqrt(37) x 200.
+  float ranges[3] = {};
+  engine->GetViewRanges(ranges);
+  EXPECT_EQ(ranges[0], static_cast<float>(3 * 1.45) * 200.0f);
+  EXPECT_EQ(ranges[1], 400.0f);
+  EXPECT_EQ(ranges[2], std::sqrt(37.0f) * 200.0f);
   const struct {
     float f;
     double z;
