@@ -297,6 +297,27 @@ TEST_F(terFrameDrawingTest, PatchVerticesComeFromTheTilePatchAndLowVerticesFromT
   }
 }
 
+TEST_F(terFrameDrawingTest, WithoutAGridRatioTheLowDetailSamplesFollowTheTileAndCellSizes) {
+  // No "TileToHeightGridRatio": 200 / 50 = 4 height cells per tile, as with the ratio given.
+  terWriteFile(root / "theaters" / "Flat" / "FlatData.ini",
+               terAnsiText({"[TerrainMesh]", "RenderMeshVertexCount=4000", "RenderMeshIndexCount=12000",
+                            "[Texture001]", "Filename=a.tga"}));
+  Load();
+  ASSERT_EQ(engine->terrain.TileToHeightRatio(), 4);
+  Frame(1000.0, 1000.0, 10000.0, 5000.0f);
+  int checked = 0;
+  for (const terPatch* patch : Patches()) {
+    const terPatchSlot* slot = patch->slot;
+    if (!slot || !(slot->flags & terSlotLowBuilt)) continue;
+    const auto* low = static_cast<const terMeshVertex*>(slot->lowHeader->vertices);
+    const int i = 4 * (5 + patch->column) + 2, j = 4 * (5 + patch->row) + 2;
+    if (j <= 0 || j >= samples - 1) continue;
+    EXPECT_EQ(low[2 * 5 + 2].position[2], 100.0f + 3 * i + 2 * j);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
 TEST_F(terFrameDrawingTest, TilesOutsideTheFieldAreNeverLocatedAndARedirectedTileDrawsWithSetZero) {
   Load();
   Frame(1950.0, 1950.0, 100.0);  // over the corner tile (9, 9), whose set 5 does not exist

@@ -232,6 +232,16 @@ TEST_F(terPatchRingTest, SampleOffsetsCountColumnsAndRowsFromTheCentreTilesCorne
   }
 }
 
+TEST_F(terPatchRingTest, ATileSizeThatIsNotWholePlacesPatchesAtItsSinglePrecisionMultiples) {
+  ASSERT_EQ(Build(Layout(500.0f, 0, 160.3)), 1);
+  ASSERT_EQ(ring.ringRadius, 3);
+  for (const terPatch* patch : AllPatches()) {
+    EXPECT_EQ(patch->x, static_cast<float>(patch->column) * 160.3f);
+    EXPECT_EQ(patch->y, static_cast<float>(patch->row) * 160.3f);
+  }
+  EXPECT_EQ(ring.patchSlots[0].fullHeader->boundingSphere[0], 160.3f * 0.5f);
+}
+
 TEST_F(terPatchRingTest, ATileSideTooFineForTheMeshHeadersIsDrawnWithTheLargestThatFits) {
   ASSERT_EQ(Build(Layout(0.0f, 0, 160.0, 128)), 1);
   EXPECT_EQ(ring.gridCells, 64);
