@@ -319,10 +319,13 @@ void terPatchRingClass::ComputeSampleOffsets(double cellSize) {
 void terPatchRingClass::Recentre(int column, int row) {
   const int64_t dc = static_cast<int64_t>(column) - centreColumn;
   const int64_t dr = static_cast<int64_t>(row) - centreRow;
-  if (centreSet && dc >= -ringRadius && dc <= ringRadius && dr >= -ringRadius && dr <= ringRadius)
+  if (IsEmpty()) {
+    // Nothing to move (and no lookup grids to move it with).
+  } else if (centreSet && dc >= -ringRadius && dc <= ringRadius && dr >= -ringRadius && dr <= ringRadius) {
     RecentreIncrementally(static_cast<int>(dc), static_cast<int>(dr));
-  else
+  } else {
     RecentreInFull();
+  }
   centreColumn = column;
   centreRow = row;
   centreSet = 1;

@@ -357,7 +357,7 @@ TEST_F(terPatchRingTest, RingsWithoutPatchesAreEmptyAndBuildNothing) {
     float viewDistance;
     double tileSize;
   } cases[] = {{-1.0f, 200.0}, {1000.0f, 0.0}, {1000.0f, -200.0}, {1000.0f, nan}, {1000.0f, INFINITY},
-               {1.0e30f, 200.0}, {1000.0f, 1.0e-300}};
+               {1.0e30f, 200.0}, {1000.0f, 1.0e-300}, {1100000.0f, 200.0}};
   for (const auto& c : cases) {
     ASSERT_EQ(Build(Layout(c.viewDistance, 3, c.tileSize)), 1) << c.viewDistance << " " << c.tileSize;
     EXPECT_TRUE(ring.IsEmpty());
