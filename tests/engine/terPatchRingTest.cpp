@@ -357,7 +357,7 @@ TEST_F(terPatchRingTest, RingsWithoutPatchesAreEmptyAndBuildNothing) {
     float viewDistance;
     double tileSize;
   } cases[] = {{-1.0f, 200.0}, {1000.0f, 0.0}, {1000.0f, -200.0}, {1000.0f, nan}, {1000.0f, INFINITY},
-               {1.0e30f, 200.0}, {1000.0f, 1.0e-300}, {1100000.0f, 200.0}};
+               {1.0e30f, 200.0}, {1000.0f, 1.0e-300}};
   for (const auto& c : cases) {
     ASSERT_EQ(Build(Layout(c.viewDistance, 3, c.tileSize)), 1) << c.viewDistance << " " << c.tileSize;
     EXPECT_TRUE(ring.IsEmpty());
@@ -365,6 +365,12 @@ TEST_F(terPatchRingTest, RingsWithoutPatchesAreEmptyAndBuildNothing) {
     ring.Recentre(3, 4);
     ring.Recentre(-1, -1);
   }
+  // A radius of 5500 tiles: 95 million patches, whose slots do not fit 32 bits on a 64-bit build
+  // (an empty ring) and cannot be had on a 32-bit one (a failure); either way nothing is held.
+  Build(Layout(1100000.0f, 3, 200.0));
+  EXPECT_TRUE(ring.IsEmpty());
+  ring.Recentre(3, 4);
+  ring.Recentre(4, 4);
   EXPECT_EQ(graphics.MeshBuffersCreated(), 0);
   EXPECT_EQ(Blocks(), 0u);
 }
