@@ -155,7 +155,10 @@ int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const te
     UnloadTerrain();
     return 0;
   }
-  // The tile patch blocks and the noise grid, when the detail build above made none.
+  // The drawing builds its patches in the height field's tile patch: when the detail build above
+  // made none (it builds the tile field alone until the height-map images reach it), the tile
+  // patch and the noise grid are made here, without height-map images. A failure is logged; the
+  // ring then builds nothing.
   if (!terrain.heightField.patchBase) {
     const terNoDetailImagesClass noImages;
     terrain.heightField.BuildDetail(DetailLevels(loadSettings.meshLevel), static_cast<float>(terrain.tileField.tileSize),
