@@ -1,5 +1,6 @@
 #include "terFrameDrawingClass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -17,6 +18,12 @@ int HeldCentre(double tiles) {
   if (tiles > largestCentre) return static_cast<int>(largestCentre);
   if (tiles < -largestCentre) return -static_cast<int>(largestCentre);
   return static_cast<int>(tiles);
+}
+
+// A position in tiles truncated toward zero, held to +-2^30.
+int TruncatedTiles(double tiles) {
+  constexpr double limit = 1073741824.0;
+  return static_cast<int>(tiles > limit ? limit : tiles < -limit ? -limit : tiles);
 }
 
 // Sets one of the five material bits of a slot, clearing the other four.
@@ -338,12 +345,12 @@ void terFrameDrawingClass::DrawMap() {
     const double inverse = 1.0 / tileSize;
     const double lowX = (viewer[0] - hx) * inverse, highX = (viewer[0] + hx) * inverse;
     const double lowY = (viewer[1] - hy) * inverse, highY = (viewer[1] + hy) * inverse;
-    // Comparisons that a NaN fails leave the range empty.
-    if (lowX <= highX && lowY <= highY && highX >= 0.0 && highY >= 0.0 && lowX < tiles.width && lowY < tiles.depth) {
-      i0 = lowX > 0.0 ? static_cast<int>(lowX) : 0;
-      j0 = lowY > 0.0 ? static_cast<int>(lowY) : 0;
-      i1 = highX < tiles.width - 1 ? static_cast<int>(highX) : tiles.width - 1;
-      j1 = highY < tiles.depth - 1 ? static_cast<int>(highY) : tiles.depth - 1;
+    // A bound that is not a number leaves the range empty.
+    if (lowX == lowX && highX == highX && lowY == lowY && highY == highY) {
+      i0 = std::max(0, TruncatedTiles(lowX));
+      j0 = std::max(0, TruncatedTiles(lowY));
+      i1 = std::min(tiles.width - 1, TruncatedTiles(highX));
+      j1 = std::min(tiles.depth - 1, TruncatedTiles(highY));
     }
   }
 

@@ -414,6 +414,24 @@ TEST_F(terFrameDrawingTest, TheMapPassDrawsOneQuadPerTileInViewWithOneMaterialCh
   }
 }
 
+TEST_F(terFrameDrawingTest, TheMapPassTruncatesTheTilesInViewTowardZero) {
+  Load();
+  // The view reaches from x = -350 to -50 and y = 850 to 950: -0.25 truncates to column 0, so
+  // column 0 of row 4 is in view; a view entirely beyond -1 shows nothing.
+  camera.position[0] = -200.0;
+  camera.position[1] = 900.0;
+  camera.view = {90.0f, 3.0f, 150.0f};  // hx = 150, hy = 50
+  engine->DrawMap();
+  const std::vector<gfxRecordedCall> quads = graphics.CallsTo("GFX", 61);
+  ASSERT_EQ(quads.size(), 1u);
+  EXPECT_EQ(quads[0].arguments[1], 0.0);
+  EXPECT_EQ(quads[0].arguments[3], 800.0);
+  graphics.ClearCalls();
+  camera.position[0] = -400.0;
+  engine->DrawMap();
+  EXPECT_EQ(CountOf("GFX", 61), 0u);
+}
+
 TEST_F(terFrameDrawingTest, TheMapPassOfAnEmptyTextureListCallsOnlyItsFrame) {
   // A theater without texture sections: every tile names a set that does not exist.
   terWriteFile(root / "theaters" / "Flat" / "FlatData.ini", terAnsiText({"[TerrainMesh]", "[HeightField]"}));
