@@ -79,7 +79,8 @@ bool SelectTheater(terITerrainEngineClass& engine, const char16_t* name) {
 
 bool LoadTerrain(terITerrainEngineClass& engine, const terDate& date) {
   terLoadSettings settings = {};
-  settings.viewDistance = 20000.0f;  // world units of terrain drawn around the viewer
+  settings.viewDistance = 3200.0f;   // world units of terrain drawn around the viewer: a ring of
+                                     // patches (two mesh buffers each) of that radius
   settings.meshLevel = 2;            // 2^(2 + 2) = 16 detail cells along a tile side
   settings.objectRadius = 3;         // tiles around the viewer that carry objects
   settings.waterEffectLevel = 2;
@@ -150,7 +151,7 @@ void DrawFrame(terITerrainEngineClass& engine, exGraphicsClass& graphics) {
   graphics.Camera().position[1] = 5000.0;
   graphics.Camera().position[2] = 1500.0;
   const exGraphicsClass::Counts before = graphics.Tally();
-  engine.UpdateView(20000.0f);  // 21
+  engine.UpdateView(3200.0f);   // 21
   engine.DrawTerrain();         // 22
   engine.DrawMap();             // 24
   const exGraphicsClass::Counts& after = graphics.Tally();
