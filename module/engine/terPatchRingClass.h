@@ -125,10 +125,9 @@ class terPatchRingClass {
   void FreeBlocks();
 
   int IsEmpty() const { return slotCount == 0; }
-  int PatchCount() const { return slotCount; }
 
-  // Where an absolute tile (column, row) of the last centre's ring lies: the relative position of
-  // a slot plus the last centre.
+  // The tile of the last recentre: a slot at relative position (i, j) shows the tile
+  // (centreColumn + i, centreRow + j).
   int centreColumn = 0;
   int centreRow = 0;
   int centreSet = 0;  // 0 until the first recentre after a build, or after ForceFullRecentre
