@@ -1,6 +1,5 @@
 #include "terTerrainEngineClass.h"
 
-#include "terDetailImageSource.h"
 #include "terFrameDrawingClass.h"
 #include "terTheaterCatalogClass.h"
 #include "terTheaterSettings.h"
@@ -22,15 +21,6 @@ void CopyFloats(float* to, const float* from, int count) {
 
 // A scale of 0 stands for 1, so that the two reference conversions stay each other's inverse.
 double ReferenceScale(double scale) { return scale == 0.0 ? 1.0 : scale; }
-
-// The tile patch blocks and the noise grid of the height field, for a load whose detail build
-// made none: no height-map images.
-class terNoDetailImagesClass : public terDetailImageSourceClass {
- public:
-  int DetailImageCount() const override { return 0; }
-  int DetailImageLoaded(int) const override { return 0; }
-  int DetailImageSample(int, float, float) const override { return -1; }
-};
 
 }  // namespace
 
@@ -154,15 +144,6 @@ int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const te
     // BuildDetail has logged why.
     UnloadTerrain();
     return 0;
-  }
-  // The drawing builds its patches in the height field's tile patch: when the detail build above
-  // made none (it builds the tile field alone until the height-map images reach it), the tile
-  // patch and the noise grid are made here, without height-map images. A failure is logged; the
-  // ring then builds nothing.
-  if (!terrain.heightField.patchBase) {
-    const terNoDetailImagesClass noImages;
-    terrain.heightField.BuildDetail(DetailLevels(loadSettings.meshLevel), static_cast<float>(terrain.tileField.tileSize),
-                                    noise, terrain.textureList, noImages);
   }
   // 12. The object budgets by the detail level.
   terrain.mesh.ScaleObjectBudgets(loadSettings.detailLevel);
