@@ -7,6 +7,7 @@
 #include "terMeshVertex.h"
 #include "terTerrainEngineClass.h"
 #include "terTerrainSurfaceClass.h"
+#include "terTextureRotation.h"
 
 namespace {
 
@@ -50,15 +51,6 @@ class terEngineGroundClass : public terGroundHeightSourceClass {
 constexpr int mapVertexSize = 9;
 
 }  // namespace
-
-void terRotateTexture(unsigned rotation, float a, float b, float* u, float* v) {
-  switch (rotation) {
-    case 1: *u = 1.0f - b; *v = 1.0f - a; return;
-    case 2: *u = 1.0f - a; *v = b; return;
-    case 3: *u = b; *v = a; return;
-    default: *u = a; *v = 1.0f - b; return;
-  }
-}
 
 // --- View update and near pass (operation 21) --------------------------------------------------
 
@@ -242,7 +234,7 @@ void terFrameDrawingClass::BuildFullDetail(const terPatch& patch, terPatchSlot& 
   if (detail) heights.BuildDetailPatch(tiles, tile.edgeFlags);
   for (int v = 0; v < count; ++v) {
     terMeshVertex& vertex = vertices[v];
-    terRotateTexture(tile.orientation, texCoords[2 * v], texCoords[2 * v + 1], &vertex.u, &vertex.v);
+    terRotateTextureCoordinates(tile.orientation, texCoords[2 * v], texCoords[2 * v + 1], &vertex.u, &vertex.v);
     const float u = vertex.position[0] * k, w = vertex.position[1] * k;
     vertex.position[2] = detail ? heights.PatchVertexWithDetail(u, w, vertex.normal)
                                 : heights.PatchVertex(u, w, vertex.normal);
@@ -268,7 +260,7 @@ void terFrameDrawingClass::BuildLowDetail(terPatchSlot& slot, const terPatch& pa
   const float* texCoords = engine.ring.lowTexCoords;
   for (int v = 0; v < terLowGridVertices; ++v) {
     terMeshVertex& vertex = vertices[v];
-    terRotateTexture(tile.orientation, texCoords[2 * v], texCoords[2 * v + 1], &vertex.u, &vertex.v);
+    terRotateTextureCoordinates(tile.orientation, texCoords[2 * v], texCoords[2 * v + 1], &vertex.u, &vertex.v);
     const int64_t column = baseColumn + patch.sampleOffsets[v];
     const int64_t row = baseRow + patch.sampleOffsets[terLowGridVertices + v];
     // A sample off the grid is answered as NormalAtSample answers one outside its rows.
@@ -385,7 +377,7 @@ void terFrameDrawingClass::DrawMap() {
           float* vertex = quad + corner * mapVertexSize;
           vertex[0] = screen[0] + (cornerA[corner] != 0.0f ? dx : 0.0f);
           vertex[2] = screen[2] + (cornerB[corner] != 0.0f ? dz : 0.0f);
-          terRotateTexture(tile.orientation, cornerA[corner], cornerB[corner], &vertex[7], &vertex[8]);
+          terRotateTextureCoordinates(tile.orientation, cornerA[corner], cornerB[corner], &vertex[7], &vertex[8]);
         }
         graphics->DrawMapQuad(1, quad);
       }

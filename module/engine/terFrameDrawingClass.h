@@ -44,7 +44,3 @@ class terFrameDrawingClass {
   void BuildLowDetail(terPatchSlot& slot, const terPatch& patch, const terTileRecord& tile);
   void SetPatchPosition(const terPatch& patch);
 };
-
-// Texture coordinates (u, v) of tile-local (a, b) on a tile turned by rotation r: 0 (and any
-// value above 3) (a, 1 - b), 1 (1 - b, 1 - a), 2 (1 - a, b), 3 (b, a).
-void terRotateTexture(unsigned rotation, float a, float b, float* u, float* v);

@@ -18,6 +18,7 @@
 #include "terMeshVertex.h"
 #include "terTerrainEngineClass.h"
 #include "terTestFiles.h"
+#include "terTextureRotation.h"
 #include "utlModule.h"
 
 extern "C" void InitDLL(int hostValue, appIApplicationShellClass* shell);
@@ -267,7 +268,7 @@ TEST_F(terFrameDrawingTest, PatchVerticesComeFromTheTilePatchAndLowVerticesFromT
     // Texture coordinates turn with the tile: rotation 3 puts texture (0, 0) at the tile's
     // (0, 0) corner and (0, 1) at its (1, 0) corner.
     float u, w;
-    terRotateTexture(tile.orientation, 1.0f, 0.0f, &u, &w);
+    terRotateTextureCoordinates(tile.orientation, 1.0f, 0.0f, &u, &w);
     EXPECT_EQ(full[20].u, u);
     EXPECT_EQ(full[20].v, w);
     if (!(slot->flags & terSlotLowBuilt)) continue;
@@ -280,10 +281,10 @@ TEST_F(terFrameDrawingTest, PatchVerticesComeFromTheTilePatchAndLowVerticesFromT
       }
   }
   float u, v;
-  terRotateTexture(3, 0.0f, 0.0f, &u, &v);
+  terRotateTextureCoordinates(3, 0.0f, 0.0f, &u, &v);
   EXPECT_EQ(u, 0.0f);
   EXPECT_EQ(v, 0.0f);
-  terRotateTexture(3, 1.0f, 0.0f, &u, &v);
+  terRotateTextureCoordinates(3, 1.0f, 0.0f, &u, &v);
   EXPECT_EQ(u, 0.0f);
   EXPECT_EQ(v, 1.0f);
   const struct {
@@ -291,7 +292,7 @@ TEST_F(terFrameDrawingTest, PatchVerticesComeFromTheTilePatchAndLowVerticesFromT
     float u, v;
   } turns[] = {{0, 0.25f, 0.5f}, {1, 0.5f, 0.75f}, {2, 0.75f, 0.5f}, {3, 0.5f, 0.25f}, {9, 0.25f, 0.5f}};
   for (const auto& t : turns) {
-    terRotateTexture(t.r, 0.25f, 0.5f, &u, &v);
+    terRotateTextureCoordinates(t.r, 0.25f, 0.5f, &u, &v);
     EXPECT_EQ(u, t.u) << t.r;
     EXPECT_EQ(v, t.v) << t.r;
   }
