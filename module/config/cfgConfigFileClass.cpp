@@ -434,18 +434,16 @@ void cfgConfigFileClass::ReadKey(char16_t* line, char16_t* end, cfgLoadState& st
   const char16_t* name = TrimInPlace(line, &nameEnd);
   const char16_t* value = TrimInPlace(equals + 1, &end);
 
-  cfgKeyClass* key = utlNewObject<cfgKeyClass>();
-  if (!key) return;
-  key->name = name;
-  key->SetFromText(value);
-
   cfgSectionClass* section = state.section;
   const uint32_t hash = cfgNameSetClass::Hash(name);
-  if (HoldsName(state.keyNames, section->keys, name, hash) || !section->keys.Append(key)) {
+  cfgKeyNode* node = HoldsName(state.keyNames, section->keys, name, hash) ? nullptr : cfgKeyNode::New();
+  if (!node) {
     LogNotice(u"Deleting duplicate key %s from %s...", name, fileName);
-    utlDeleteObject(key);
     return;
   }
+  node->record.name = name;
+  node->record.SetFromText(value);
+  section->AppendKeyNode(node);
   state.keyNames.Add(name, hash);
 }
 

@@ -231,6 +231,8 @@ class cfgConfigFileClass {
   int SetTextKey(const char16_t* section, const char16_t* key, const char16_t* stored);
   template <class Fill>
   int SetKey(const char16_t* section, const char16_t* key, const char16_t* nameMessage, Fill fill);
+  // AddKey for a key block, which the file takes in every case.
+  int AddKeyNode(const char16_t* section, cfgKeyNode* node);
   int CountNumbered(utlPtrListClass& list, const char16_t* nameFormat);
 };
 

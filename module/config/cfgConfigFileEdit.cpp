@@ -117,11 +117,11 @@ int cfgConfigFileClass::SetKey(const char16_t* section, const char16_t* key, con
     if (!name) return 0;
     record = FindKey(section, name);  // a name given with blanks may exist trimmed
     if (!record) {
-      cfgKeyClass* created = utlNewObject<cfgKeyClass>();
+      cfgKeyNode* created = cfgKeyNode::New();
       if (!created) return 0;
-      created->name = name;
-      fill(*created, true);
-      return AddKey(section, created);
+      created->record.name = name;
+      fill(created->record, true);
+      return AddKeyNode(section, created);
     }
   }
   fill(*record, false);
@@ -196,47 +196,48 @@ int cfgConfigFileClass::SetHexadecimal(const char16_t* section, const char16_t* 
 
 int cfgConfigFileClass::AddKey(const char16_t* section, cfgKeyClass* key) {
   if (!key) return 0;
-  if (utlIsEmpty(section) || utlIsEmpty(key->name) || RefuseLineEnds({section, key->name, key->text})) {
+  cfgKeyNode* node = nullptr;
+  const bool refused = utlIsEmpty(section) || utlIsEmpty(key->name) || RefuseLineEnds({section, key->name, key->text});
+  if (!refused) node = cfgKeyNode::New(key);
+  if (!node) {
     utlDeleteObject(key);
     return 0;
   }
+  return AddKeyNode(section, node);
+}
+
+int cfgConfigFileClass::AddKeyNode(const char16_t* section, cfgKeyNode* node) {
   cfgSectionClass* record = FindSection(section);
   if (!record) {
     if (!textPool.Append(section)) {
       LogError(appendStringMessage, section);
-      utlDeleteObject(key);
+      cfgKeyNode::Delete(node);
       return 0;
     }
     record = utlNewObject<cfgSectionClass>();
     if (!record) {
-      utlDeleteObject(key);
+      cfgKeyNode::Delete(node);
       return 0;
     }
     record->name = textPool.Current();
     if (!sections.Append(record)) {
       LogError(u"Unable to append section %s to the list!", section);
       utlDeleteObject(record);
-      utlDeleteObject(key);
+      cfgKeyNode::Delete(node);
       return 0;
     }
   }
-  if (record->HasKey(key->name)) {
-    utlDeleteObject(key);
+  if (record->HasKey(node->Key()->name)) {
+    cfgKeyNode::Delete(node);
     return 1;
   }
-  if (!record->keys.Append(key)) {
-    utlDeleteObject(key);
-    return 0;
-  }
+  record->AppendKeyNode(node);
   return 1;
 }
 
 void cfgConfigFileClass::RemoveKey(const char16_t* section, const char16_t* key) {
   cfgSectionClass* record = FindSection(section);
-  if (!record || !record->keys.FindByName(key)) return;
-  cfgKeyClass* found = record->CurrentKey();
-  utlDeleteObject(found);
-  record->keys.RemoveCurrent();
+  if (record && record->FindKey(key)) record->RemoveCurrentKey();
 }
 
 void cfgConfigFileClass::RemoveSection(const char16_t* section) {

@@ -1,7 +1,30 @@
 #include "cfgSectionClass.h"
 
+#include <new>
+
 #include "utlModule.h"
 #include "utlString.h"
+
+cfgKeyNode* cfgKeyNode::New(cfgKeyClass* element) {
+  void* block = MemAlloc(sizeof(cfgKeyNode));
+  if (!block) return nullptr;
+  cfgKeyNode* node = new (block) cfgKeyNode();
+  node->link.element = element ? element : &node->record;
+  return node;
+}
+
+void cfgKeyNode::DestroyForeignRecord() {
+  if (HoldsOwnRecord()) return;
+  cfgKeyClass* foreign = Key();
+  utlDeleteObject(foreign);
+  link.element = nullptr;
+}
+
+void cfgKeyNode::Delete(cfgKeyNode* node) {
+  if (!node) return;
+  node->DestroyForeignRecord();
+  MemFree(node);
+}
 
 void cfgSectionClass::CurrentKeyName(char16_t* buffer, int size) const {
   const cfgKeyClass* key = CurrentKey();
@@ -14,13 +37,19 @@ cfgKeyClass* cfgSectionClass::FindKey(const char16_t* keyName) {
 
 int cfgSectionClass::AddKey(cfgKeyClass* key) {
   if (!key || HasKey(key->name)) return 0;
-  return keys.Append(key);
+  cfgKeyNode* node = cfgKeyNode::New(key);
+  if (!node) return 0;
+  AppendKeyNode(node);
+  return 1;
+}
+
+void cfgSectionClass::RemoveCurrentKey() {
+  if (!keys.cursor) return;
+  cfgKeyNode::Of(keys.cursor)->DestroyForeignRecord();
+  keys.RemoveCurrent();
 }
 
 void cfgSectionClass::DestroyKeys() {
-  for (utlPtrListNode* node = keys.head; node; node = node->next) {
-    cfgKeyClass* key = static_cast<cfgKeyClass*>(node->element);
-    utlDeleteObject(key);
-  }
+  for (utlPtrListNode* node = keys.head; node; node = node->next) cfgKeyNode::Of(node)->DestroyForeignRecord();
   keys.Clear();
 }

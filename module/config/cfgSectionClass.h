@@ -1,6 +1,6 @@
 #pragma once
 // One section of a configuration file: a name and its keys in file order. The section owns its
-// key records (made with utlNewObject) and frees them when it is destroyed.
+// key records and frees them when it is destroyed.
 //
 // The record is shared with the host, so its fields keep their order and widths.
 
@@ -9,10 +9,32 @@
 #include "cfgKeyClass.h"
 #include "utlPtrListClass.h"
 
+// The block of one node of a key list. A record that the file makes itself lives in the node's
+// own block, after the node, so that a key costs one heap block; a record made elsewhere (with
+// utlNewObject, for AddKey) is the element of a block of the same size whose own record is left
+// unused. The element is the block's own record exactly when its address is that of the record,
+// since no other block can lie inside this one.
+struct cfgKeyNode {
+  utlPtrListNode link;
+  cfgKeyClass record;
+
+  // A block for element, or with element null for a record of its own (zero, kind Text); not yet
+  // in a list. Null when it cannot be had (element is then still the caller's).
+  static cfgKeyNode* New(cfgKeyClass* element = nullptr);
+  static cfgKeyNode* Of(utlPtrListNode* node) { return reinterpret_cast<cfgKeyNode*>(node); }
+  cfgKeyClass* Key() const { return static_cast<cfgKeyClass*>(link.element); }
+  bool HoldsOwnRecord() const { return link.element == &record; }
+  // Destroys a record made elsewhere; the block itself is left to whoever holds it.
+  void DestroyForeignRecord();
+  // Destroys the record and frees the block, for a block that is in no list.
+  static void Delete(cfgKeyNode* node);
+};
+static_assert(offsetof(cfgKeyNode, link) == 0, "the list frees the block through its node");
+
 class cfgSectionClass {
  public:
   const char16_t* name = nullptr;  // in the file's text pool; not owned
-  utlPtrListClass keys;            // of cfgKeyClass*
+  utlPtrListClass keys;            // of cfgKeyClass*; every node a cfgKeyNode (append through the section)
 
   cfgSectionClass() = default;
   ~cfgSectionClass() { DestroyKeys(); }
@@ -36,6 +58,11 @@ class cfgSectionClass {
   // Appends a key record: 1, or 0 when the section holds a key of that name already or the list
   // node cannot be had. The section owns the record only when it was added.
   int AddKey(cfgKeyClass* key);
+  // Appends a key block (cfgKeyNode::New) whose name the section does not hold yet; the cursor
+  // moves to it and the section owns it.
+  void AppendKeyNode(cfgKeyNode* node) { keys.AppendNode(&node->link); }
+  // Frees the key under the cursor, which moves to the following key.
+  void RemoveCurrentKey();
   // Frees every key record.
   void DestroyKeys();
 };

@@ -6,16 +6,20 @@
 int utlPtrListClass::Append(void* element) {
   utlPtrListNode* node = static_cast<utlPtrListNode*>(MemAlloc(sizeof(utlPtrListNode)));
   if (!node) return 0;
+  node->element = element;
+  AppendNode(node);
+  return 1;
+}
+
+void utlPtrListClass::AppendNode(utlPtrListNode* node) {
   node->next = nullptr;
   node->previous = tail;
-  node->element = element;
   if (tail) tail->next = node;
   else head = node;
   tail = node;
   ++count;
   cursor = node;
   cursorIndex = count - 1;
-  return 1;
 }
 
 // The name an element begins with.

@@ -29,6 +29,10 @@ class utlPtrListClass {
   // Adds element after the tail and puts the cursor on it; 0 (list unchanged) when the node
   // cannot be allocated.
   int Append(void* element);
+  // Links a node that the caller made with MemAlloc (its element set, and possibly more room of
+  // the caller's after it) after the tail and puts the cursor on it. The list owns the node from
+  // then on and frees it with MemFree like its own.
+  void AppendNode(utlPtrListNode* node);
   // Looks for the element whose name equals name without regard to case, from the cursor to the
   // tail and then from the head up to where it started. Each element must begin with a pointer
   // to its name. 1 with the cursor on the element, or 0 with the cursor clear.
