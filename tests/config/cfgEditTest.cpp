@@ -181,6 +181,41 @@ TEST_F(cfgEditTest, AddingAndRemovingKeysAndSections) {
   utlDeleteObject(third);
 }
 
+// Keys the file made and records added from outside share a section's list: each is freed
+// once, whether it is removed, its section removed, or the file destroyed.
+TEST_F(cfgEditTest, OwnAndAddedRecordsAreFreedOnce) {
+  WriteAnsi("t.ini", {"[A]", "a=1", "b=2", "[B]", "q=1"});
+  const size_t before = Blocks();
+  {
+    cfgConfigFileClass file(u"t.ini");
+    std::vector<cfgKeyClass*> added;
+    for (const char16_t* name : {u"x", u"y", u"z"}) {
+      cfgKeyClass* key = utlNewObject<cfgKeyClass>();
+      key->name = name;
+      key->SetFromText(u"7");
+      added.push_back(key);
+      ASSERT_EQ(file.AddKey(u"A", key), 1);
+    }
+    ASSERT_EQ(file.AddKey(u"B", utlNewObject<cfgKeyClass>()), 0);  // no name: destroyed
+    EXPECT_EQ(file.FindKey(u"A", u"y"), added[1]);  // the record itself is in the list
+    file.SetString(u"A", u"w", u"5");
+    file.RemoveKey(u"A", u"y");
+    file.RemoveKey(u"A", u"a");
+    EXPECT_EQ(cfgModel(file), "[A]\nb=2\nx=7\nz=7\nw=5\n[B]\nq=1\n");
+    // A removed name can be added again.
+    cfgKeyClass* again = utlNewObject<cfgKeyClass>();
+    again->name = u"y";
+    again->SetFromText(u"8");
+    ASSERT_EQ(file.AddKey(u"A", again), 1);
+    EXPECT_EQ(file.GetInteger(u"A", u"y", 0), 8);
+    file.RemoveSection(u"B");
+    file.SetString(u"B", u"q", u"back");
+    EXPECT_EQ(cfgModel(file), "[A]\nb=2\nx=7\nz=7\nw=5\ny=8\n[B]\nq=back\n");
+  }
+  EXPECT_EQ(Blocks(), before);
+  EXPECT_EQ(memory.DoubleFrees(), 0u);
+}
+
 TEST_F(cfgEditTest, RenamingAndMovingSections) {
   WriteAnsi("t.ini", {"[A]", "x=1", "[B]", "[C]"});
   cfgConfigFileClass file(u"t.ini");
