@@ -32,6 +32,17 @@ void cfgSectionClass::CurrentKeyName(char16_t* buffer, int size) const {
 }
 
 cfgKeyClass* cfgSectionClass::FindKey(const char16_t* keyName) {
+  // Key names are unique in a section, so the key after the cursor, when it has the name, is
+  // what the search from the cursor finds as well; reading keys in file order, it is the one
+  // wanted, and the search is spared the comparison with the key read before.
+  const utlPtrListNode* following = keys.cursor ? keys.cursor->next : nullptr;
+  if (following && !utlIsEmpty(keyName)) {
+    const cfgKeyClass* key = static_cast<const cfgKeyClass*>(following->element);
+    if (key && key->name && utlSameName(key->name, keyName)) {
+      keys.Next();
+      return CurrentKey();
+    }
+  }
   return keys.FindByName(keyName) ? CurrentKey() : nullptr;
 }
 
