@@ -192,6 +192,7 @@ class cfgLoadState {
   cfgNameSetClass keyNames;      // the keys of the section being read
   cfgSectionClass* section = nullptr;  // the section whose keys are being read, or null
   cfgIncludeStack includes;
+  cfgKeyNodeSource keyNodes;
   // Set for the main file at construction: the pool is made from what its reads deliver, with
   // this spare room after it. The size the file manager gives is only a first guess.
   bool sizePoolFromRead = false;
@@ -436,7 +437,7 @@ void cfgConfigFileClass::ReadKey(char16_t* line, char16_t* end, cfgLoadState& st
 
   cfgSectionClass* section = state.section;
   const uint32_t hash = cfgNameSetClass::Hash(name);
-  cfgKeyNode* node = HoldsName(state.keyNames, section->keys, name, hash) ? nullptr : cfgKeyNode::New();
+  cfgKeyNode* node = HoldsName(state.keyNames, section->keys, name, hash) ? nullptr : state.keyNodes.Take();
   if (!node) {
     LogNotice(u"Deleting duplicate key %s from %s...", name, fileName);
     return;

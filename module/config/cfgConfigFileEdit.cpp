@@ -211,24 +211,24 @@ int cfgConfigFileClass::AddKeyNode(const char16_t* section, cfgKeyNode* node) {
   if (!record) {
     if (!textPool.Append(section)) {
       LogError(appendStringMessage, section);
-      cfgKeyNode::Delete(node);
+      cfgKeyNode::Release(node);
       return 0;
     }
     record = utlNewObject<cfgSectionClass>();
     if (!record) {
-      cfgKeyNode::Delete(node);
+      cfgKeyNode::Release(node);
       return 0;
     }
     record->name = textPool.Current();
     if (!sections.Append(record)) {
       LogError(u"Unable to append section %s to the list!", section);
       utlDeleteObject(record);
-      cfgKeyNode::Delete(node);
+      cfgKeyNode::Release(node);
       return 0;
     }
   }
   if (record->HasKey(node->Key()->name)) {
-    cfgKeyNode::Delete(node);
+    cfgKeyNode::Release(node);
     return 1;
   }
   record->AppendKeyNode(node);

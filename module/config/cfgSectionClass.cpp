@@ -13,17 +13,33 @@ cfgKeyNode* cfgKeyNode::New(cfgKeyClass* element) {
   return node;
 }
 
-void cfgKeyNode::DestroyForeignRecord() {
-  if (HoldsOwnRecord()) return;
-  cfgKeyClass* foreign = Key();
-  utlDeleteObject(foreign);
-  link.element = nullptr;
+void cfgKeyNode::Release(cfgKeyNode* node) {
+  if (!node) return;
+  if (!node->HoldsOwnRecord()) {
+    cfgKeyClass* foreign = node->Key();
+    utlDeleteObject(foreign);
+  }
+  if (node->slab) cfgKeySlab::Drop(node->slab);
+  else MemFree(node);
 }
 
-void cfgKeyNode::Delete(cfgKeyNode* node) {
-  if (!node) return;
-  node->DestroyForeignRecord();
-  MemFree(node);
+void cfgKeySlab::Drop(cfgKeySlab* slab) {
+  if (slab && --slab->holders == 0) MemFree(slab);
+}
+
+cfgKeyNode* cfgKeyNodeSource::Take() {
+  if (!slab || slab->taken == cfgKeySlab::capacity) {
+    void* block = MemAlloc(sizeof(cfgKeySlab));
+    if (!block) return nullptr;
+    cfgKeySlab::Drop(slab);
+    slab = new (block) cfgKeySlab;  // the room is left as it is: nodes are made in it as taken
+    slab->holders = 1;  // this source
+  }
+  cfgKeyNode* node = new (slab->NodeRoom(slab->taken++)) cfgKeyNode();
+  node->link.element = &node->record;
+  node->slab = slab;
+  ++slab->holders;
+  return node;
 }
 
 void cfgSectionClass::CurrentKeyName(char16_t* buffer, int size) const {
@@ -55,12 +71,14 @@ int cfgSectionClass::AddKey(cfgKeyClass* key) {
 }
 
 void cfgSectionClass::RemoveCurrentKey() {
-  if (!keys.cursor) return;
-  cfgKeyNode::Of(keys.cursor)->DestroyForeignRecord();
-  keys.RemoveCurrent();
+  if (utlPtrListNode* node = keys.UnlinkCurrent()) cfgKeyNode::Release(cfgKeyNode::Of(node));
 }
 
 void cfgSectionClass::DestroyKeys() {
-  for (utlPtrListNode* node = keys.head; node; node = node->next) cfgKeyNode::Of(node)->DestroyForeignRecord();
-  keys.Clear();
+  for (utlPtrListNode* node = keys.head; node;) {
+    utlPtrListNode* next = node->next;
+    cfgKeyNode::Release(cfgKeyNode::Of(node));
+    node = next;
+  }
+  keys.Forget();
 }

@@ -9,32 +9,66 @@
 #include "cfgKeyClass.h"
 #include "utlPtrListClass.h"
 
-// The block of one node of a key list. A record that the file makes itself lives in the node's
-// own block, after the node, so that a key costs one heap block; a record made elsewhere (with
-// utlNewObject, for AddKey) is the element of a block of the same size whose own record is left
-// unused. The element is the block's own record exactly when its address is that of the record,
-// since no other block can lie inside this one.
+struct cfgKeySlab;
+
+// One node of a key list, with room for a key record after it. A record that the file makes
+// itself lives in its node, so that a key costs no heap block of its own; a record made
+// elsewhere (with utlNewObject, for AddKey) is the element of a node whose own record is left
+// unused. The element is the node's own record exactly when its address is that of the record,
+// since no other block can lie inside the node. The loader takes its nodes from slabs, many to a
+// block; the setters give each node a block of its own. The key list never frees its nodes:
+// the section releases them (cfgKeyNode::Release).
 struct cfgKeyNode {
   utlPtrListNode link;
   cfgKeyClass record;
+  cfgKeySlab* slab = nullptr;  // the slab the node lies in, or null for a block of its own
 
-  // A block for element, or with element null for a record of its own (zero, kind Text); not yet
-  // in a list. Null when it cannot be had (element is then still the caller's).
+  // A node in a block of its own for element, or with element null for a record of its own
+  // (zero, kind Text); not yet in a list. Null when it cannot be had (element is then still
+  // the caller's).
   static cfgKeyNode* New(cfgKeyClass* element = nullptr);
   static cfgKeyNode* Of(utlPtrListNode* node) { return reinterpret_cast<cfgKeyNode*>(node); }
   cfgKeyClass* Key() const { return static_cast<cfgKeyClass*>(link.element); }
   bool HoldsOwnRecord() const { return link.element == &record; }
-  // Destroys a record made elsewhere; the block itself is left to whoever holds it.
-  void DestroyForeignRecord();
-  // Destroys the record and frees the block, for a block that is in no list.
-  static void Delete(cfgKeyNode* node);
+  // Destroys a record made elsewhere and gives the node's memory back: its own block is freed,
+  // a slab is freed with its last node. For a node that is in no list.
+  static void Release(cfgKeyNode* node);
 };
-static_assert(offsetof(cfgKeyNode, link) == 0, "the list frees the block through its node");
+static_assert(offsetof(cfgKeyNode, link) == 0, "list nodes and key nodes are the same address");
+
+// Nodes for the keys of one load, taken in order. The slab is freed when every node taken from
+// it is released and its source has moved on.
+struct cfgKeySlab {
+  static constexpr int capacity = 128;
+  int32_t holders = 0;  // the nodes taken and not released, and the source while it takes from here
+  int32_t taken = 0;
+  alignas(cfgKeyNode) unsigned char room[capacity * sizeof(cfgKeyNode)];  // the nodes, made as they are taken
+
+  cfgKeyNode* NodeRoom(int index) { return reinterpret_cast<cfgKeyNode*>(room + index * sizeof(cfgKeyNode)); }
+
+  // Drops one holder and frees the slab with the last.
+  static void Drop(cfgKeySlab* slab);
+};
+
+// Hands out the nodes of a load from slabs.
+class cfgKeyNodeSource {
+ public:
+  cfgKeyNodeSource() = default;
+  ~cfgKeyNodeSource() { cfgKeySlab::Drop(slab); }
+  cfgKeyNodeSource(const cfgKeyNodeSource&) = delete;
+  cfgKeyNodeSource& operator=(const cfgKeyNodeSource&) = delete;
+
+  // A node with a record of its own, as cfgKeyNode::New(); null when no slab can be had.
+  cfgKeyNode* Take();
+
+ private:
+  cfgKeySlab* slab = nullptr;
+};
 
 class cfgSectionClass {
  public:
   const char16_t* name = nullptr;  // in the file's text pool; not owned
-  utlPtrListClass keys;            // of cfgKeyClass*; every node a cfgKeyNode (append through the section)
+  utlPtrListClass keys;            // of cfgKeyClass*; every node a cfgKeyNode, linked and freed by the section
 
   cfgSectionClass() = default;
   ~cfgSectionClass() { DestroyKeys(); }
@@ -58,8 +92,8 @@ class cfgSectionClass {
   // Appends a key record: 1, or 0 when the section holds a key of that name already or the list
   // node cannot be had. The section owns the record only when it was added.
   int AddKey(cfgKeyClass* key);
-  // Appends a key block (cfgKeyNode::New) whose name the section does not hold yet; the cursor
-  // moves to it and the section owns it.
+  // Appends a key node whose name the section does not hold yet; the cursor moves to it and the
+  // section owns it.
   void AppendKeyNode(cfgKeyNode* node) { keys.AppendNode(&node->link); }
   // Frees the key under the cursor, which moves to the following key.
   void RemoveCurrentKey();

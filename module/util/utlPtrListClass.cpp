@@ -75,8 +75,10 @@ void utlPtrListClass::MoveToFront() {
   cursorIndex = 0;
 }
 
-void utlPtrListClass::RemoveCurrent() {
-  if (!cursor) return;
+void utlPtrListClass::RemoveCurrent() { MemFree(UnlinkCurrent()); }
+
+utlPtrListNode* utlPtrListClass::UnlinkCurrent() {
+  if (!cursor) return nullptr;
   utlPtrListNode* node = cursor;
   if (node->previous) node->previous->next = node->next;
   else head = node->next;
@@ -89,7 +91,7 @@ void utlPtrListClass::RemoveCurrent() {
     cursor = tail;
     cursorIndex = tail ? cursorIndex - 1 : -1;
   }
-  MemFree(node);
+  return node;
 }
 
 void utlPtrListClass::Clear() {
@@ -99,6 +101,10 @@ void utlPtrListClass::Clear() {
     MemFree(node);
     node = next;
   }
+  Forget();
+}
+
+void utlPtrListClass::Forget() {
   cursor = head = tail = nullptr;
   count = 0;
   cursorIndex = -1;

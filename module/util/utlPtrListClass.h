@@ -51,6 +51,11 @@ class utlPtrListClass {
   // Unlinks and frees the cursor's node (not its element). The cursor moves to the following
   // node at the same index, or to the new tail when the tail was removed.
   void RemoveCurrent();
+  // As RemoveCurrent, but the node is handed to the caller instead of being freed; null when the
+  // cursor is clear.
+  utlPtrListNode* UnlinkCurrent();
   // Frees every node (not the elements).
   void Clear();
+  // Empties the list without freeing its nodes, for a caller that owns them.
+  void Forget();
 };

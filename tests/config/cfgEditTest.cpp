@@ -216,6 +216,36 @@ TEST_F(cfgEditTest, OwnAndAddedRecordsAreFreedOnce) {
   EXPECT_EQ(memory.DoubleFrees(), 0u);
 }
 
+// The loader's keys share blocks: removing every key of one block frees it, and the keys of
+// the others stay as they were.
+TEST_F(cfgEditTest, RemovingLoadedKeysFreesTheBlocksTheyShare) {
+  const int perBlock = cfgKeySlab::capacity;
+  std::vector<std::string> lines = {"[A]"};
+  for (int k = 0; k < 2 * perBlock + 10; ++k) lines.push_back("k" + std::to_string(k) + "=" + std::to_string(k));
+  lines.push_back("[B]");
+  lines.push_back("q=1");
+  WriteAnsi("t.ini", lines);
+  cfgConfigFileClass file(u"t.ini");
+  const size_t loaded = Blocks();
+  char16_t name[16];
+  for (int k = perBlock - 1; k >= 0; --k) {
+    EXPECT_EQ(Blocks(), loaded) << k;
+    utlFormat(name, 16, u"k%d", k);
+    file.RemoveKey(u"A", name);
+  }
+  EXPECT_EQ(Blocks(), loaded - 1);
+  EXPECT_EQ(file.KeyCount(u"A"), perBlock + 10);
+  utlFormat(name, 16, u"k%d", perBlock);
+  EXPECT_EQ(file.GetInteger(u"A", name, 0), perBlock);
+  file.RemoveSection(u"A");  // the record, its list node and the second block
+  EXPECT_EQ(Blocks(), loaded - 4);
+  EXPECT_EQ(file.GetInteger(u"B", u"q", 0), 1);  // in the third block, with the last keys of A
+  file.RemoveSection(u"B");
+  EXPECT_EQ(Blocks(), loaded - 7);
+  file.SetString(u"B", u"r", u"2");
+  EXPECT_EQ(cfgModel(file), "[B]\nr=2\n");
+}
+
 TEST_F(cfgEditTest, RenamingAndMovingSections) {
   WriteAnsi("t.ini", {"[A]", "x=1", "[B]", "[C]"});
   cfgConfigFileClass file(u"t.ini");

@@ -53,7 +53,7 @@ TEST_F(cfgMemoryTest, EveryFailedAllocationOfALoadFailsCleanly) {
     complete = cfgModel(file);
   }
   const size_t requests = memory.AllocationRequests();
-  ASSERT_GT(requests, 200u);  // one block a key, and the growing name sets
+  ASSERT_GT(requests, 80u);  // sections, key slabs and the name sets as they grow
   for (size_t n = 1; n <= requests + 1; ++n) {
     memory.FailAllocation(n);
     {
