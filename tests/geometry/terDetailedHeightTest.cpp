@@ -2,8 +2,11 @@
 // the tile patch.
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "terGroundFixture.h"
 
@@ -188,6 +191,89 @@ TEST_F(terDetailedHeightTest, TheDetailedHeightAddsTheTilesBlendedDetail) {
     EXPECT_EQ(surface.DetailedHeightNearest(p[0], p[1]), 0.0f);
   }
   EXPECT_NE(surface.DetailedHeightAt(0.0, 50.0), 0.0f);
+}
+
+// The detailed height step by step from the look-ups and weights it is made of, each making its
+// state current as the steps name it: what the surface's own detailed height must match bit for
+// bit.
+float StepByStepDetailedHeight(terHeightFieldClass& heights, terTileFieldClass& tiles, float width, float depth,
+                               bool nearest, double x, double y) {
+  if (!(x >= 0.0 && x < width && y >= 0.0 && y < depth)) return 0.0f;
+  const terTileRecord* tile = tiles.RecordAt(tiles.TileIndexAt(x, y));
+  const float base = heights.HeightAt(x, y);
+  if (!tile || tile->detailMode == 0) return base;
+  float u, v;
+  tiles.LocalCoordinates(&u, &v);
+  heights.SelectDetailGrid(tile->detailMode, tile->orientation);
+  const unsigned flags = tile->edgeFlags;
+  const float detail = nearest ? heights.DetailNearest(u, v) : heights.DetailAt(u, v);
+  if (flags != 0 && tiles.EdgeWeights(u, v)) {
+    const float height = base + tiles.DetailWeight(u, v) * detail;
+    if (!(flags & 0xFF00u)) return height;
+    return height + (nearest ? heights.NoiseNearest(u, v) : heights.NoiseAt(u, v)) * tiles.NoiseWeight(u, v);
+  }
+  return base + detail;
+}
+
+uint32_t Bits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+TEST_F(terDetailedHeightTest, TheDetailedHeightIsTheStepByStepOneBitForBit) {
+  // 12 x 12 tiles of every kind in random orientations (some above 3), built as the load builds
+  // them; then a few tiles with flags and modes as a replaced field may carry them unbuilt.
+  MakeHeights(49, 49, cell, [](int i, int j) { return (i * 37 + j * 91 + i * j) % 400 + 20; }, 3.0f, 0.4f);
+  images.Add(2, 2);  // image 1 did not load: its grid holds zeros
+  images.Add(16, 16, [](int x, int y) { return (x * x + 7 * y) % 256; });
+  materials.materials = {{-1, 0.0f, 0}, {0, 8.0f, 0}, {1, 8.0f, 0}, {2, 5.0f, 0}};
+  std::mt19937 layout(11);
+  MakeTiles(12, 12, tileSize, [&](int, int) {
+    const uint16_t kind = static_cast<uint16_t>(layout() % 5);
+    const uint16_t orientation = static_cast<uint16_t>(layout() % 6);
+    return kind < 2 ? terTileRecord{0, orientation, kind, 0, 0}
+                    : terTileRecord{static_cast<uint16_t>(kind - 1), orientation, 2, 0, 0};
+  });
+  BuildGround(levels);
+  for (int k = 0; k < 12; ++k) {
+    terTileRecord& tile = tiles.records[layout() % 144];
+    tile.edgeFlags = static_cast<uint16_t>(layout());
+    if (k % 4 == 0) tile.detailMode = static_cast<uint16_t>(layout() % 8);  // also images that are not there
+  }
+  terTerrainSurfaceClass surface = Surface();
+
+  // Random points, tile edges and the bands of the weights, the rectangle's edges, and the
+  // rounding neighbours of each.
+  std::vector<double> along = {0.0, 0.001, 9.999, 10.0, 469.999, 470.0, 479.99, 480.0};
+  std::uniform_real_distribution<double> anywhere(-1.0, 481.0);
+  for (int c = 0; c <= 12; ++c)
+    for (double part : {0.0, 0.4, 0.6, 0.999}) along.push_back((c + part) * tileSize);
+  const size_t marked = along.size();
+  for (size_t k = 0; k < marked; ++k) {
+    along.push_back(std::nextafter(along[k], -HUGE_VAL));
+    along.push_back(std::nextafter(along[k], HUGE_VAL));
+  }
+  auto expectSame = [&](double x, double y) {
+    for (bool nearest : {false, true}) {
+      const float expected = StepByStepDetailedHeight(heights, tiles, width, depth, nearest, x, y);
+      const float found = nearest ? surface.DetailedHeightNearest(x, y) : surface.DetailedHeightAt(x, y);
+      ASSERT_EQ(Bits(found), Bits(expected)) << x << ", " << y << (nearest ? " nearest" : "");
+    }
+  };
+  for (double x : along)
+    for (double y : along) expectSame(x, y);
+  std::mt19937 generator(5);
+  for (int n = 0; n < 40000; ++n) expectSame(anywhere(generator), anywhere(generator));
+
+  // A tile field smaller than the terrain (its edge tiles answer beyond it), and one whose tile
+  // size is 0.
+  MakeTiles(7, 5, tileSize, [&](int c, int r) { return terTileRecord{static_cast<uint16_t>((c + r) % 4), 1, 1, 0, 0}; });
+  BuildGround(levels);
+  for (int n = 0; n < 5000; ++n) expectSame(anywhere(generator), anywhere(generator));
+  MakeTiles(3, 3, 0.0f, [](int, int) { return terTileRecord{1, 0, 2, 0x0F0F, 0}; });
+  for (int n = 0; n < 500; ++n) expectSame(anywhere(generator), anywhere(generator));
+  for (double x : along) expectSame(x, x);
 }
 
 TEST_F(terDetailedHeightTest, WithoutNoiseScaleNoTileHasDetail) {
