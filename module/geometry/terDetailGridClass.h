@@ -12,6 +12,17 @@ class terNoiseClass;
 class terDetailImageSourceClass;
 class terTileMaterialSourceClass;
 
+// One layer of a grid with what it takes to address it: what a detail look-up reads. A layer
+// that is not there reads as terNoDetail, zeros of stride 1 and level 0 whose every look-up
+// gives 0 without a test.
+struct terDetailLayer {
+  const float* values;
+  int stride;
+  float levels;
+};
+inline constexpr float terNoDetailValues[8] = {};
+inline constexpr terDetailLayer terNoDetail = {terNoDetailValues, 1, 0.0f};
+
 class terDetailGridClass {
  public:
   terDetailGridClass() = default;
@@ -41,6 +52,16 @@ class terDetailGridClass {
   // The detail value at tile-local (u, v), interpolated over the two triangles of its detail
   // cell (u and v held to the tile). 0 without the layer.
   float SampleInterpolated(float u, float v, unsigned k);
+  // Layer k to read, terNoDetail when the grid has none.
+  terDetailLayer LayerToRead(unsigned k) const {
+    const float* layer = Layer(k);
+    return layer ? terDetailLayer{layer, stride, levels} : terNoDetail;
+  }
+  // The same two look-ups on any layer (not recorded as the last).
+  static float Element(const terDetailLayer& layer, int i, int j);
+  static float Interpolated(const terDetailLayer& layer, float u, float v);
+  // The index of the detail sample nearest tile-local u, as DetailNearest takes it (bias 0.4).
+  static int NearestIndex(float u, float levels);
   // 1 when the grid holds at least one layer.
   int HoldsValues() const { return layers[0] || layers[1] || layers[2] || layers[3]; }
 
@@ -72,29 +93,48 @@ inline float terDetailGridClass::SampleCell(int i, int j, unsigned k) {
   float* layer = Layer(k);
   if (!layer) return 0.0f;
   lastLayer = layer;
-  return layer[Held(j + 1, stride - 1) * stride + Held(i + 1, stride - 1)];
+  return Element({layer, stride, levels}, i, j);
 }
 
 inline float terDetailGridClass::SampleInterpolated(float u, float v, unsigned k) {
   float* layer = Layer(k);
   if (!layer) return 0.0f;
   lastLayer = layer;
+  return Interpolated({layer, stride, levels}, u, v);
+}
+
+inline float terDetailGridClass::Element(const terDetailLayer& layer, int i, int j) {
+  const int last = layer.stride - 1;
+  return layer.values[Held(j + 1, last) * layer.stride + Held(i + 1, last)];
+}
+
+inline float terDetailGridClass::Interpolated(const terDetailLayer& layer, float u, float v) {
   // Held to the tile, so that the cell and its far corners lie inside the layer (not a number
   // counts as 0).
-  const float a = Held(levels * u, levels);
-  const float b = Held(levels * v, levels);
+  const float a = Held(layer.levels * u, layer.levels);
+  const float b = Held(layer.levels * v, layer.levels);
   const int ix = static_cast<int>(a);
   const int iy = static_cast<int>(b);
   const float fx = a - static_cast<float>(ix);
   const float fy = b - static_cast<float>(iy);
-  const float* corner = layer + (iy + 1) * stride + ix + 1;
+  const int n = layer.stride;
+  const float* corner = layer.values + (iy + 1) * n + ix + 1;
   // The upper triangle is the lower one seen from the opposite corner (negating both factors of
   // a product is exact): choosing values rather than formulas keeps the branch out.
   const bool upper = !(fx < 1.0f - fy);
-  const float base = upper ? corner[stride + 1] : corner[0];
-  const float alongX = upper ? corner[stride] : corner[1];
-  const float alongY = upper ? corner[1] : corner[stride];
+  const float base = upper ? corner[n + 1] : corner[0];
+  const float alongX = upper ? corner[n] : corner[1];
+  const float alongY = upper ? corner[1] : corner[n];
   const float weightX = upper ? 1.0f - fx : fx;
   const float weightY = upper ? 1.0f - fy : fy;
   return base - ((base - alongX) * weightX + (base - alongY) * weightY);
+}
+
+// truncate(u x levels + 0.4), held to -2 .. levels + 2 so that any coordinate converts (the
+// look-ups hold it to the grid).
+inline int terDetailGridClass::NearestIndex(float u, float levels) {
+  const double value = u * levels + 0.4;
+  if (!(value > -2.0)) return -2;
+  if (value > levels + 2.0) return static_cast<int>(levels) + 2;
+  return static_cast<int>(value);
 }

@@ -70,6 +70,9 @@ class terHeightFieldClass {
   // Selects the grid of a tile's detail mode and, for height-map detail, its orientation
   // (above 3 reads as 0; noise detail is never turned).
   void SelectDetailGrid(unsigned mode, unsigned orientation);
+  // The layer that the selection for a tile's detail mode and orientation reads, without
+  // selecting it; terNoDetail when there is none.
+  terDetailLayer DetailLayer(unsigned mode, unsigned orientation) const;
   // The selected grid's detail at tile-local (u, v), interpolated or at the nearest detail
   // sample (rounding bias 0.4); 0 when no grid is selected.
   float DetailAt(float u, float v);
@@ -198,10 +201,21 @@ inline float terHeightFieldClass::HeightAt(double x, double y) const {
   if (!block || !(gy >= 1.0 && gy < d - 1)) return 0.0f;
   const int iy = static_cast<int>(gy);
   const float fy = static_cast<float>(gy - iy);
-  if (gx >= w - 1) return Interpolate(block, w, w - 1, iy, 0.0f, fy, 0);
-  if (!(gx >= 0.0)) return gx != gx ? 0.0f : Interpolate(block, w, 0, iy, 0.0f, fy, w > 1 ? 1 : 0);
-  const int ix = static_cast<int>(gx);
-  return Interpolate(block, w, ix, iy, static_cast<float>(gx - ix), fy, 1);
+  // Beyond the last column its samples alone (no step along x); before the first, the first
+  // column's edge. One interpolation for all three keeps the query small enough to inline.
+  int ix = 0, step = w > 1 ? 1 : 0;
+  float fx = 0.0f;
+  if (gx >= w - 1) {
+    ix = w - 1;
+    step = 0;
+  } else if (gx >= 0.0) {
+    ix = static_cast<int>(gx);
+    fx = static_cast<float>(gx - ix);
+    step = 1;
+  } else if (gx != gx) {
+    return 0.0f;
+  }
+  return Interpolate(block, w, ix, iy, fx, fy, step);
 }
 
 inline float terHeightFieldClass::HeightInCell(int ix, int iy, float fx, float fy) const {
@@ -243,6 +257,16 @@ inline void terHeightFieldClass::SelectDetailGrid(unsigned mode, unsigned orient
     currentLayer = orientation > 3 ? 0 : static_cast<int>(orientation);
     if (grid && grid->HoldsValues()) currentGrid = grid;
   }
+}
+
+inline terDetailLayer terHeightFieldClass::DetailLayer(unsigned mode, unsigned orientation) const {
+  // Noise or image by selecting values, not by a branch: tiles of both kinds lie side by side.
+  const unsigned image = mode - 2;  // beyond every image for modes 0 and 1
+  const bool isImage = image < static_cast<unsigned>(imageGrids.Count());
+  const terDetailGridClass* imageGrid = imageGrids.Count() > 0 ? imageGrids.elements[isImage ? image : 0] : nullptr;
+  const terDetailGridClass* grid = isImage ? imageGrid : mode == 1 ? &noiseGrid : nullptr;
+  if (!grid) return terNoDetail;
+  return grid->LayerToRead(isImage ? orientation : 0);
 }
 
 inline float terHeightFieldClass::DetailAt(float u, float v) {

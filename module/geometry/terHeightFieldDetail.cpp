@@ -13,15 +13,6 @@
 
 namespace {
 
-// The index of the nearest detail sample, truncate(u x levels + 0.4), held to -2 .. levels + 2
-// so that any coordinate converts (the lookups hold it to the grid).
-int NearestIndex(float u, float levels) {
-  const double value = u * levels + 0.4;
-  if (!(value > -2.0)) return -2;
-  if (value > levels + 2.0) return static_cast<int>(levels) + 2;
-  return static_cast<int>(value);
-}
-
 // The first texture set (lowest index) whose height map is the image, or -1.
 int FirstSetWithImage(const terTileMaterialSourceClass& materials, int image) {
   const int count = materials.MaterialCount();
@@ -112,12 +103,16 @@ const terDetailGridClass* terHeightFieldClass::GridForMode(unsigned mode) const 
 
 float terHeightFieldClass::DetailNearest(float u, float v) {
   if (!currentGrid) return 0.0f;
-  return currentGrid->SampleCell(NearestIndex(u, currentGrid->levels), NearestIndex(v, currentGrid->levels),
-                                 static_cast<unsigned>(currentLayer));
+  const float levels = currentGrid->levels;
+  const int i = terDetailGridClass::NearestIndex(u, levels);
+  const int j = terDetailGridClass::NearestIndex(v, levels);
+  return currentGrid->SampleCell(i, j, static_cast<unsigned>(currentLayer));
 }
 
 float terHeightFieldClass::NoiseNearest(float u, float v) {
-  return noiseGrid.SampleCell(NearestIndex(u, noiseGrid.levels), NearestIndex(v, noiseGrid.levels), 0);
+  const float levels = noiseGrid.levels;
+  return noiseGrid.SampleCell(terDetailGridClass::NearestIndex(u, levels), terDetailGridClass::NearestIndex(v, levels),
+                              0);
 }
 
 // --- Tile patch --------------------------------------------------------------------------------
@@ -166,8 +161,11 @@ void terHeightFieldClass::BuildDetailPatch(terTileFieldClass& tiles, uint32_t fl
             if (!tiles.EdgeWeights(s, t)) continue;
             float& value = patchWork[j * n + i];
             value *= tiles.DetailWeight(s, t);
-            if (flags & 0xFF00u)
-              value += noiseGrid.SampleCell(NearestIndex(s, levels), NearestIndex(t, levels), 0) * tiles.NoiseWeight(s, t);
+            if (flags & 0xFF00u) {
+              const int column = terDetailGridClass::NearestIndex(s, levels);
+              const int row = terDetailGridClass::NearestIndex(t, levels);
+              value += noiseGrid.SampleCell(column, row, 0) * tiles.NoiseWeight(s, t);
+            }
           }
       }
     }
@@ -215,8 +213,8 @@ float terHeightFieldClass::PatchVertexWithDetail(float u, float v, float* normal
 
 int terHeightFieldClass::PatchElement(float u, float v) const {
   const int last = patchStride - 3;  // L
-  int i = NearestIndex(u, levels);
-  int j = NearestIndex(v, levels);
+  int i = terDetailGridClass::NearestIndex(u, levels);
+  int j = terDetailGridClass::NearestIndex(v, levels);
   i = i < 0 ? 0 : i > last ? last : i;
   j = j < 0 ? 0 : j > last ? last : j;
   return (j + 1) * patchStride + i + 1;

@@ -52,6 +52,14 @@ void Interpolate(const double* q, double errorQ, const double* p, double errorP,
 
 bool SamePoint(const double* a, const double* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
+// A layer's detail at tile-local (u, v): interpolated, or the nearest sample.
+template <bool nearest>
+float DetailOf(const terDetailLayer& layer, float u, float v) {
+  if (!nearest) return terDetailGridClass::Interpolated(layer, u, v);
+  return terDetailGridClass::Element(layer, terDetailGridClass::NearestIndex(u, layer.levels),
+                                     terDetailGridClass::NearestIndex(v, layer.levels));
+}
+
 }  // namespace
 
 // --- Detailed height, normal and frame ---------------------------------------------------------
@@ -65,16 +73,14 @@ float terTerrainSurfaceClass::DetailedHeight(double x, double y) {
   if (!tile || tile->detailMode == 0) return base;
   float u, v;
   tiles.LocalCoordinates(&u, &v);
-  heights.SelectDetailGrid(tile->detailMode, tile->orientation);
+  const float detail = DetailOf<nearest>(heights.DetailLayer(tile->detailMode, tile->orientation), u, v);
   const unsigned flags = tile->edgeFlags;
-  const float detail = nearest ? heights.DetailNearest(u, v) : heights.DetailAt(u, v);
-  if (flags != 0 && tiles.EdgeWeights(u, v)) {
-    const float height = base + tiles.DetailWeight(u, v) * detail;
-    if (!(flags & 0xFF00u)) return height;
-    const float noise = nearest ? heights.NoiseNearest(u, v) : heights.NoiseAt(u, v);
-    return height + noise * tiles.NoiseWeight(u, v);
-  }
-  return base + detail;
+  float weightU, weightV;
+  if (flags == 0 || !terTileFieldClass::EdgeWeightsOf(u, v, &weightU, &weightV)) return base + detail;
+  const float height = base + terTileFieldClass::DetailWeightOf(flags, u, v, weightU, weightV) * detail;
+  if (!(flags & 0xFF00u)) return height;
+  const float borrowed = DetailOf<nearest>(heights.noiseGrid.LayerToRead(0), u, v);
+  return height + borrowed * terTileFieldClass::NoiseWeightOf(flags, u, v, weightU, weightV);
 }
 
 float terTerrainSurfaceClass::DetailedHeightAt(double x, double y) { return DetailedHeight<false>(x, y); }

@@ -4,9 +4,9 @@
 // detailed height, normal and frame at a point (engine operations 17, 19 and 20 on tiles with
 // detail) and the line of sight and the first contact of a segment (operations 34 and 33).
 //
-// It holds references only and is made where a query needs it. The queries change the fields'
-// shared scratch state (the tile field's current tile, the height field's grid selection); none
-// changes the terrain.
+// It holds references only and is made where a query needs it. The queries change the tile
+// field's current tile (its shared scratch state) and nothing else: the detailed height reads
+// the grids without selecting them, and none changes the terrain.
 //
 // A point is inside when its coordinates are finite numbers within the rectangle; a segment
 // needs all three coordinates of both ends finite.

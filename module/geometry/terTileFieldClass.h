@@ -91,12 +91,16 @@ class terTileFieldClass {
   float TileTopAt(double x, double y) const;
   // Sets weightU and weightV for the local position; nonzero when it lies in an edge band (the
   // outer 40 % of the tile along either axis).
-  int EdgeWeights(float u, float v);
+  int EdgeWeights(float u, float v) { return EdgeWeightsOf(u, v, &weightU, &weightV); }
   // Factor (0 to 1) of the current tile's own detail at (u, v), from its flags and the weights
   // of the last EdgeWeights call for the same (u, v).
-  float DetailWeight(float u, float v) const;
+  float DetailWeight(float u, float v) const { return DetailWeightOf(CurrentFlags(), u, v, weightU, weightV); }
   // Factor (0 to 1) of noise detail borrowed from noise neighbours at (u, v).
-  float NoiseWeight(float u, float v) const;
+  float NoiseWeight(float u, float v) const { return NoiseWeightOf(CurrentFlags(), u, v, weightU, weightV); }
+  // The same for a tile's edge flags and the weights of EdgeWeights, which these write.
+  static int EdgeWeightsOf(float u, float v, float* weightU, float* weightV);
+  static float DetailWeightOf(unsigned flags, float u, float v, float weightU, float weightV);
+  static float NoiseWeightOf(unsigned flags, float u, float v, float weightU, float weightV);
 
   // Replaces the records by a copy of the caller's (sizes truncated to 16 bits); the ranges are
   // released. 1 on success; 0 with no records when the sizes are not positive, records is null or
@@ -218,12 +222,12 @@ inline unsigned terTileFieldClass::CurrentFlags() const {
   return ValidIndex(currentIndex) ? records[currentIndex].edgeFlags : 0;
 }
 
-inline int terTileFieldClass::EdgeWeights(float u, float v) {
+inline int terTileFieldClass::EdgeWeightsOf(float u, float v, float* weightU, float* weightV) {
   u = u >= 0.0f ? (u <= 1.0f ? u : 1.0f) : 0.0f;
   v = v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
   const bool lowU = u < 0.4f, highU = u > 0.6f, lowV = v < 0.4f, highV = v > 0.6f;
-  weightU = lowU ? 2.5f * u : highU ? 2.5f * (1.0f - u) : 1.0f;
-  weightV = lowV ? 2.5f * v : highV ? 2.5f * (1.0f - v) : 1.0f;
+  *weightU = lowU ? 2.5f * u : highU ? 2.5f * (1.0f - u) : 1.0f;
+  *weightV = lowV ? 2.5f * v : highV ? 2.5f * (1.0f - v) : 1.0f;
   return lowU || highU || lowV || highV;
 }
 
@@ -242,11 +246,10 @@ inline terTileFieldClass::terNeighbourBits terTileFieldClass::NeighbourBits(floa
 // Along an edge the side's weight when that neighbour lacks this tile's detail; in a corner the
 // smaller of both sides' weights, one side's, or for the diagonal neighbour alone the larger.
 // (The middle of an axis names no neighbour, so the same choice covers every region.)
-inline float terTileFieldClass::DetailWeight(float u, float v) const {
-  const unsigned f = CurrentFlags() & 0xFFu;
+inline float terTileFieldClass::DetailWeightOf(unsigned flags, float u, float v, float wu, float wv) {
+  const unsigned f = flags & 0xFFu;
   const terNeighbourBits bits = NeighbourBits(u, v);
   const bool x = f & bits.sideX, y = f & bits.sideY, d = f & bits.diagonal;
-  const float wu = weightU, wv = weightV;
   const float both = wu < wv ? wu : wv;
   const float either = wu > wv ? wu : wv;
   return x && y ? both : x ? wu : y ? wv : d ? either : 1.0f;
@@ -254,14 +257,12 @@ inline float terTileFieldClass::DetailWeight(float u, float v) const {
 
 // 1 - w, with w from the noise neighbours (high byte) as the own weight is from the low byte,
 // widened where a side or the diagonal without noise fades this tile's detail as well.
-inline float terTileFieldClass::NoiseWeight(float u, float v) const {
-  const unsigned flags = CurrentFlags();
+inline float terTileFieldClass::NoiseWeightOf(unsigned flags, float u, float v, float wu, float wv) {
   const unsigned h = (flags >> 8) & 0xFFu, f = flags & 0xFFu;
   const terNeighbourBits bits = NeighbourBits(u, v);
   const bool hx = h & bits.sideX, hy = h & bits.sideY, hd = h & bits.diagonal;
   const bool fx = f & bits.sideX, fy = f & bits.sideY, fd = f & bits.diagonal;
   const bool diagonalFades = !hd && fd;
-  const float wu = weightU, wv = weightV;
   const float both = wu < wv ? wu : wv;
   const float fadedBoth = (1.0f - wu) < (1.0f - wv) ? 1.0f - wu : 1.0f - wv;
   const float cornerBoth = diagonalFades && fadedBoth > both ? fadedBoth : both;

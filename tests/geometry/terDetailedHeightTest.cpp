@@ -254,11 +254,13 @@ TEST_F(terDetailedHeightTest, TheDetailedHeightIsTheStepByStepOneBitForBit) {
     along.push_back(std::nextafter(along[k], -HUGE_VAL));
     along.push_back(std::nextafter(along[k], HUGE_VAL));
   }
+  int differing = 0;  // the first is reported
   auto expectSame = [&](double x, double y) {
     for (bool nearest : {false, true}) {
       const float expected = StepByStepDetailedHeight(heights, tiles, width, depth, nearest, x, y);
       const float found = nearest ? surface.DetailedHeightNearest(x, y) : surface.DetailedHeightAt(x, y);
-      ASSERT_EQ(Bits(found), Bits(expected)) << x << ", " << y << (nearest ? " nearest" : "");
+      if (Bits(found) != Bits(expected) && differing++ == 0)
+        ADD_FAILURE() << x << ", " << y << (nearest ? " nearest: " : ": ") << found << " for " << expected;
     }
   };
   for (double x : along)
@@ -274,6 +276,7 @@ TEST_F(terDetailedHeightTest, TheDetailedHeightIsTheStepByStepOneBitForBit) {
   MakeTiles(3, 3, 0.0f, [](int, int) { return terTileRecord{1, 0, 2, 0x0F0F, 0}; });
   for (int n = 0; n < 500; ++n) expectSame(anywhere(generator), anywhere(generator));
   for (double x : along) expectSame(x, x);
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(terDetailedHeightTest, WithoutNoiseScaleNoTileHasDetail) {
