@@ -52,7 +52,7 @@ class terServicesTestOf : public ::testing::Test {
 
   size_t Blocks() const { return memory.BlocksOutstanding(u"TST"); }
   // The module's path of a place below the temporary directory (or of any system path).
-  std::u16string Path(const std::string& relative) const { return terModulePath(root / relative); }
+  std::u16string Path(const std::string& relative) const { return terModulePath(root / terPath(relative)); }
 };
 
 using terServicesTest = terServicesTestOf<fmgFileManagerClass>;

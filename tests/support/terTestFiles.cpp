@@ -1,6 +1,8 @@
 #include "terTestFiles.h"
 
-#include <unistd.h>
+#if !defined(_WIN32)
+#include <unistd.h>  // mkdtemp, geteuid
+#endif
 
 #include <fstream>
 #include <random>
@@ -70,6 +72,10 @@ bool terClaimZipEntrySize(const std::filesystem::path& path, const std::string& 
   return false;
 }
 
+std::filesystem::path terPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 std::filesystem::path terMakeTemporaryDirectory(const std::string& prefix) {
 #if defined(_WIN32)
   // A name no other directory has: create_directory fails for one that exists.
@@ -85,6 +91,14 @@ std::filesystem::path terMakeTemporaryDirectory(const std::string& prefix) {
 #else
   std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
   return ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+#endif
+}
+
+bool terPermissionBitsHold() {
+#if defined(_WIN32)
+  return false;
+#else
+  return ::geteuid() != 0;
 #endif
 }
 

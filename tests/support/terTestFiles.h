@@ -29,8 +29,16 @@ bool terWriteZip(const std::filesystem::path& path, const std::vector<std::pair<
 // file does; false when the entry is not found.
 bool terClaimZipEntrySize(const std::filesystem::path& path, const std::string& entry, uint32_t size);
 
+// A path from UTF-8 text. (A path made from a narrow string takes it in the ANSI code page on
+// Windows.)
+std::filesystem::path terPath(const std::string& utf8);
+
 // A new empty temporary directory; removed by the caller.
 std::filesystem::path terMakeTemporaryDirectory(const std::string& prefix);
+
+// Whether a directory without write permission refuses new files to this process: not when it
+// runs as root, and not on Windows, where the permission bits are only the read-only attribute.
+bool terPermissionBitsHold();
 
 // A system path in the module's form ("C:\tmp\x").
 std::u16string terModulePath(const std::filesystem::path& path);

@@ -11,3 +11,14 @@ struct terToolResult {
 
 // Runs `terrain ARGUMENTS` (a shell word list; the caller quotes what needs quoting).
 terToolResult terRunTool(const std::string& arguments);
+
+// A text as the tool writes it inside a JSON string: backslashes and double quotes escaped (the
+// paths of Windows hold backslashes).
+inline std::string terJsonText(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '\\' || c == '"') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
