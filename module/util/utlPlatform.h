@@ -37,12 +37,15 @@ int utlAnsiToUtf16(const char* bytes, int count, char16_t* out, int size);
 // count characters. Works from the end, so that no byte is overwritten before it is read.
 void utlAnsiToUtf16InPlace(char16_t* text, int count);
 
-// A module path as a UTF-8 system path. On Windows the path itself, with slashes made
-// backslashes. Elsewhere backslashes and slashes become one slash; a leading drive prefix "X:"
-// stands for the root. Each component that does not exist as written is looked
-// up in its directory without regard to case: the entry with the same name in another case, the
-// first one in byte order when there are several. Components that exist in no case are kept as
-// written, so a file about to be created keeps its given name. "." and ".." are kept.
+// A module path as a UTF-8 system path, naming the entries that the path reaches by the names
+// they have on disk. On Windows the path with slashes made backslashes, each existing component
+// in the case of its entry (the system matches names without regard to case itself, so this
+// changes no file the path reaches). Elsewhere backslashes and slashes become one slash; a
+// leading drive prefix "X:" stands for the root. Each component that does not exist as written
+// is looked up in its directory without regard to case: the entry with the same name in another
+// case, the first one in byte order when there are several. On both, the first component that
+// exists in no case and all after it are kept as written, so a file about to be created keeps its
+// given name. "." and ".." are kept.
 // Returns 1, or 0 with out = "" when the result does not fit (a cut path could name another file).
 int utlSystemPath(const char16_t* path, char* out, int size);
 

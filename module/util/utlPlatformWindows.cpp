@@ -47,11 +47,65 @@ static void UseBackslashes(Char* text) {
     if (*text == '/') *text = '\\';
 }
 
+// Longest path whose components are given their names on disk; a longer one is taken as written.
+constexpr int diskNamePathSize = 4096;
+
+// Where the components of a backslash path start: after a drive ("C:" or "C:\"), after the
+// server and share of a network path ("\\server\share\"), after a leading backslash.
+static int FirstComponent(const wchar_t* path) {
+  if (path[0] && path[1] == L':') return path[2] == L'\\' ? 3 : 2;
+  if (path[0] == L'\\' && path[1] == L'\\') {
+    int at = 2;
+    for (int part = 0; part < 2 && path[at]; ++part) {
+      while (path[at] && path[at] != L'\\') ++at;
+      if (path[at]) ++at;
+    }
+    return at;
+  }
+  return path[0] == L'\\' ? 1 : 0;
+}
+
+// Gives each existing component of a backslash path the name of its entry; stops at the first
+// component that does not exist (or holds a wildcard, which the search would expand).
+static void UseNamesOnDisk(wchar_t* path) {
+  for (int start = FirstComponent(path); path[start];) {
+    int end = start;
+    while (path[end] && path[end] != L'\\') ++end;
+    const int length = end - start;
+    const bool dots = (length == 1 && path[start] == L'.') || (length == 2 && path[start] == L'.' && path[start + 1] == L'.');
+    if (length > 0 && !dots) {
+      for (int i = start; i < end; ++i)
+        if (path[i] == L'*' || path[i] == L'?') return;
+      const wchar_t kept = path[end];
+      path[end] = 0;
+      WIN32_FIND_DATAW found;
+      const HANDLE search = FindFirstFileW(path, &found);
+      path[end] = kept;
+      if (search == INVALID_HANDLE_VALUE) return;
+      FindClose(search);
+      // The entry's own name, unless the system found it by another one (a short 8.3 name).
+      if (static_cast<int>(std::wcslen(found.cFileName)) == length &&
+          utlEqualNameAndComponent(reinterpret_cast<const char16_t*>(found.cFileName),
+                                   reinterpret_cast<const char16_t*>(path + start), length))
+        std::memcpy(path + start, found.cFileName, length * sizeof(wchar_t));
+    }
+    start = path[end] ? end + 1 : end;
+  }
+}
+
 int utlSystemPath(const char16_t* path, char* out, int size) {
   if (!out || size < 1) return 0;
   out[0] = 0;
   if (utlIsEmpty(path)) return 1;
-  if (!utlUtf16ToUtf8(path, out, size)) {
+  wchar_t onDisk[diskNamePathSize];
+  const char16_t* converted = path;
+  if (utlLength(path) < diskNamePathSize) {
+    utlCopy(reinterpret_cast<char16_t*>(onDisk), path, diskNamePathSize);
+    UseBackslashes(onDisk);
+    UseNamesOnDisk(onDisk);
+    converted = reinterpret_cast<const char16_t*>(onDisk);
+  }
+  if (!utlUtf16ToUtf8(converted, out, size)) {
     out[0] = 0;  // a cut path could name another file
     return 0;
   }

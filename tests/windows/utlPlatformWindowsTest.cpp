@@ -94,6 +94,32 @@ TEST_F(utlPlatformWindowsTest, PathsKeepTheSystemsForm) {
   EXPECT_EQ(std::u16string(module), u"Z:\\tmp\\x");
 }
 
+TEST_F(utlPlatformWindowsTest, SystemPathsNameExistingEntriesAsTheyAreOnDisk) {
+  ASSERT_EQ(utlSystemCreateDirectory(Path("Maps").c_str()), 1);
+  ASSERT_EQ(utlSystemCreateDirectory(Path("Maps\\\u00C9t\u00E9").c_str()), 1);
+  ASSERT_TRUE(Write(Path("Maps\\\u00C9t\u00E9\\Terrain.INI"), "x"));
+  char disk[1024];
+  const std::string base = terNarrow(terModulePath(root));
+  struct Case {
+    const char* relative;  // below the temporary directory, UTF-8
+    const char* expected;
+  } cases[] = {
+      {"maps\\\xC3\xA9T\xC3\x89\\terrain.ini", "Maps\\\xC3\x89t\xC3\xA9\\Terrain.INI"},
+      {"MAPS/\xC3\xA9t\xC3\xA9/TERRAIN.INI", "Maps\\\xC3\x89t\xC3\xA9\\Terrain.INI"},
+      {"maps\\new\\terrain.ini", "Maps\\new\\terrain.ini"},  // nothing below a missing directory
+      {"maps\\..\\MAPS\\.\\x.ini", "Maps\\..\\Maps\\.\\x.ini"},
+      {"maps\\*.ini", "Maps\\*.ini"},  // a wildcard is no name
+      {"maps\\", "Maps\\"},
+  };
+  for (const Case& c : cases) {
+    const std::u16string path = terModulePath(root) + u"\\" + terWide(c.relative);
+    ASSERT_EQ(utlSystemPath(path.c_str(), disk, sizeof(disk)), 1) << c.relative;
+    EXPECT_EQ(std::string(disk), base + "\\" + c.expected) << c.relative;
+  }
+  ASSERT_EQ(utlSystemPath(u"MAPS\\X.INI", disk, sizeof(disk)), 1);  // relative to the current directory
+  EXPECT_STREQ(disk, "Maps\\X.INI");
+}
+
 TEST_F(utlPlatformWindowsTest, ListingsAreTheSystemsSearchInCodePointOrder) {
   for (const char16_t* name : {u"b.cat", u"a.CAT", u"Zeta.cat", u"\u00E9.cat", u"d.txt"}) ASSERT_TRUE(Write(name, "x"));
   ASSERT_EQ(utlSystemCreateDirectory(u"c.CAT"), 1);
