@@ -4,10 +4,32 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 #include "toolCommand.h"
+#include "toolText.h"
 #include "toolVersion.h"
 
 namespace {
+
+// The words after the program's name, in UTF-8. On Windows they are taken from the wide command
+// line: the narrow arguments are in the ANSI code page, which cannot hold every name.
+std::vector<std::string> Words(int argc, char** argv) {
+#if defined(_WIN32)
+  int count = 0;
+  if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    std::vector<std::string> words;
+    for (int i = 1; i < count; ++i) words.push_back(toolUtf8(reinterpret_cast<const char16_t*>(wide[i])));
+    LocalFree(wide);
+    return words;
+  }
+#endif
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
 
 void PrintOverview(std::FILE* out) {
   std::fprintf(out,
@@ -87,7 +109,7 @@ int RunHelp(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> words(argv + 1, argv + argc);
+  const std::vector<std::string> words = Words(argc, argv);
   if (words.empty()) {
     PrintOverview(stderr);
     return 2;

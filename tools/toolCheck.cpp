@@ -8,6 +8,7 @@
 
 #include "toolCatalogue.h"
 #include "toolCheckReport.h"
+#include "toolFiles.h"
 #include "toolJson.h"
 #include "toolLibraries.h"
 #include "toolTheaterCheck.h"
@@ -33,7 +34,7 @@ const char* const checkDescription =
 
 bool IsFileArgument(const std::string& word) {
   struct stat info;
-  return word.find('/') != std::string::npos || (::stat(word.c_str(), &info) == 0 && S_ISREG(info.st_mode));
+  return word.find_first_of(toolPathSeparators) != std::string::npos || (::stat(word.c_str(), &info) == 0 && S_ISREG(info.st_mode));
 }
 
 void PrintText(const toolCheckReport& report, const std::string& subject) {

@@ -20,6 +20,11 @@ bool PathExists(const std::string& systemPath) {
   return !systemPath.empty() && ::stat(systemPath.c_str(), &info) == 0;
 }
 
+bool IsDirectory(const std::string& systemPath) {
+  struct stat info;
+  return !systemPath.empty() && ::stat(systemPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // Why the archive cannot be read; empty when it can, or when there is no file to read.
 std::string ArchiveProblem(const std::string& systemPath) {
   if (!PathExists(systemPath)) return std::string();
@@ -60,7 +65,9 @@ int toolFileManagerClass::Create(const char16_t* path) {
   file.existed = PathExists(file.systemPath);
   errno = 0;
   const int handle = fmgFileManagerClass::Create(path);
-  if (handle == -1) file.error = file.systemPath.empty() ? ENAMETOOLONG : (errno ? errno : EIO);
+  // A directory in the way is named as such (Windows says only "Permission denied").
+  if (handle == -1)
+    file.error = file.systemPath.empty() ? ENAMETOOLONG : IsDirectory(file.systemPath) ? EISDIR : (errno ? errno : EIO);
   written_.push_back(file);
   if (handle != -1) openWrites_.emplace_back(handle, written_.size() - 1);
   return handle;
@@ -100,7 +107,8 @@ const toolWrittenFile* toolFileManagerClass::FirstWriteFailure() const {
 std::string toolReadProblem(const std::string& systemPath) {
   if (systemPath.empty()) return Reason(ENOENT);
   const int descriptor = ::open(systemPath.c_str(), O_RDONLY);
-  if (descriptor < 0) return Reason(errno);
+  // Windows refuses to open a directory at all, with only "Permission denied".
+  if (descriptor < 0) return Reason(IsDirectory(systemPath) ? EISDIR : errno);
   struct stat info;
   const bool directory = ::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode);
   ::close(descriptor);
@@ -117,7 +125,7 @@ std::string toolWriteTargetProblem(const std::string& systemPath) {
   if (systemPath.empty()) return Reason(ENAMETOOLONG);
   struct stat info;
   if (::stat(systemPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Reason(EISDIR);
-  const size_t slash = systemPath.find_last_of('/');
+  const size_t slash = systemPath.find_last_of(toolPathSeparators);
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : systemPath.substr(0, slash);
   if (const std::string problem = toolDirectoryProblem(directory); !problem.empty()) return problem;
   if (::access(directory.c_str(), W_OK) != 0) return Reason(errno);
@@ -127,8 +135,10 @@ std::string toolWriteTargetProblem(const std::string& systemPath) {
 
 std::string toolTypedPath(const char16_t* modulePath) {
   std::string path = toolUtf8(modulePath);
+#if !defined(_WIN32)
   if (path.size() >= 3 && path[1] == ':' && path[2] == '\\') path.erase(0, 2);
   std::replace(path.begin(), path.end(), '\\', '/');
+#endif
   return path;
 }
 

@@ -56,8 +56,18 @@ std::string toolDirectoryProblem(const std::string& systemPath);
 // file or directory" for a missing directory, "Permission denied"), or empty when nothing
 // stands in the way.
 std::string toolWriteTargetProblem(const std::string& systemPath);
+// The separators of the system's paths: the slash, and on Windows the backslash too.
+#if defined(_WIN32)
+inline constexpr const char* toolPathSeparators = "/\\";
+inline bool toolIsPathSeparator(char c) { return c == '/' || c == '\\'; }
+#else
+inline constexpr const char* toolPathSeparators = "/";
+inline bool toolIsPathSeparator(char c) { return c == '/'; }
+#endif
+
 // A module path in the system's form as the user wrote it, without matching case: backslashes
-// become slashes and the drive prefix of an absolute path goes ("C:\tmp\x" is "/tmp/x").
+// become slashes and the drive prefix of an absolute path goes ("C:\tmp\x" is "/tmp/x"). On
+// Windows, whose paths the module's are, the path itself.
 std::string toolTypedPath(const char16_t* modulePath);
 std::string toolTypedPath(const std::u16string& modulePath);
 // "cannot write PATH: REASON" for a failed file, or, for a file whose name matched an existing

@@ -150,9 +150,9 @@ std::string toolTheaterCheck::Typed(const std::string& systemPath) const {
     if (module.empty() || !utlSystemPath(module.c_str(), system, sizeof(system))) continue;
     const std::string prefix = system;
     if (prefix.size() >= longest && systemPath.size() > prefix.size() && systemPath.compare(0, prefix.size(), prefix) == 0 &&
-        systemPath[prefix.size()] == '/') {
+        toolIsPathSeparator(systemPath[prefix.size()])) {
       std::string shownPrefix = typed;
-      while (shownPrefix.size() > 1 && shownPrefix.back() == '/') shownPrefix.pop_back();
+      while (shownPrefix.size() > 1 && toolIsPathSeparator(shownPrefix.back())) shownPrefix.pop_back();
       best = (shownPrefix == "." ? systemPath.substr(prefix.size() + 1) : shownPrefix + systemPath.substr(prefix.size()));
       longest = prefix.size();
     }
