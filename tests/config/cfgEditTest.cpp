@@ -340,6 +340,9 @@ TEST_F(cfgEditTest, SaveReportsFilesThatCannotBeCreatedOrWritten) {
 
   // A device that takes no bytes: the failure shows at the close for a small file, at a write
   // for a large one.
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no device that refuses every write";
+#endif
   std::filesystem::create_symlink("/dev/full", root / "full.ini");
   EXPECT_EQ(file.Save(u"full.ini"), 0);
   EXPECT_EQ(CountMessages(terLogError, "Unable to write .\\full.ini completely!"), 1);

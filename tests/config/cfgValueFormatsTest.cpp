@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -102,15 +103,15 @@ TEST_F(cfgValueFormatsTest, AnglesAreDegreesInTheFileAndRadiansInMemory) {
   float angles[3] = {9, 9, 9};
   cfgReadAngles(With("90,0,180"), u"S", u"k", angles);
   EXPECT_NEAR(angles[0], 0.0f, 1e-6);
-  EXPECT_NEAR(angles[1], M_PI / 2, 1e-6);
-  EXPECT_NEAR(angles[2], M_PI, 1e-6);
+  EXPECT_NEAR(angles[1], std::numbers::pi / 2, 1e-6);
+  EXPECT_NEAR(angles[2], std::numbers::pi, 1e-6);
   ASSERT_EQ(cfgWriteAngles(file.get(), u"S", u"k", angles), 1);
   EXPECT_EQ(Text(), "90.000000,0.000000,180.000000");
   cfgReadAngles(With("45"), u"S", u"k", angles);
   EXPECT_EQ(angles[0], 0.0f);
   cfgReadAngles(With("10,20"), u"S", u"k", angles);
-  EXPECT_NEAR(angles[0], 20 * M_PI / 180, 1e-6);
-  EXPECT_NEAR(angles[1], 10 * M_PI / 180, 1e-6);
+  EXPECT_NEAR(angles[0], 20 * std::numbers::pi / 180, 1e-6);
+  EXPECT_NEAR(angles[1], 10 * std::numbers::pi / 180, 1e-6);
   EXPECT_EQ(angles[2], 0.0f);
 }
 

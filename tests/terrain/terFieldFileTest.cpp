@@ -3,7 +3,6 @@
 // failure, the check of tiles against the terrain materials, and the bare load of both fields.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>

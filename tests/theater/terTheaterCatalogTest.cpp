@@ -1,8 +1,6 @@
 // The theater catalogue: the scan of disk theaters and catalogue files, the record array,
 // look-ups, selection with the file manager's registration, and clearing.
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "terTestFiles.h"
@@ -323,6 +321,9 @@ TEST_F(terTheaterCatalogTest, NamesThatWouldLeadIntoAnotherDirectoryAreNotTaken)
 }
 
 TEST_F(terTheaterCatalogTest, ALinkedTheaterDirectoryDoesNotLoseTheWayBack) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "symbolic links need privileges on Windows, and Wine cannot make them";
+#endif
   MakeDiskTheater("Alpha", terSettings("Alpha"));
   terWriteFile(root / "elsewhere" / "Beta" / "Beta.INI", terAnsiText(terSettings("Beta")));
   fs::create_directory_symlink(root / "elsewhere" / "Beta", theaters / "Beta");

@@ -16,14 +16,14 @@ void terTheaterTest::TearDown() {
 }
 
 void terTheaterTest::MakeDiskTheater(const std::string& name, const std::vector<std::string>& lines) const {
-  terWriteFile(theaters / name / (name + ".INI"), terAnsiText(lines));
+  terWriteFile(theaters / terPath(name) / terPath(name + ".INI"), terAnsiText(lines));
 }
 
 void terTheaterTest::MakeCatalogueTheater(const std::string& name, const std::vector<std::string>& lines,
                                           const std::vector<std::pair<std::string, std::string>>& entries) const {
   std::vector<std::pair<std::string, std::string>> all = {{name + "/" + name + ".INI", terAnsiText(lines)}};
   all.insert(all.end(), entries.begin(), entries.end());
-  ASSERT_TRUE(terWriteZip(catalogue / (name + ".CAT"), all));
+  ASSERT_TRUE(terWriteZip(catalogue / terPath(name + ".CAT"), all));
 }
 
 std::vector<std::string> terSettings(const std::string& fullName, const std::vector<std::string>& more) {

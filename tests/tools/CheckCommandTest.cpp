@@ -115,8 +115,11 @@ class CheckCommandTest : public ::testing::Test {
   static std::vector<Finding> Findings(const std::string& out, const fs::path& root) {
     std::vector<Finding> findings;
     std::istringstream in(out);
-    const std::string prefix = root.string() + "/";
+    const std::string prefix = root.generic_string() + "/";
     for (std::string line; std::getline(in, line);) {
+#if defined(_WIN32)
+      std::replace(line.begin(), line.end(), '\\', '/');  // the expectations write the paths with slashes
+#endif
       for (const char* severity : {": error: ", ": warning: "}) {
         const size_t at = line.find(severity);
         if (at == std::string::npos) continue;
@@ -316,8 +319,8 @@ TEST_F(CheckCommandTest, JsonForToolsAndOneFileAlone) {
   terWriteFile(bay / "BayData.ini", terAnsiText(data));
   const terToolResult json = terRunTool("check BAY --json" + Directories());
   EXPECT_EQ(json.exitCode, 0) << json.err;
-  const std::string file = (bay / "BayData.ini").string();
-  EXPECT_EQ(json.out.rfind("{\"theater\": \"BAY\", \"file\": null, \"files\": [\"" + (bay / "Bay.INI").string() + "\", \"" +
+  const std::string file = terJsonText((bay / "BayData.ini").string());
+  EXPECT_EQ(json.out.rfind("{\"theater\": \"BAY\", \"file\": null, \"files\": [\"" + terJsonText((bay / "Bay.INI").string()) + "\", \"" +
                                file + "\", ",
                            0),
             0u)

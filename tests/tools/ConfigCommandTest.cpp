@@ -1,13 +1,13 @@
 // terrain config show: a configuration file as the engine reads it.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "terTestFiles.h"
 #include "terToolRun.h"
 
 namespace {
@@ -17,9 +17,8 @@ class ConfigCommandTest : public ::testing::Test {
   std::filesystem::path root;
 
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "configCommandXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    root = terMakeTemporaryDirectory("configCommand");
+    ASSERT_FALSE(root.empty());
   }
   void TearDown() override {
     std::error_code ignored;
@@ -42,7 +41,7 @@ TEST_F(ConfigCommandTest, ShowsSectionsAndKeysAfterIncludesAndDuplicates) {
 
   const terToolResult json = terRunTool("config show --json '" + Path("main.ini") + "'");
   EXPECT_EQ(json.exitCode, 0) << json.err;
-  EXPECT_EQ(json.out, "{\"file\": \"" + Path("main.ini") + "\", \"sections\": ["
+  EXPECT_EQ(json.out, "{\"file\": \"" + terJsonText(Path("main.ini")) + "\", \"sections\": ["
                       "{\"name\": \"Map\", \"keys\": [{\"name\": \"Width\", \"value\": \"1024\"}, "
                       "{\"name\": \"Name\", \"value\": \"Korea\"}]}, "
                       "{\"name\": \"Extra\", \"keys\": [{\"name\": \"q\", \"value\": \"a\\\"b\\\\c\"}, "
@@ -62,7 +61,7 @@ TEST_F(ConfigCommandTest, ControlCharactersStayVisibleAndEmptyFilesShowNothing) 
   Write("comments.ini", "; nothing but a comment\r\n");
   const terToolResult json = terRunTool("config show --json '" + Path("comments.ini") + "'");
   EXPECT_EQ(json.exitCode, 0);
-  EXPECT_EQ(json.out, "{\"file\": \"" + Path("comments.ini") + "\", \"sections\": []}\n");
+  EXPECT_EQ(json.out, "{\"file\": \"" + terJsonText(Path("comments.ini")) + "\", \"sections\": []}\n");
 }
 
 TEST_F(ConfigCommandTest, FailuresPrintOneLine) {

@@ -1,7 +1,6 @@
 // The field commands run as a user runs them: generate, info, height and height --batch.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "terTestFiles.h"
 #include "terToolRun.h"
 
 namespace {
@@ -24,9 +24,8 @@ class FieldCommandsTest : public ::testing::Test {
   fs::path root;
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "terFieldToolXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    root = terMakeTemporaryDirectory("terFieldTool");
+    ASSERT_FALSE(root.empty());
   }
   void TearDown() override {
     std::error_code ignored;

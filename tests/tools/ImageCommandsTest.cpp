@@ -1,13 +1,15 @@
 // The terrain tool's image commands, run as a user runs them.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "imgTestFiles.h"
+#include "terTestFiles.h"
 #include "terToolRun.h"
 
 namespace {
@@ -17,15 +19,14 @@ class ImageCommandsTest : public ::testing::Test {
   std::filesystem::path root;
 
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "terrainImageXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    root = terMakeTemporaryDirectory("terrainImage");
+    ASSERT_FALSE(root.empty());
   }
   void TearDown() override {
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
   }
-  std::string Path(const std::string& name) const { return (root / name).string(); }
+  std::string Path(const std::string& name) const { return (root / std::filesystem::path(name).make_preferred()).string(); }
 
   // A 3 × 2 image in file order p0 p1 p2 / p3 p4 p5, bottom row first, pixel i = (i, i, i).
   void WriteTarga(const std::string& name, int depth) const {
@@ -213,21 +214,24 @@ TEST_F(ImageCommandsTest, DamagedEncodedImagesGiveOneClearError) {
 TEST_F(ImageCommandsTest, WriteFailuresNameTheFileAndTheSystemsReason) {
   WriteTarga("source.tga", 24);
   std::filesystem::create_directory(root / "folder.bmp");
-  std::filesystem::create_symlink("/dev/full", root / "full.bmp");
-  const struct {
+  struct Case {
     std::string out;
     std::string message;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {Path("folder.bmp"), "cannot write " + Path("folder.bmp") + ": Is a directory\n"},
-      {Path("full.bmp"), "cannot write " + Path("full.bmp") + ": No space left on device\n"},
       {Path("none/out.bmp"), "cannot write " + Path("none/out.bmp") + ": No such file or directory\n"},
   };
+#if !defined(_WIN32)  // Windows has no device that refuses every write
+  std::filesystem::create_symlink("/dev/full", root / "full.bmp");
+  cases.push_back({Path("full.bmp"), "cannot write " + Path("full.bmp") + ": No space left on device\n"});
+#endif
   for (const auto& c : cases) {
     const terToolResult result = terRunTool("image convert " + Path("source.tga") + " " + c.out);
     EXPECT_EQ(result.exitCode, 1) << c.out;
     EXPECT_EQ(result.err, "terrain: " + c.message) << c.out;
   }
-  if (geteuid() != 0) {  // permissions do not hold for root
+  if (terPermissionBitsHold()) {
     std::filesystem::create_directory(root / "locked");
     std::filesystem::permissions(root / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const terToolResult locked = terRunTool("image convert " + Path("source.tga") + " " + Path("locked/out.bmp"));
@@ -242,7 +246,11 @@ TEST_F(ImageCommandsTest, WriteFailuresNameTheFileAndTheSystemsReason) {
   EXPECT_NE(matched.out.find("(the name matched the existing " + Path("Picture.BMP") + ", which was written)"),
             std::string::npos)
       << matched.out;
-  EXPECT_FALSE(std::filesystem::exists(root / "picture.bmp"));
+  // The old name stays and no second file appears (exists() cannot tell where names ignore case).
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(root)) names.push_back(entry.path().filename().string());
+  EXPECT_NE(std::find(names.begin(), names.end(), "Picture.BMP"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "picture.bmp"), names.end());
   EXPECT_EQ(std::filesystem::file_size(root / "Picture.BMP"), 54u + 2u * 12u);
 }
 

@@ -114,7 +114,7 @@ TEST_F(TheaterCommandsTest, FailuresPrintOneLine) {
 }
 
 TEST_F(TheaterCommandsTest, ATheaterIsFoundByItsListedNameAndItsDirectoryNameInAnyCase) {
-  terWriteFile(root / "theaters" / "\xC3\x8Ele \xCE\xA9mega" / "\xC3\x8Ele \xCE\xA9mega.INI",
+  terWriteFile(root / "theaters" / terPath("\xC3\x8Ele \xCE\xA9mega") / terPath("\xC3\x8Ele \xCE\xA9mega.INI"),
                terUtf16Text({"[Terrain]", "TerrainFullName=Island"}));
   const terToolResult listed = terRunTool("theaters" + directories);
   ASSERT_EQ(listed.exitCode, 0) << listed.err;

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -127,13 +125,13 @@ class utlFilesTest : public utlDirectoryTest {
 };
 
 TEST_F(utlFilesTest, CurrentDirectoryInModuleForm) {
-  char16_t expected[4096];
-  ASSERT_EQ(utlModulePath(fs::current_path().c_str(), expected, 4096), 1);
+  const std::u16string expected = terModulePath(fs::current_path());
+  ASSERT_FALSE(expected.empty());
   EXPECT_EQ(Current(), expected);
   EXPECT_EQ(Current().find(u'/'), std::u16string::npos);
   char16_t small[4];
   EXPECT_EQ(utlCurrentDirectory(small, 4), 0);
-  EXPECT_EQ(std::u16string(small), std::u16string(expected).substr(0, 3));
+  EXPECT_EQ(std::u16string(small), expected.substr(0, 3));
   EXPECT_EQ(utlCurrentDirectory(nullptr, 4), 0);
 }
 
@@ -145,7 +143,11 @@ TEST_F(utlFilesTest, SetCurrentDirectoryBySystem) {
   EXPECT_EQ(utlSetCurrentDirectory(u"missing"), 0);
   EXPECT_EQ(Current(), start);
   EXPECT_EQ(utlSetCurrentDirectory(u"SUB"), 1);
+#if defined(_WIN32)
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), root / "Sub"));  // the system keeps the case it was given
+#else
   EXPECT_EQ(fs::current_path(), root / "Sub");
+#endif
   EXPECT_EQ(utlSetCurrentDirectory(u".."), 1);
   EXPECT_EQ(Current(), start);
 }

@@ -121,10 +121,13 @@ TEST(utlPlatformEncoding, AnsiWidenedInPlaceMatchesTheCopyingConversion) {
 
 TEST(utlPlatformPaths, ModulePathUsesBackslashesAndADriveForAbsolutePaths) {
   char16_t out[32];
-  EXPECT_EQ(utlModulePath("/home/\xC3\xA9t\xC3\xA9/x", out, 32), 1);
-  EXPECT_EQ(std::u16string(out), u"C:\\home\\\u00E9t\u00E9\\x");
   EXPECT_EQ(utlModulePath("rel/x", out, 32), 1);
   EXPECT_EQ(std::u16string(out), u"rel\\x");
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows paths carry their own drive (tests/windows has the Windows side)";
+#endif
+  EXPECT_EQ(utlModulePath("/home/\xC3\xA9t\xC3\xA9/x", out, 32), 1);
+  EXPECT_EQ(std::u16string(out), u"C:\\home\\\u00E9t\u00E9\\x");
   EXPECT_EQ(utlModulePath("/abcdef", out, 6), 0);
   EXPECT_EQ(std::u16string(out), u"C:\\ab");
   EXPECT_EQ(utlModulePath("/abcdef", out, 2), 0);
@@ -174,6 +177,9 @@ class utlSystemPathTest : public utlDirectoryTest {
 };
 
 TEST_F(utlSystemPathTest, MatchesComponentsWithoutRegardToCase) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the system itself matches names without regard to case (tests/windows has the Windows side)";
+#endif
   MakeDirectory("Data/Maps");
   MakeFile("Data/Maps/Terrain.INI");
   MakeDirectory("\xC3\x89t\xC3\xA9");  // "Été"
@@ -198,6 +204,9 @@ TEST_F(utlSystemPathTest, MatchesComponentsWithoutRegardToCase) {
 }
 
 TEST_F(utlSystemPathTest, PrefersTheExactNameThenByteOrder) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "names that differ only in case cannot stand side by side on Windows";
+#endif
   MakeFile("abc");
   MakeFile("ABC");
   MakeFile("Abc");
@@ -207,9 +216,12 @@ TEST_F(utlSystemPathTest, PrefersTheExactNameThenByteOrder) {
 }
 
 TEST_F(utlSystemPathTest, DrivePrefixAndRootAreAbsolute) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows paths carry their own drive (tests/windows has the Windows side)";
+#endif
   MakeDirectory("Sub");
   char16_t modulePath[4096];
-  ASSERT_EQ(utlModulePath(root.c_str(), modulePath, 4096), 1);
+  ASSERT_EQ(utlModulePath(root.string().c_str(), modulePath, 4096), 1);
   const std::u16string rooted = std::u16string(modulePath) + u"\\sub";
   EXPECT_EQ(System(rooted), root.string() + "/Sub");
   EXPECT_EQ(System(rooted.substr(2)), root.string() + "/Sub");  // without the drive
@@ -269,8 +281,11 @@ TEST_F(utlListDirectoryTest, PatternMayNameADirectory) {
 }
 
 TEST_F(utlListDirectoryTest, SkipsLinksToNothing) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "symbolic links need privileges on Windows, and Wine cannot make them";
+#endif
   MakeFile("real.txt");
-  ASSERT_EQ(symlink("nowhere.txt", (root / "broken.txt").c_str()), 0);
+  std::filesystem::create_symlink("nowhere.txt", root / "broken.txt");
   EXPECT_EQ(List(u"*.txt"), 1);
   EXPECT_EQ(listed, (std::vector<Listed>{{"real.txt", 0}}));
 }
