@@ -322,7 +322,7 @@ TEST_F(terTheaterCatalogTest, NamesThatWouldLeadIntoAnotherDirectoryAreNotTaken)
 
 TEST_F(terTheaterCatalogTest, ALinkedTheaterDirectoryDoesNotLoseTheWayBack) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "symbolic links need privileges on Windows, and Wine cannot make them";
+  GTEST_SKIP() << "symbolic links need a privilege on Windows, and Wine reports them made but makes none";
 #endif
   MakeDiskTheater("Alpha", terSettings("Alpha"));
   terWriteFile(root / "elsewhere" / "Beta" / "Beta.INI", terAnsiText(terSettings("Beta")));

@@ -282,7 +282,7 @@ TEST_F(utlListDirectoryTest, PatternMayNameADirectory) {
 
 TEST_F(utlListDirectoryTest, SkipsLinksToNothing) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "symbolic links need privileges on Windows, and Wine cannot make them";
+  GTEST_SKIP() << "symbolic links need a privilege on Windows, and Wine reports them made but makes none";
 #endif
   MakeFile("real.txt");
   std::filesystem::create_symlink("nowhere.txt", root / "broken.txt");
