@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-toolInputFile::toolInputFile(const std::string& path) : file(path == "-" ? stdin : std::fopen(path.c_str(), "rb")) {}
+#include "toolFiles.h"
+
+toolInputFile::toolInputFile(const std::string& path) : file(path == "-" ? stdin : toolOpenFile(path, "rb")) {}
 
 toolInputFile::~toolInputFile() {
   if (file && file != stdin) std::fclose(file);

@@ -18,13 +18,13 @@ namespace {
 bool ReadDirectory(const toolArguments& arguments, const char* option, const char* what, std::string* path,
                    std::u16string* module, std::string* problem) {
   std::error_code error;
-  *path = arguments.Value(option, std::filesystem::current_path(error).string());
+  *path = arguments.Value(option, toolPathText(std::filesystem::current_path(error)));
   const std::string reason = toolDirectoryProblem(*path);
   if (!reason.empty()) {
     *problem = std::string("cannot use the ") + what + " directory " + *path + " (--" + option + "): " + reason;
     return false;
   }
-  *module = toolModulePath(std::filesystem::absolute(*path, error).lexically_normal().string());
+  *module = toolModulePath(toolPathText(std::filesystem::absolute(toolPath(*path), error).lexically_normal()));
   if (module->empty()) {
     *problem = std::string("the path is too long: ") + *path;
     return false;

@@ -1,8 +1,6 @@
 // terrain check THEATER | FILE: a theater (or one settings file) read as the engine will read
 // it, with what its author most likely did not mean reported by file and line.
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 
@@ -33,8 +31,7 @@ const char* const checkDescription =
     "loses what was meant) or a warning. Exits 1 when an error was found, 0 otherwise.";
 
 bool IsFileArgument(const std::string& word) {
-  struct stat info;
-  return word.find_first_of(toolPathSeparators) != std::string::npos || (::stat(word.c_str(), &info) == 0 && S_ISREG(info.st_mode));
+  return word.find_first_of(toolPathSeparators) != std::string::npos || toolIsRegularFile(word);
 }
 
 void PrintText(const toolCheckReport& report, const std::string& subject) {

@@ -77,8 +77,8 @@ int ShowFile(hstHostClass& host, const std::string& path, bool json) {
   namespace fs = std::filesystem;
   std::error_code error;
   if (const std::string reason = toolReadProblem(path); !reason.empty()) return toolFail("cannot read " + path + ": " + reason);
-  const fs::path directory = fs::path(path).parent_path();
-  const std::string name = fs::path(path).filename().string();
+  const fs::path directory = toolPath(path).parent_path();
+  const std::string name = toolPathText(toolPath(path).filename());
   char16_t moduleName[PATH_MAX];
   if (!utlModulePath(name.c_str(), moduleName, PATH_MAX)) return toolFail("file name too long: " + path);
   if (!utlFindExtension(moduleName))

@@ -135,7 +135,7 @@ std::u16string toolModulePath(const std::string& systemPath) {
 
 std::string toolFieldFileName(const std::string& base, const char* extension) {
   // The module's rule on the file name part; the directory part stays as the user wrote it.
-  const size_t slash = base.find_last_of('/');
+  const size_t slash = base.find_last_of(toolPathSeparators);
   const std::string directory = slash == std::string::npos ? "" : base.substr(0, slash + 1);
   const std::u16string name = toolUtf16(base.substr(directory.size()));
   char16_t replaced[PATH_MAX];

@@ -15,19 +15,20 @@ namespace {
 
 std::string Reason(int error) { return std::strerror(error ? error : EIO); }
 
-bool PathExists(const std::string& systemPath) {
-  struct stat info;
-  return !systemPath.empty() && ::stat(systemPath.c_str(), &info) == 0;
-}
+#if defined(_WIN32)
+using SystemStatus = struct _stat;
+int Status(const std::string& path, SystemStatus* info) { return ::_wstat(toolPath(path).c_str(), info); }
+int OpenForReading(const std::string& path) { return ::_wopen(toolPath(path).c_str(), O_RDONLY | O_BINARY); }
+#else
+using SystemStatus = struct stat;
+int Status(const std::string& path, SystemStatus* info) { return ::stat(path.c_str(), info); }
+int OpenForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY); }
+#endif
 
-bool IsDirectory(const std::string& systemPath) {
-  struct stat info;
-  return !systemPath.empty() && ::stat(systemPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // Why the archive cannot be read; empty when it can, or when there is no file to read.
 std::string ArchiveProblem(const std::string& systemPath) {
-  if (!PathExists(systemPath)) return std::string();
+  if (!toolPathExists(systemPath)) return std::string();
   const std::string unreadable = toolReadProblem(systemPath);
   if (!unreadable.empty()) return unreadable;
   return hstArchiveProblem(systemPath);
@@ -62,12 +63,12 @@ int toolFileManagerClass::Create(const char16_t* path) {
   toolWrittenFile file;
   file.modulePath = path ? path : u"";
   file.systemPath = hstSystemPath(path);
-  file.existed = PathExists(file.systemPath);
+  file.existed = toolPathExists(file.systemPath);
   errno = 0;
   const int handle = fmgFileManagerClass::Create(path);
   // A directory in the way is named as such (Windows says only "Permission denied").
   if (handle == -1)
-    file.error = file.systemPath.empty() ? ENAMETOOLONG : IsDirectory(file.systemPath) ? EISDIR : (errno ? errno : EIO);
+    file.error = file.systemPath.empty() ? ENAMETOOLONG : toolIsDirectory(file.systemPath) ? EISDIR : (errno ? errno : EIO);
   written_.push_back(file);
   if (handle != -1) openWrites_.emplace_back(handle, written_.size() - 1);
   return handle;
@@ -104,11 +105,51 @@ const toolWrittenFile* toolFileManagerClass::FirstWriteFailure() const {
   return nullptr;
 }
 
+std::filesystem::path toolPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string toolPathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+bool toolPathExists(const std::string& utf8) {
+  SystemStatus info;
+  return !utf8.empty() && Status(utf8, &info) == 0;
+}
+
+bool toolIsDirectory(const std::string& utf8) {
+  SystemStatus info;
+  return !utf8.empty() && Status(utf8, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool toolIsRegularFile(const std::string& utf8) {
+  SystemStatus info;
+  return !utf8.empty() && Status(utf8, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::FILE* toolOpenFile(const std::string& utf8, const char* mode) {
+#if defined(_WIN32)
+  return ::_wfopen(toolPath(utf8).c_str(), toolPath(mode).c_str());
+#else
+  return std::fopen(utf8.c_str(), mode);
+#endif
+}
+
+int toolAccess(const std::string& utf8, int mode) {
+#if defined(_WIN32)
+  return ::_waccess(toolPath(utf8).c_str(), mode);
+#else
+  return ::access(utf8.c_str(), mode);
+#endif
+}
+
 std::string toolReadProblem(const std::string& systemPath) {
   if (systemPath.empty()) return Reason(ENOENT);
-  const int descriptor = ::open(systemPath.c_str(), O_RDONLY);
+  const int descriptor = OpenForReading(systemPath);
   // Windows refuses to open a directory at all, with only "Permission denied".
-  if (descriptor < 0) return Reason(IsDirectory(systemPath) ? EISDIR : errno);
+  if (descriptor < 0) return Reason(toolIsDirectory(systemPath) ? EISDIR : errno);
   struct stat info;
   const bool directory = ::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode);
   ::close(descriptor);
@@ -116,20 +157,19 @@ std::string toolReadProblem(const std::string& systemPath) {
 }
 
 std::string toolDirectoryProblem(const std::string& systemPath) {
-  struct stat info;
-  if (systemPath.empty() || ::stat(systemPath.c_str(), &info) != 0) return Reason(systemPath.empty() ? ENOENT : errno);
+  SystemStatus info;
+  if (systemPath.empty() || Status(systemPath, &info) != 0) return Reason(systemPath.empty() ? ENOENT : errno);
   return S_ISDIR(info.st_mode) ? std::string() : Reason(ENOTDIR);
 }
 
 std::string toolWriteTargetProblem(const std::string& systemPath) {
   if (systemPath.empty()) return Reason(ENAMETOOLONG);
-  struct stat info;
-  if (::stat(systemPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Reason(EISDIR);
+  if (toolIsDirectory(systemPath)) return Reason(EISDIR);
   const size_t slash = systemPath.find_last_of(toolPathSeparators);
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : systemPath.substr(0, slash);
   if (const std::string problem = toolDirectoryProblem(directory); !problem.empty()) return problem;
-  if (::access(directory.c_str(), W_OK) != 0) return Reason(errno);
-  if (::access(systemPath.c_str(), F_OK) == 0 && ::access(systemPath.c_str(), W_OK) != 0) return Reason(errno);
+  if (toolAccess(directory, W_OK) != 0) return Reason(errno);
+  if (toolAccess(systemPath, F_OK) == 0 && toolAccess(systemPath, W_OK) != 0) return Reason(errno);
   return std::string();
 }
 

@@ -5,10 +5,24 @@
 // directory"), and a command can say which file it really wrote when a name matched an existing
 // file of another case.
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fmgFileManagerClass.h"
+
+// The system's paths from the tool's texts, which are UTF-8, and the calls on them. On Windows a
+// path made from narrow text would take it in the ANSI code page, which cannot hold every name,
+// so these use the system's wide calls there.
+std::filesystem::path toolPath(const std::string& utf8);
+std::string toolPathText(const std::filesystem::path& path);
+bool toolPathExists(const std::string& utf8);
+bool toolIsDirectory(const std::string& utf8);
+bool toolIsRegularFile(const std::string& utf8);
+std::FILE* toolOpenFile(const std::string& utf8, const char* mode);
+// As access(2): 0, or -1 with errno.
+int toolAccess(const std::string& utf8, int mode);
 
 // One file that a command created (or tried to).
 struct toolWrittenFile {

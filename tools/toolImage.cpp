@@ -1,12 +1,11 @@
 // terrain image: information about image files, and conversion between the formats the image
 // library writes (Targa and BMP), through the library itself bound to the host's own services.
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <typeinfo>
 
@@ -120,8 +119,8 @@ imgIImageFileClass* LoadImage(const std::string& file) {
     toolFail("cannot read " + file + ": " + reason);
     return nullptr;
   }
-  struct stat info;
-  if (::stat(system, &info) == 0 && info.st_size == 0) {
+  std::error_code unknown;
+  if (std::filesystem::file_size(toolPath(system), unknown) == 0 && !unknown) {
     toolFail("cannot read " + file + ": the file is empty");
     return nullptr;
   }

@@ -652,7 +652,7 @@ bool PrepareDirectories(const fs::path& directory, const std::string& typed, std
   fs::path p = directory;
   while (!p.empty() && !fs::exists(p, error) && p != p.parent_path()) p = p.parent_path();
   std::string reason = toolDirectoryProblem(p.string());
-  if (reason.empty()) reason = std::strerror(::access(p.string().c_str(), W_OK) != 0 ? errno : EIO);
+  if (reason.empty()) reason = std::strerror(toolAccess(toolPathText(p), W_OK) != 0 ? errno : EIO);
   *problem = "cannot create the directories in " + typed + ": " + reason;
   return false;
 }
@@ -723,7 +723,7 @@ int RunMakeDemo(const toolArguments& arguments) {
   const std::string& typed = arguments.Positional()[0];
   if (typed.empty()) return arguments.UsageError("DIR is empty: give the directory to write the installation into");
   std::error_code error;
-  const fs::path directory = fs::absolute(typed, error).lexically_normal();
+  const fs::path directory = fs::absolute(toolPath(typed), error).lexically_normal();
   std::string problem;
   if (!CheckTarget(directory, typed, arguments.Has("force"), &problem)) return toolFail(problem);
 

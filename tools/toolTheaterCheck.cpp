@@ -1,7 +1,5 @@
 #include "toolTheaterCheck.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -168,8 +166,7 @@ std::string toolTheaterCheck::Show(const std::u16string& modulePath) const {
   }
   char system[PATH_MAX];
   const std::string onDisk = utlSystemPath(absolute.c_str(), system, sizeof(system)) ? system : toolUtf8(absolute);
-  struct stat info;
-  if (::stat(onDisk.c_str(), &info) != 0 && !registered_.empty() && Exists(absolute)) {
+  if (!toolPathExists(onDisk) && !registered_.empty() && Exists(absolute)) {
     // Found by its file name in the registered catalogue file.
     const std::string catalogue = utlSystemPath(registered_.c_str(), system, sizeof(system)) ? system : "";
     const std::string asked = toolUtf8(utlFileNamePart(absolute.c_str()));
@@ -276,16 +273,16 @@ bool toolTheaterCheck::CheckFile(const std::string& path, std::string* problem) 
   if (!utlModulePath(path.c_str(), modulePath, pathSize)) return *problem = "the path is too long: " + path, false;
   // Read from its own directory, as the engine reads a settings file, so that includes are
   // found where the engine finds them.
-  const std::filesystem::path full = std::filesystem::absolute(path, ignored).lexically_normal();
+  const std::filesystem::path full = std::filesystem::absolute(toolPath(path), ignored).lexically_normal();
   char16_t absolute[pathSize];
-  if (!utlModulePath(full.parent_path().string().c_str(), absolute, pathSize))
+  if (!utlModulePath(toolPathText(full.parent_path()).c_str(), absolute, pathSize))
     return *problem = "the path is too long: " + path, false;
   const std::u16string name = utlFileNamePart(modulePath);
   const std::u16string directoryName = utlFileNamePart(absolute);
 
   // Names below the file's directory are shown from the directory as the user wrote it.
-  const std::filesystem::path typedDirectory = std::filesystem::path(path).parent_path();
-  const auto typedOrCurrent = [](const std::filesystem::path& p) { return p.empty() ? std::string(".") : p.string(); };
+  const std::filesystem::path typedDirectory = toolPath(path).parent_path();
+  const auto typedOrCurrent = [](const std::filesystem::path& p) { return p.empty() ? std::string(".") : toolPathText(p); };
   shownDirectories_.emplace_back(absolute, typedOrCurrent(typedDirectory));
 
   // The settings of the theater in its directory are checked as that theater.

@@ -10,6 +10,7 @@
 
 #include "toolCatalogue.h"
 #include "toolFields.h"
+#include "toolFiles.h"
 #include "toolJson.h"
 #include "toolText.h"
 #include "utlPlatform.h"
@@ -47,8 +48,7 @@ std::string SystemPath(const char16_t* path) {
 }
 
 bool FileExists(const char16_t* path) {
-  std::error_code error;
-  return path && std::filesystem::is_regular_file(SystemPath(path), error);
+  return path && toolIsRegularFile(SystemPath(path));
 }
 
 std::string Text(const char16_t* text) { return text ? toolUtf8(text) : "(none)"; }

@@ -24,10 +24,14 @@ class ConfigCommandTest : public ::testing::Test {
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
   }
+  // Names are UTF-8, with slashes.
   void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(root / name, std::ios::binary) << bytes;
+    std::ofstream(root / terPath(name), std::ios::binary) << bytes;
   }
-  std::string Path(const std::string& name) const { return (root / name).string(); }
+  std::string Path(const std::string& name) const {
+    const std::u8string path = (root / terPath(name)).make_preferred().u8string();
+    return std::string(path.begin(), path.end());
+  }
 };
 
 TEST_F(ConfigCommandTest, ShowsSectionsAndKeysAfterIncludesAndDuplicates) {
@@ -51,6 +55,18 @@ TEST_F(ConfigCommandTest, ShowsSectionsAndKeysAfterIncludesAndDuplicates) {
   EXPECT_NE(verbose.err.find("[notice] Deleting duplicate key Width from .\\main.ini..."), std::string::npos)
       << verbose.err;
   EXPECT_NE(verbose.err.find("[warning] Deleting duplicate section map from .\\main.ini..."), std::string::npos);
+}
+
+TEST_F(ConfigCommandTest, NamesBeyondAsciiAreReadWithTheirIncludes) {
+  std::filesystem::create_directory(root / terPath("\xC3\x8Ele"));  // "Île"
+  // "Été" includes "Ä.ini", named in the file's ANSI text.
+  Write("\xC3\x8Ele/\xC3\x89t\xC3\xA9.ini", "[Map]\r\nWidth=1\r\n#include \"\xC4.ini\"\r\n");
+  Write("\xC3\x8Ele/\xC3\x84.ini", "[Extra]\r\nq=1\r\n");
+  const std::string file = Path("\xC3\x8Ele/\xC3\x89t\xC3\xA9.ini");
+  const terToolResult text = terRunTool("config show '" + file + "'");
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out, "; " + file + ": 2 sections, 2 keys\n\n[Map]\nWidth=1\n\n[Extra]\nq=1\n");
+  EXPECT_EQ(text.err, "");
 }
 
 TEST_F(ConfigCommandTest, ControlCharactersStayVisibleAndEmptyFilesShowNothing) {
