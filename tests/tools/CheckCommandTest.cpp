@@ -277,6 +277,7 @@ TEST_F(CheckCommandTest, EachPlantedFaultIsFoundAndNothingElse) {
   };
   const std::vector<std::string> cleanSettings = settings, cleanData = data;
   for (const auto& c : cases) {
+    TearDown();  // a fresh installation for each case
     SetUp();
     settings = cleanSettings;
     data = cleanData;
@@ -297,7 +298,6 @@ TEST_F(CheckCommandTest, EachPlantedFaultIsFoundAndNothingElse) {
     if (c.expected.empty()) {
       EXPECT_EQ(result.out, "BAY: no problems found\n") << c.fault;
     }
-    TearDown();
   }
 }
 
