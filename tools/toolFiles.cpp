@@ -25,7 +25,6 @@ int Status(const std::string& path, SystemStatus* info) { return ::stat(path.c_s
 int OpenForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY); }
 #endif
 
-
 // Why the archive cannot be read; empty when it can, or when there is no file to read.
 std::string ArchiveProblem(const std::string& systemPath) {
   if (!toolPathExists(systemPath)) return std::string();
@@ -166,7 +165,9 @@ std::string toolWriteTargetProblem(const std::string& systemPath) {
   if (systemPath.empty()) return Reason(ENAMETOOLONG);
   if (toolIsDirectory(systemPath)) return Reason(EISDIR);
   const size_t slash = systemPath.find_last_of(toolPathSeparators);
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : systemPath.substr(0, slash);
+  // A root ("/", or "C:\" on Windows) keeps its separator.
+  const bool root = slash == 0 || (slash == 2 && systemPath[1] == ':');
+  const std::string directory = slash == std::string::npos ? "." : systemPath.substr(0, root ? slash + 1 : slash);
   if (const std::string problem = toolDirectoryProblem(directory); !problem.empty()) return problem;
   if (toolAccess(directory, W_OK) != 0) return Reason(errno);
   if (toolAccess(systemPath, F_OK) == 0 && toolAccess(systemPath, W_OK) != 0) return Reason(errno);
