@@ -99,6 +99,21 @@ TEST_F(FieldCommandsTest, InfoWarnsWhenTheFieldsCoverDifferentGround) {
       << json.out;
 }
 
+TEST_F(FieldCommandsTest, NamesBeyondAsciiAreWrittenAndRead) {
+  const fs::path island = root / terPath("\xC3\x8Ele");  // "Île"
+  fs::create_directory(island);
+  const std::u8string base = (island / terPath("\xC3\xA9t\xC3\xA9")).u8string();  // "été"
+  const std::string typed(base.begin(), base.end());
+  const terToolResult made = terRunTool("generate '" + typed + "' --width 1000 --depth 600 --cell 10");
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_TRUE(Has(made.out, "Wrote " + typed + ".HFD")) << made.out;
+  EXPECT_TRUE(fs::is_regular_file(island / terPath("\xC3\xA9t\xC3\xA9.TFD")));
+  std::ofstream(island / terPath("\xC3\xA9t\xC3\xA9.csv")) << "500,300\n";
+  const terToolResult batch = terRunTool("height --batch '" + typed + ".csv' --fields '" + typed + "'");
+  EXPECT_EQ(batch.exitCode, 0) << batch.err;
+  EXPECT_EQ(batch.out.rfind("500,300,", 0), 0u) << batch.out;
+}
+
 TEST_F(FieldCommandsTest, HeightAnswersForOnePoint) {
   Generate("demo");
   const terToolResult text = terRunTool("height 500 300 --fields " + Base("demo"));
