@@ -42,6 +42,7 @@ bool hstFlightPathClass::Parse(const std::string& text, hstFlightPathClass* path
   std::istringstream in(text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // a CR LF line end
     const size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') continue;
     hstFlightPoint point;

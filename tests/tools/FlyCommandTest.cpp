@@ -78,7 +78,7 @@ TEST_F(FlyCommandTest, RecordWritesTheCallsOfTheLoadTheFramesAndTheClose) {
 
 TEST_F(FlyCommandTest, ProblemsAreReportedOnOneLine) {
   const fs::path badPath = root / "bad.txt";
-  std::ofstream(badPath) << "1,2,3\n4,5\n";
+  std::ofstream(badPath, std::ios::binary) << "1,2,3\r\n4,5\r\n";  // CR LF line ends, as on Windows
   const struct {
     std::string arguments;
     int exitCode;
