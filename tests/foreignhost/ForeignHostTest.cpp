@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -371,6 +373,28 @@ std::vector<std::string> ExportedNames(HMODULE library) {
 
 TEST_F(ForeignHostTest, TheDllExportsOnlyItsTwoEntryPoints) {
   EXPECT_EQ(ExportedNames(library), (std::vector<std::string>{"ExitDLL", "InitDLL"}));
+}
+
+// The DLLs the module imports from, read from its import directory, in upper case.
+std::vector<std::string> ImportedLibraries(HMODULE library) {
+  const auto* base = reinterpret_cast<const unsigned char*>(library);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  std::vector<std::string> names;
+  for (const auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+       entry->Name != 0; ++entry) {
+    std::string name(reinterpret_cast<const char*>(base + entry->Name));
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The C and C++ runtimes and winpthread are linked in: what is left is the system and its C runtime.
+TEST_F(ForeignHostTest, TheDllImportsOnlySystemLibraries) {
+  EXPECT_EQ(ImportedLibraries(library), (std::vector<std::string>{"KERNEL32.DLL", "MSVCRT.DLL"}));
 }
 
 TEST_F(ForeignHostTest, TheLifeCycleAcquiresAndReleasesInOrder) {
