@@ -10,6 +10,7 @@
 // `terrain make-demo` wrote, whose settings files become seeds as well. The same module always
 // writes the same seeds, but for the times stored in the archives.
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "cfgConfigFileClass.h"
+#include "gfxMaterialReader.h"
 #include "fuzzSupport.h"
 #include "imgBMPImageClass.h"
 #include "imgTargaImageClass.h"
@@ -319,6 +321,48 @@ void WriteSettingsSeeds(const fs::path& demo) {
   Seed("theater_scan", "demo.bin", fuzzJoinParts({demoSettings, Archive({{"Bravo.INI", demoSettings}}, true)}));
 }
 
+// --- Material definitions -----------------------------------------------------------------------
+
+// The records of a settings file's material sections, as a binary definition file holds them.
+std::string BinaryMaterials(const std::string& settings, const std::vector<const char16_t*>& sections) {
+  fuzzWriteFile("materials.ini", settings);
+  cfgConfigFileClass file(u"materials.ini");
+  std::string bytes;
+  for (const char16_t* section : sections) {
+    gfxMaterialRecord record;
+    gfxReadMaterial(&record, &file, section);
+    bytes.append(reinterpret_cast<const char*>(&record), sizeof(record));
+  }
+  return bytes;
+}
+
+void WriteMaterialSeeds(const fs::path& demo) {
+  const std::string definitions = terAnsiText(
+      {"[NormalTextureMaterial]", "EffectShaderName=terNormal.fx", "LightEnabled=TRUE", "DepthBufferCheck=1",
+       "PriorityLevel=7", "AmbientColor=0.2, 0.2, 0.2", "DiffuseColor=1.5, 0.5,-1", "SpecularColor=1 1 1",
+       "SpecularPower=8", "ZBufferOffset=-2.7", "CullMode=counterclockwise", "BlendOp=blend_src_alpha",
+       "NumTextureStages=12", "TextureStage[01].TextureName=grass.tga", "TextureStage[01].MipMap=FALSE",
+       "TextureStage[01].TileU=TRUE", "TextureStage[01].StageColorOp=TEXTURE_MODULATE_DIFFUSE",
+       "TextureStage[02].StageAlphaOp=clockwise", "[WaterTextureMaterial]", "PriorityLevel=-3", "NumTextureStages=0",
+       "[Label]", "TextFontName=Arial", "TextSize=12", "TextBold=TRUE", "TextShadow=TRUE", "TextOutline=TRUE",
+       "ShadowColor=0,0,0", "ShadowOffset=2", "HorizontalAlignment=right", "VerticalAlignment=Bottom",
+       "[Quad]", "Vertex1.Position=0,0,0", "Vertex1.Normal=0,0,1", "Vertex1.NumCoordinates=1",
+       "Vertex1.UV[1]=0.5,0.25", "Vertex2.NumCoordinates=9", "Tint=0.5,0.5,0.5,2", "Pair=1.5,-2"});
+  std::string binary = BinaryMaterials(definitions, {u"NormalTextureMaterial", u"WaterTextureMaterial"});
+  Seed("material", "definitions.bin", fuzzJoinParts({definitions, binary}));
+  // Stage count 12 in a binary record, then a colour.
+  Put<uint16_t>(binary, offsetof(gfxMaterialRecord, stageCount), 12);
+  binary.resize(sizeof(gfxMaterialRecord));
+  Append<float>(binary, 0.25f);
+  Seed("material", "twelve-stages.bin", fuzzJoinParts({"[Empty]", binary}));
+  if (demo.empty()) return;
+  const std::string demoData = ReadSystemFile(demo / "theaters" / "Demo" / "DemoData.ini");
+  FUZZ_CHECK(!demoData.empty(), "no demo installation in %s", demo.c_str());
+  Seed("material", "demo-data.bin",
+       fuzzJoinParts({demoData, BinaryMaterials(demoData, {u"NormalTextureMaterial", u"WaterTextureMaterial",
+                                                           u"SolidObjectTextureMaterial"})}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -334,6 +378,7 @@ int main(int argc, char** argv) {
   WriteFieldSeeds(host.Engine());
   WriteQuerySeeds();
   WriteSettingsSeeds(demo);
+  WriteMaterialSeeds(demo);
   host.Finish();
   std::printf("%d seeds written to %s\n", written, outputDirectory.c_str());
   return 0;
