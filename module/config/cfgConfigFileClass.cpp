@@ -399,7 +399,10 @@ void cfgConfigFileClass::ReadHeader(char16_t* line, char16_t* end, cfgLoadState&
     return;
   }
   cfgSectionClass* section = utlNewObject<cfgSectionClass>();
-  if (!section) return;
+  if (!section) {
+    LogError(u"Unable to allocate memory for section %s, file %s!", name, fileName);
+    return;
+  }
   section->name = name;
   if (!sections.Append(section)) {
     LogError(u"Unable to append section %s to the list, file %s!", name, fileName);
@@ -437,9 +440,13 @@ void cfgConfigFileClass::ReadKey(char16_t* line, char16_t* end, cfgLoadState& st
 
   cfgSectionClass* section = state.section;
   const uint32_t hash = cfgNameSetClass::Hash(name);
-  cfgKeyNode* node = HoldsName(state.keyNames, section->keys, name, hash) ? nullptr : state.keyNodes.Take();
-  if (!node) {
+  if (HoldsName(state.keyNames, section->keys, name, hash)) {
     LogNotice(u"Deleting duplicate key %s from %s...", name, fileName);
+    return;
+  }
+  cfgKeyNode* node = state.keyNodes.Take();
+  if (!node) {
+    LogError(u"Unable to allocate memory for key %s, file %s!", name, fileName);
     return;
   }
   node->record.name = name;

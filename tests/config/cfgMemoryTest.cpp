@@ -105,4 +105,35 @@ TEST_F(cfgMemoryTest, EveryFailedAllocationOfAnEditFailsCleanly) {
   }
 }
 
+// A section or key dropped for want of memory is reported, once, naming it: the file is not what
+// it says, though the load goes on.
+TEST_F(cfgMemoryTest, ASectionOrKeyDroppedForWantOfMemoryIsReported) {
+  WriteAnsi("t.ini", {"[A]", "x=1", "y=2"});
+  memory.ResetAllocationRequests();
+  { cfgConfigFileClass file(u"t.ini"); }
+  const size_t requests = memory.AllocationRequests();
+  int reported = 0;
+  for (size_t n = 1; n <= requests; ++n) {
+    ClearMessages();
+    memory.FailAllocation(n);
+    std::string model;
+    {
+      cfgConfigFileClass file(u"t.ini");
+      model = cfgModel(file);
+    }
+    memory.FailAllocation(0);
+    const std::vector<std::u16string> errors = terLogCapture::Errors();
+    // A file that did not load at all is one its reader finds missing; a name set that could not
+    // grow leaves the model whole.
+    if (model.empty() || model == cfgLines({"[A]", "x=1", "y=2"})) continue;
+    ASSERT_EQ(errors.size(), 1u) << n << ": " << model;
+    const std::string error = terNarrow(errors[0]);
+    EXPECT_TRUE(error.rfind("Unable to allocate memory for ", 0) == 0 || error.rfind("Unable to append ", 0) == 0)
+        << n << ": " << error;
+    EXPECT_NE(error.find("t.ini"), std::string::npos) << error;
+    ++reported;
+  }
+  EXPECT_GE(reported, 3);  // the section, the key x and the key y at least
+}
+
 }  // namespace
