@@ -29,7 +29,7 @@ terTerrainEngineClass::~terTerrainEngineClass() = default;
 // --- Life cycle --------------------------------------------------------------------------------
 
 void terTerrainEngineClass::Initialise() {
-  catalogue = utlNewObject<terTheaterCatalogClass>();
+  EnsureCatalogue();
   noise.Seed(0);
   currentTile = -1;
   terrain.loaded = 0;
@@ -54,8 +54,17 @@ void terTerrainEngineClass::Shutdown() {
 
 // --- Theater catalogue (0 to 11) ---------------------------------------------------------------
 
+// A catalogue whose allocation failed at initialisation is made when the host starts to use it,
+// so that the module works again once memory is back.
+terTheaterCatalogClass* terTerrainEngineClass::EnsureCatalogue() {
+  if (catalogue) return catalogue;
+  catalogue = utlNewObject<terTheaterCatalogClass>();
+  if (!catalogue) LogError(u"Unable to allocate memory for the theater catalogue!");
+  return catalogue;
+}
+
 void terTerrainEngineClass::LoadCatalogue() {
-  if (catalogue) catalogue->Scan();
+  if (EnsureCatalogue()) catalogue->Scan();
 }
 
 void terTerrainEngineClass::ClearCatalogue() {
@@ -64,7 +73,7 @@ void terTerrainEngineClass::ClearCatalogue() {
 
 void terTerrainEngineClass::SetCatalogueDirectories(const char16_t* catalogueDirectory,
                                                     const char16_t* theatersDirectory) {
-  if (catalogue) catalogue->SetDirectories(catalogueDirectory, theatersDirectory);
+  if (EnsureCatalogue()) catalogue->SetDirectories(catalogueDirectory, theatersDirectory);
 }
 
 int terTerrainEngineClass::GetTheaterCount() { return catalogue ? catalogue->Count() : 0; }

@@ -27,6 +27,9 @@ class terTerrainEngineClass : public terITerrainEngineClass {
   // Called by InitDLL once the services are held, and by ExitDLL before they are released.
   void Initialise();
   void Shutdown();
+  // The catalogue, made now when it is missing (its allocation failed before); null, reported,
+  // when it still cannot be had.
+  terTheaterCatalogClass* EnsureCatalogue();
   // L, the detail cells along a tile side for a mesh level q: 2^(q + 2), or 1 when q + 2 <= 0
   // (at most 2^30, the largest power of two a signed 32-bit count holds).
   static int DetailLevels(int meshLevel);
@@ -94,7 +97,7 @@ class terTerrainEngineClass : public terITerrainEngineClass {
   // ---- Members ---------------------------------------------------------------------------------
   // (Only the 50 operations are seen by hosts; the members are grouped by owner.)
 
-  terTheaterCatalogClass* catalogue = nullptr;  // owned; null when its allocation failed
+  terTheaterCatalogClass* catalogue = nullptr;  // owned; null while its allocation fails (EnsureCatalogue)
   terNoiseClass noise;                          // filled once at initialisation
   terLoadSettings loadSettings = {};            // the caller's settings of the last load operation
   terTerrainClass terrain;                      // the loaded terrain

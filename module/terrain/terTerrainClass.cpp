@@ -37,8 +37,9 @@ void terMeshSettings::ClearObjectBudgets() {
 
 // --- Unload and save ---------------------------------------------------------------------------
 
+// Also after a load that failed: what it read before the failing step (the texture list's
+// skeleton, a height field before a failing tile field) goes too.
 void terTerrainClass::Unload() {
-  if (!loaded) return;
   heightField.Reset();
   tileField.Reset();
   textureList.Release();

@@ -80,8 +80,8 @@ class terTerrainClass {
   // The bare load of the height field and the tile field files of the base path, with no
   // fallback and no data file: no mesh settings, no texture list.
   int LoadFields(const char16_t* basePath);
-  // Frees the fields and the texture list and clears the extents and the loaded flag; nothing
-  // when no terrain is loaded.
+  // Frees the fields and the texture list and clears the extents and the loaded flag, also what
+  // a failed load left.
   void Unload();
   // Writes the height field file and the tile field file of the base path, both or neither (a
   // field without data is left out). 1 when the files hold the fields; 0 (logged) with the

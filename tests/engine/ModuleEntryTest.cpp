@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hstHostClass.h"
+#include "terLogCapture.h"
 #include "terTerrainEngineClass.h"
 #include "utlModule.h"
 
@@ -47,19 +48,27 @@ TEST(ModuleEntryTest, InitialisationFillsTheNoiseTableFromSeedZero) {
   ExitDLL();
 }
 
-TEST(ModuleEntryTest, AFailedCatalogueAllocationLeavesTheCatalogueOperationsAnsweringFailure) {
+TEST(ModuleEntryTest, AFailedCatalogueAllocationIsReportedAndMadeGoodWhenTheCatalogueIsUsed) {
   hstHostClass host;
+  terLogCapture::InstallInProcess();
   // The two module texts come first, then the catalogue.
   host.memory.FailAllocation(3);
   InitDLL(0, &host.shell);
   ASSERT_NE(terCurrentEngine, nullptr);
   terTerrainEngineClass& engine = *terCurrentEngine;
   EXPECT_EQ(engine.catalogue, nullptr);
+  EXPECT_EQ(terLogCapture::Errors(), std::vector<std::u16string>{u"Unable to allocate memory for the theater catalogue!"});
   EXPECT_EQ(engine.GetTheaterCount(), 0);
   terTheaterInfo* theater = nullptr;
   EXPECT_EQ(engine.GetCurrentTheater(&theater), 0);
   EXPECT_EQ(engine.FindTheater(u"x"), -1);
+  // Setting the directories (or scanning) makes the catalogue once memory is there again.
+  engine.SetCatalogueDirectories(u".", u".");
+  EXPECT_NE(engine.catalogue, nullptr);
+  EXPECT_EQ(engine.GetCurrentTheater(&theater), 1);
+  EXPECT_EQ(terLogCapture::Errors().size(), 1u);
   ExitDLL();
+  terLogCapture::UninstallInProcess();
   EXPECT_EQ(host.memory.BlocksOutstanding(u"TER"), 0u);
 }
 

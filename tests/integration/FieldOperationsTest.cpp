@@ -161,9 +161,9 @@ TEST_F(FieldOperationsTest, AFailedBareLoadLeavesTheLoadedFlagClear) {
   EXPECT_EQ(e.GetTileRecords(), nullptr);
   EXPECT_EQ(e.GetTerrainWidth(), 0.0f);
   EXPECT_EQ(e.GetBaseHeight(100.0, 100.0), 0.0f);
-  // Not loaded: unloading has nothing to do, so the samples are still there.
+  // Unloading after the failed load gives the samples back as well.
   e.UnloadTerrain();
-  EXPECT_NE(e.GetHeightSamples(), nullptr);
+  EXPECT_EQ(e.GetHeightSamples(), nullptr);
 
   ASSERT_EQ(e.LoadTerrainFields(Path("whole").c_str()), 1);
   e.UnloadTerrain();
