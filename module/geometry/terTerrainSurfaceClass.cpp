@@ -323,7 +323,10 @@ int terTerrainSurfaceClass::FindSideChange(const double* a, const double* b, int
     }
     limit = std::fmin(limit, RegionLimit(b, d, decision));
     const double samples = limit / dt;
-    int64_t j = !(samples < static_cast<double>(last)) ? last : static_cast<int64_t>(std::ceil(samples)) - 1;
+    // A region that ends at this point or behind it (rounding, or tiles of a negative size)
+    // skips nothing.
+    if (!(samples > static_cast<double>(k))) continue;
+    int64_t j = samples >= static_cast<double>(last) ? last : static_cast<int64_t>(std::ceil(samples)) - 1;
     if (j <= k) continue;
     if (!alike(j)) {
       --j;

@@ -329,4 +329,40 @@ TEST_F(terMarchTest, AFieldOfStepZeroAnswersWithinABound) {
   EXPECT_TRUE(std::isfinite(surface.DetailedHeightAt(50.0, 50.0)));
 }
 
+// Found by fuzzing: with tiles of a negative size (as a host may hand over with operation 47)
+// the region a decided point lies in ends behind it, and the skip past the points decided alike
+// converted a parameter of -6e32 steps to an integer.
+TEST_F(terMarchTest, ARegionThatEndsBehindThePointSkipsNothing) {
+  const uint16_t samples[12] = {0, 61440, 447, 0, 0, 0, 16352, 0, 0, 0, 16376, 0};
+  ASSERT_EQ(heights.CreateFromSamples(4, 3, 1.0f, 0.0f, samples), 1);
+  heights.detailScale = 5177.40625f;
+  heights.detailFrequency = 2.5041600166075686e-29f;
+  const terTileRecord records[12] = {{0, 0, 16418, 0, 0},
+                                     {16396, 0, 0, 0, 16376},
+                                     {0, 0, 16418, 1, 0},
+                                     {0, 128, 39320, 39321, 12163481},
+                                     {39320, 39321, 39321, 185, 1431655768},
+                                     {21845, 85, 22528, 21845, 1431655765},
+                                     {22528, 21845, 21845, 21845, 2576979968u},
+                                     {39321, 47513, 38912, 39321, 3113851289u},
+                                     {28672, 26214, 26214, 58982, 2576979968u},
+                                     {39321, 47513, 0, 21848, 1431655765},
+                                     {85, 0, 0, 0, 1718616192},
+                                     {26214, 26214, 230, 39320, 2576980377u}};
+  ASSERT_EQ(tiles.CreateFromRecords(1, 12, -2.888214936066148e+31f, records), 1);
+  materials.materials.clear();
+  heights.BuildDetail(2, static_cast<float>(tiles.tileSize), noise, materials, images);
+  tiles.Build(2, heights.detailScale, heights, materials);
+  terTerrainSurfaceClass surface(heights, tiles, 4.0f, 3.0f);
+  const double a[3] = {3.08, 1.4999999999999998, -6144.1}, b[3] = {1.2000000000000455, 1.1400000000001227, -6144.1};
+  const int clear = surface.IsLineOfSightClear(a, b);
+  terHitRecord hit = {};
+  const int result = surface.IntersectSegment(a, b, &hit);
+  EXPECT_TRUE(clear == 0 || clear == 1);
+  EXPECT_TRUE(result == 0 || result == 1);
+  if (clear) {
+    EXPECT_EQ(result, 1);  // a clear line of sight meets no ground
+  }
+}
+
 }  // namespace
