@@ -10,6 +10,7 @@
 // `terrain make-demo` wrote, whose settings files become seeds as well. The same module always
 // writes the same seeds, but for the times stored in the archives.
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 
 #include "cfgConfigFileClass.h"
 #include "gfxMaterialReader.h"
+#include "hstTileObjectFiles.h"
 #include "fuzzSupport.h"
 #include "imgBMPImageClass.h"
 #include "imgTargaImageClass.h"
@@ -363,6 +365,176 @@ void WriteMaterialSeeds(const fs::path& demo) {
                                                            u"SolidObjectTextureMaterial"})}));
 }
 
+// --- Segments over detailed ground ----------------------------------------------------------------
+
+struct SegmentGround {
+  int columns, rows;
+  float cellSize, detailScale, detailFrequency;
+  int tileColumns, tileRows;
+  float tileSize;
+  int levelsCode;  // L = 1 << code
+  std::vector<std::pair<uint8_t, float>> materials;  // height-map image (0xFF none) and its scale
+  std::vector<std::pair<int, int>> images;            // width and height; pixels a pattern
+};
+
+// The segments target's input: the ground, then queries of a mode byte and two points.
+std::string SegmentInput(const SegmentGround& g, const std::function<uint16_t(int, int)>& sample,
+                         const std::function<terTileRecord(int, int)>& tile,
+                         const std::vector<std::array<double, 6>>& segments, bool asTheyAre) {
+  std::string bytes;
+  Append<uint8_t>(bytes, static_cast<uint8_t>(g.columns - 1));
+  Append<uint8_t>(bytes, static_cast<uint8_t>(g.rows - 1));
+  Append<float>(bytes, g.cellSize);
+  Append<float>(bytes, g.detailScale);
+  Append<float>(bytes, g.detailFrequency);
+  Append<uint8_t>(bytes, static_cast<uint8_t>(g.tileColumns - 1));
+  Append<uint8_t>(bytes, static_cast<uint8_t>(g.tileRows - 1));
+  Append<float>(bytes, g.tileSize);
+  Append<uint8_t>(bytes, static_cast<uint8_t>(g.levelsCode));
+  Append<uint8_t>(bytes, static_cast<uint8_t>(g.materials.size()));
+  for (const auto& [image, scale] : g.materials) {
+    Append<uint8_t>(bytes, image);
+    Append<float>(bytes, scale);
+    Append<uint8_t>(bytes, 0);
+  }
+  Append<uint8_t>(bytes, static_cast<uint8_t>(g.images.size()));
+  for (const auto& [width, height] : g.images) {
+    Append<uint8_t>(bytes, static_cast<uint8_t>(width - 1));
+    Append<uint8_t>(bytes, static_cast<uint8_t>(height - 1));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) Append<uint8_t>(bytes, static_cast<uint8_t>((x * 53 + y * 97) % 256));
+  }
+  for (int j = 0; j < g.rows; ++j)
+    for (int i = 0; i < g.columns; ++i) Append<uint16_t>(bytes, sample(i, j));
+  for (int r = 0; r < g.tileRows; ++r)
+    for (int c = 0; c < g.tileColumns; ++c) Append<terTileRecord>(bytes, tile(c, r));
+  for (const std::array<double, 6>& segment : segments) {
+    Append<uint8_t>(bytes, asTheyAre ? 1 : 0);
+    for (double value : segment) Append<double>(bytes, value);
+  }
+  return bytes;
+}
+
+void WriteSegmentSeeds() {
+  // Segments whose ends map across the terrain and through its height range.
+  std::vector<std::array<double, 6>> mapped;
+  const double fractions[] = {-0.05, 0.02, 0.3, 0.5, 0.77, 0.98, 1.04};
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 7; ++j)
+      mapped.push_back({Fraction(fractions[i]), Fraction(fractions[j]), Fraction(fractions[(i + j) % 7]),
+                        Fraction(fractions[6 - i]), Fraction(fractions[(j + 3) % 7]), Fraction(fractions[(i * j) % 7])});
+  const SegmentGround hills = {16, 16, 40.0f, 3.0f, 0.05f, 4, 4, 160.0f, 2, {{0xFF, 0.0f}, {0, 12.0f}, {0, 6.0f}},
+                               {{8, 8}}};
+  Seed("segments", "hills-height-maps.bin",
+       SegmentInput(
+           hills, [](int i, int j) { return static_cast<uint16_t>(100 + 13 * ((i * 7 + j * 3) % 11)); },
+           [](int c, int r) {
+             return terTileRecord{static_cast<uint16_t>((c + r) % 3), static_cast<uint16_t>((c * 3 + r) % 4),
+                                  static_cast<uint16_t>((c + 2 * r) % 3), 0, 0};
+           },
+           mapped, false));
+  const SegmentGround noise = {8, 8, 10.0f, 20.0f, 0.5f, 2, 2, 40.0f, 3, {{0xFF, 0.0f}}, {}};
+  Seed("segments", "noise-steep.bin",
+       SegmentInput(
+           noise, [](int i, int j) { return static_cast<uint16_t>((i ^ j) & 1 ? 400 : 0); },
+           [](int, int) { return terTileRecord{0, 0, 1, 0, 0}; }, mapped, false));
+  // Ends given as they are: on the edges, at the extremes, along a row and a column, not numbers.
+  const double nan = std::nan("");
+  Seed("segments", "edges-as-given.bin",
+       SegmentInput(
+           {4, 4, 1.0f, 0.0f, 0.0f, 2, 2, 2.0f, 0, {}, {}}, [](int i, int j) { return static_cast<uint16_t>(i * j); },
+           [](int, int) { return terTileRecord{0, 0, 0, 0, 0}; },
+           {{0.0, 0.0, 10.0, 3.999, 3.999, -1.0},
+            {0.5, 1.5, 9.0, 3.5, 1.5, 9.0},
+            {1.5, 0.5, 0.0, 1.5, 3.5, 9.0},
+            {4.0, 1.0, 1.0, 1.0, 1.0, 1.0},
+            {nan, 1.0, 1.0, 1.0, 1.0, 1.0},
+            {1.0, 1.0, 1e300, 2.0, 2.0, -1e300},
+            {2.0, 2.0, 4.0, 2.0, 2.0, 4.0}},
+           true));
+}
+
+// --- Tile objects and whole theaters ---------------------------------------------------------------
+
+// A small object: a triangle or a square of two, standing at (x, y) on the tile.
+hstTileObject SmallObject(int32_t probability, bool square, float x, float y) {
+  std::vector<float> vertices;
+  const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int v = 0; v < (square ? 4 : 3); ++v)
+    vertices.insert(vertices.end(), {corners[v][0], corners[v][1], 0.5f, 0, 0, 1, corners[v][0], corners[v][1]});
+  std::vector<uint16_t> indices = {0, 1, 2};
+  if (square) indices.insert(indices.end(), {0, 2, 3});
+  return hstMeshObject(probability, vertices, indices, x, y);
+}
+
+void WriteTileObjectSeeds(const fs::path& demo) {
+  Seed("tile_objects", "two-solid-one-alpha.TOD",
+       hstTileObjectFileBytes({SmallObject(100, false, 0.25f, 0.25f), SmallObject(80, true, 0.5f, 0.75f)},
+                              {SmallObject(101, true, 0.9f, 0.1f)}));
+  hstTileObject extra = SmallObject(50, false, 0.5f, 0.5f);
+  extra.extraFlag = 1;
+  extra.extraValue = 7;
+  for (size_t i = 0; i < extra.extraBlock.size(); ++i) extra.extraBlock[i] = static_cast<uint8_t>(i);
+  hstTileObject notExtra = SmallObject(-20, false, 0.1f, 0.2f);
+  notExtra.extraFlag = 65536;  // low 16 bits clear: no extra part
+  Seed("tile_objects", "extra-block.TOD", hstTileObjectFileBytes({extra, notExtra}, {}));
+  Seed("tile_objects", "no-objects.TOD", hstTileObjectFileBytes({}, {}));
+  hstTileObject outside = SmallObject(100, false, 0.5f, 0.5f);
+  outside.indices[2] = 9;  // refers past its vertices: dropped, the next entry follows
+  Seed("tile_objects", "one-dropped.TOD",
+       hstTileObjectFileBytes({outside, SmallObject(60, true, 0.3f, 0.3f)}, {SmallObject(40, false, 0.7f, 0.7f)}));
+  if (demo.empty()) return;
+  for (const char* name : {"lowland.TOD", "rock.TOD"}) {
+    const std::string bytes = ReadSystemFile(demo / "theaters" / "Demo" / name);
+    FUZZ_CHECK(!bytes.empty(), "no %s in the demo installation", name);
+    Seed("tile_objects", std::string("demo-") + name, bytes);
+  }
+}
+
+// A whole theater from the demo installation with small fields: its settings, its data file
+// with the texture sets pointed at the parts the target writes (a.tga with a.TOD, h.bmp), the
+// fields, the lowland objects, the water texture and the height-map image.
+void WriteTheaterSeeds(const fs::path& demo) {
+  if (demo.empty()) return;
+  const fs::path directory = demo / "theaters" / "Demo";
+  const std::string settings = ReadSystemFile(directory / "Demo.INI");
+  fuzzWriteFile("DemoData.ini", ReadSystemFile(directory / "DemoData.ini"));
+  std::string data;
+  {
+    cfgConfigFileClass file(u"DemoData.ini");
+    FUZZ_CHECK(file.IsLoaded(), "the demo's data file does not load");
+    for (const char16_t* section : {u"Texture001", u"Texture002"}) file.SetString(section, u"Filename", u"a.tga");
+    for (const char16_t* section : {u"Texture003", u"Texture004"}) file.SetString(section, u"HeightMap", u"h.bmp");
+    FUZZ_CHECK(file.Save(u"seed.ini") == 1, "cannot save the data file");
+    data = fuzzReadFile("seed.ini");
+  }
+  std::vector<uint16_t> samples;
+  for (int j = 0; j < 16; ++j)
+    for (int i = 0; i < 16; ++i) samples.push_back(static_cast<uint16_t>(100 + 37 * ((i * 7 + j * 3) % 11)));
+  std::vector<terTileRecord> tiles;
+  for (int t = 0; t < 16; ++t)
+    tiles.push_back({static_cast<uint16_t>(t % 5), static_cast<uint16_t>(t % 4), static_cast<uint16_t>(t % 3),
+                     static_cast<uint16_t>(t % 2 ? 0x0101 : 0), 0});
+  const std::string heightField = terHeightFieldBytes(16, 16, 40.0, samples);
+  const std::string tileField = terTileFieldBytes(4, 4, 160.0, tiles);
+  const std::string objects = ReadSystemFile(directory / "lowland.TOD");
+  const std::string water = ReadSystemFile(directory / "water.tga");
+  const std::string heightMap = ReadSystemFile(directory / "rockdetail.bmp");
+  FUZZ_CHECK(!settings.empty() && !objects.empty() && !water.empty() && !heightMap.empty(),
+             "the demo installation lacks a file");
+  Seed("terrain_load", "demo-small.bin",
+       fuzzJoinParts({settings, data, heightField, tileField, objects, water, heightMap}));
+  // The demo's own data file, whose texture files are not there.
+  Seed("terrain_load", "demo-data-alone.bin",
+       fuzzJoinParts({settings, ReadSystemFile(directory / "DemoData.ini"), heightField, tileField}));
+  // The fields do not cover the same ground, and the data file has no texture sections.
+  Seed("terrain_load", "mismatched-fields.bin",
+       fuzzJoinParts({terAnsiText({"[Terrain]", "TerrainFullName=Small", "DataFile=DemoData.ini"}),
+                      terAnsiText({"[TerrainMesh]", "SolidObjectVertexCount=100000", "[HeightOffset]", "LowDetailMesh=3",
+                                   "[HeightField]", "DetailScale=20"}),
+                      heightField, terTileFieldBytes(3, 4, 150.0, tiles)}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -377,8 +549,11 @@ int main(int argc, char** argv) {
   WriteImageSeeds();
   WriteFieldSeeds(host.Engine());
   WriteQuerySeeds();
+  WriteSegmentSeeds();
   WriteSettingsSeeds(demo);
   WriteMaterialSeeds(demo);
+  WriteTileObjectSeeds(demo);
+  WriteTheaterSeeds(demo);
   host.Finish();
   std::printf("%d seeds written to %s\n", written, outputDirectory.c_str());
   return 0;

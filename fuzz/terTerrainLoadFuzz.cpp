@@ -1,0 +1,124 @@
+// The whole terrain load of a fuzzed theater through the engine's operations, with the recording
+// graphics service: the catalogue is scanned (0), the theater selected (8) and loaded (12) with
+// load settings the input's hash picks, the loaded terrain asked a grid of queries, then closed
+// (13) and the catalogue cleared (1). The input is up to seven parts, written into
+// theaters\Demo\:
+//
+//   0  Demo.INI       the theater's settings, also the terrain entry file ("DataFile")
+//   1  DemoData.ini   the terrain data file: mesh settings, materials, texture sections
+//   2  Demo.HFD       the height field file
+//   3  Demo.TFD       the tile field file
+//   4  a.TOD          a tile object file
+//   5  a.tga          a texture (the water image of a set with "HasWater" 1)
+//   6  h.bmp          a height-map image
+//
+// A terrain that loads covers what its height field says, every tile names a texture set or 0,
+// and its heights, normals and frames are sound. After the close nothing is loaded, every
+// texture and mesh buffer the graphics service handed out is given back once, the service is
+// no longer held, and the module holds what it held before the input.
+//
+// Bound: the text pool of the largest settings file, or one texture set for every twelve bytes
+// of the data file (the shortest texture section header), whichever is larger, plus the input's
+// size and the fixed slack.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fuzzSupport.h"
+#include "terTerrainEngine.h"
+#include "terTextureListClass.h"
+
+namespace {
+
+const char* const partNames[] = {"Demo.INI", "DemoData.ini", "Demo.HFD", "Demo.TFD", "a.TOD", "a.tga", "h.bmp"};
+constexpr size_t partCount = sizeof(partNames) / sizeof(partNames[0]);
+
+bool IsUnit(const float* v) {
+  const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  return std::isfinite(length) && std::fabs(length - 1.0f) <= 1e-3f;
+}
+
+void CheckLoaded(terITerrainEngineClass& engine) {
+  const int columns = engine.GetHeightFieldWidth(), rows = engine.GetHeightFieldDepth();
+  const float width = engine.GetTerrainWidth(), depth = engine.GetTerrainDepth();
+  const float cellSize = static_cast<float>(engine.GetHeightFieldCellSize());
+  FUZZ_CHECK(width == static_cast<float>(columns) * cellSize && depth == static_cast<float>(rows) * cellSize,
+             "a terrain of %g x %g from %d x %d samples %g apart", width, depth, columns, rows, cellSize);
+  const uint16_t* samples = engine.GetHeightSamples();
+  const terTileRecord* tiles = engine.GetTileRecords();
+  FUZZ_CHECK(samples && tiles, "a loaded terrain without samples or tiles");
+  const int sets = engine.GetTextureCount();
+  const size_t tileCount = size_t(engine.GetTileFieldWidth()) * size_t(engine.GetTileFieldDepth());
+  for (size_t i = 0; i < tileCount; ++i)
+    FUZZ_CHECK(tiles[i].material == 0 || tiles[i].material < sets, "tile %zu names texture set %u of %d", i,
+               tiles[i].material, sets);
+  const auto [lowest, highest] = std::minmax_element(samples, samples + size_t(columns) * size_t(rows));
+  const bool sane = std::isfinite(cellSize) && cellSize >= 1e-3f && cellSize <= 1e6f;
+  for (int j = 0; j < 8; ++j)
+    for (int i = 0; i < 8; ++i) {
+      const double x = (i + 0.5) / 8.0 * width, y = (j + 0.5) / 8.0 * depth;
+      const float height = engine.GetBaseHeight(x, y);
+      float normal[3], frame[9];
+      engine.GetNormal(x, y, normal);
+      engine.GetFrame(x, y, frame);
+      engine.GetTileTop(x, y);
+      engine.IsWater(x, y);
+      if (!sane) continue;
+      const float slack = 1e-3f * (1.0f + *highest);
+      FUZZ_CHECK(height == 0.0f || (height >= *lowest - slack && height <= *highest + slack),
+                 "height %g at (%g, %g) outside the samples' range %u to %u", height, x, y, *lowest, *highest);
+      FUZZ_CHECK(IsUnit(normal) && normal[2] > 0.0f, "normal (%g, %g, %g) at (%g, %g)", normal[0], normal[1],
+                 normal[2], x, y);
+      FUZZ_CHECK(IsUnit(frame) && IsUnit(frame + 3) && IsUnit(frame + 6), "a frame at (%g, %g) not of unit rows", x,
+                 y);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzzEngine host;
+  static const std::u16string catalogueDirectory = fuzzModulePath("catalogue");
+  static const std::u16string theatersDirectory = fuzzModulePath("theaters");
+  terITerrainEngineClass& engine = host.Engine();
+  const std::vector<std::string_view> parts = fuzzSplitParts(data, size, partCount);
+  fuzzRemove("theaters");
+  fuzzRemove("catalogue");
+  fuzzWriteFile("catalogue/.keep", "");
+  for (size_t i = 0; i < parts.size(); ++i) fuzzWriteFile(std::string("theaters/Demo/") + partNames[i], parts[i]);
+
+  const size_t choice = fuzzHash(data, size);
+  const terLoadSettings settings = {6000.0f, static_cast<int>(choice % 3), 2, static_cast<int>(choice / 3 % 3),
+                                    0, static_cast<int>(choice / 9 % 2), static_cast<int>(choice / 18 % 4), 32};
+  const terDate date = {2026, static_cast<int>(1 + choice / 72 % 12), static_cast<int>(1 + choice / 864 % 28)};
+  // A graphics service of this input's own, so that what it records does not pile up.
+  gfxRecordingGraphicsClass graphics;
+  graphics.UseServices(&host.host.memory, &host.host.files);
+  graphics.capabilityLevel = choice / 24192 % 2 ? 10 : 9;
+  host.host.shell.ProvideService(u"GFX", static_cast<gfxIGraphicsClass*>(&graphics));
+
+  host.Begin();
+  const size_t dataBytes = parts.size() > 1 ? parts[1].size() : 0;
+  host.memory.SetAllocationLimit(
+      std::max(fuzzConfigPoolBytes(size), (dataBytes / 12 + 1) * sizeof(terTextureSet)) + size + fuzzFixedSlack,
+      "a theater of this size");
+  engine.SetCatalogueDirectories(catalogueDirectory.c_str(), theatersDirectory.c_str());
+  engine.LoadCatalogue();
+  if (engine.GetTheaterCount() > 0 && engine.SelectTheater(0) == 1) {
+    if (engine.LoadTerrain(&settings, &date) == 1) CheckLoaded(engine);
+    engine.CloseTerrain();
+  }
+  engine.ClearCatalogue();
+  FUZZ_CHECK(engine.GetTerrainWidth() == 0.0f && engine.GetHeightSamples() == nullptr,
+             "a terrain is left after the close");
+  FUZZ_CHECK(graphics.EveryTextureReleasedOnce(), "%d textures not given back, %zu wrong releases",
+             graphics.LiveTextures(), graphics.ReleaseErrors().size());
+  FUZZ_CHECK(graphics.LiveMeshBuffers() == 0 && graphics.MeshReleaseErrors().empty(),
+             "%d mesh buffers not given back", graphics.LiveMeshBuffers());
+  FUZZ_CHECK(host.host.shell.HoldCount(u"GFX") == 0, "the graphics service is still held after the close");
+  host.host.shell.ProvideService(u"GFX", static_cast<gfxIGraphicsClass*>(&host.host.graphics));
+  host.Finish();
+  return 0;
+}
