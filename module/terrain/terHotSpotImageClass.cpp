@@ -80,6 +80,8 @@ int terHotSpotImageClass::PixelAt(int x, int y) const {
 }
 
 int terHotSpotImageClass::SampleAt(float s, float t) const {
+  // A failed load may have kept any size from the file: only a loaded image is sampled.
+  if (!pixels) return -1;
   const float column = static_cast<float>(width - 1) * s;
   const float row = static_cast<float>(height - 1) * t;
   // Far outside (or not a number): no pixel, and nothing to convert.

@@ -123,6 +123,11 @@ TEST_F(terHotSpotImageTest, FailuresLeaveNoPixels) {
        u"...unable to allocate memory for HotSpot Image file detail.bmp, size = -1!"},
       {"negative width", variant([](imgBitmapLayout& s) { s.width = -0x7FFFFFFF; s.height = 0x7FFFFFFF; }),
        u"...unable to allocate memory for HotSpot Image file detail.bmp, size = -1!"},
+      // Found by fuzzing: the sizes a failed image keeps must not be computed with.
+      {"smallest width", variant([](imgBitmapLayout& s) { s.width = std::numeric_limits<int>::min(); }),
+       u"...unable to allocate memory for HotSpot Image file detail.bmp, size = -1!"},
+      {"smallest height", variant([](imgBitmapLayout& s) { s.height = std::numeric_limits<int>::min(); }),
+       u"...unable to allocate memory for HotSpot Image file detail.bmp, size = -1!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,6 +139,10 @@ TEST_F(terHotSpotImageTest, FailuresLeaveNoPixels) {
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_EQ(memory.AllocationRequests(), 0u);
     EXPECT_EQ(Errors(), std::vector<std::u16string>{c.message});
+    // An image that did not load answers no pixel, whatever sizes it kept from the file.
+    EXPECT_EQ(image.PixelAt(0, 0), -1);
+    EXPECT_EQ(image.SampleAt(0.5f, 0.5f), -1);
+    EXPECT_EQ(image.SampleAt(0.0f, 1.0f), -1);
   }
 
   terHotSpotImageClass image;
