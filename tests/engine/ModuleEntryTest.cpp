@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hstHostClass.h"
+#include "hstLibrary.h"
 #include "terLogCapture.h"
 #include "terTerrainEngineClass.h"
 #include "utlModule.h"
@@ -11,6 +12,8 @@ extern "C" void InitDLL(int hostValue, appIApplicationShellClass* shell);
 extern "C" int ExitDLL();
 
 namespace {
+
+void CaptureLog(int severity, const char16_t* message) { terLogCapture::Entries().push_back({severity, message}); }
 
 TEST(ModuleEntryTest, ANameThatNoLongerMatchesStopsTheExitBeforeAnyRelease) {
   hstHostClass host;
@@ -50,7 +53,10 @@ TEST(ModuleEntryTest, InitialisationFillsTheNoiseTableFromSeedZero) {
 
 TEST(ModuleEntryTest, AFailedCatalogueAllocationIsReportedAndMadeGoodWhenTheCatalogueIsUsed) {
   hstHostClass host;
+  // In process the module logs through its libraries' handler, or on Windows through the
+  // handler the program exports, which InitDLL installs.
   terLogCapture::InstallInProcess();
+  hstSetProgramLogHandler(&CaptureLog);
   // The two module texts come first, then the catalogue.
   host.memory.FailAllocation(3);
   InitDLL(0, &host.shell);
@@ -69,6 +75,7 @@ TEST(ModuleEntryTest, AFailedCatalogueAllocationIsReportedAndMadeGoodWhenTheCata
   EXPECT_EQ(terLogCapture::Errors().size(), 1u);
   ExitDLL();
   terLogCapture::UninstallInProcess();
+  hstSetProgramLogHandler(nullptr);
   EXPECT_EQ(host.memory.BlocksOutstanding(u"TER"), 0u);
 }
 
