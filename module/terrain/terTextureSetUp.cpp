@@ -10,6 +10,7 @@
 #include "terTextureListClass.h"
 #include "terTextureSectionsClass.h"
 #include "terTileObjectFile.h"
+#include "utlLog.h"
 #include "utlModule.h"
 #include "utlPath.h"
 #include "utlString.h"
@@ -72,9 +73,12 @@ void terTextureListClass::SetUpSet(terTextureSet& set, const terTextureSectionsC
 // indices stay in set order.
 void terTextureListClass::AppendWaterImage(terTextureSet& set, const char16_t* filename) {
   imgTargaImageClass* image = utlNewObject<imgTargaImageClass>(filename);
+  if (!image) LogError(u"Unable to allocate memory for the water image %s!", filename);
   // An index the 16-bit field cannot hold, or no room in the array: the set has no water image.
-  const int index = waterImages.Count() < terNoImage ? waterImages.Append(image) : -1;
+  const bool room = waterImages.Count() < terNoImage;
+  const int index = room ? waterImages.Append(image) : -1;
   if (index < 0) {
+    if (room) LogError(u"Unable to allocate memory for the water images of %s!", filename);
     if (image) image->Release();
     return;
   }
@@ -125,8 +129,10 @@ void terTextureListClass::LoadDetailImages(const terTextureSectionsClass& sectio
     sections.GetString(i, u"HeightMap", u"", name, nameSize);
     terHotSpotImageClass* image = utlNewObject<terHotSpotImageClass>();
     if (image) image->Load(name);
+    else LogError(u"Unable to allocate memory for the height-map image %s!", name);
     if (detailImages.Append(image) < 0) {
       // Without room the later images could not keep their places: they are left out (null).
+      LogError(u"Unable to allocate memory for the height-map images of %s!", name);
       utlDeleteObject(image);
       return;
     }
