@@ -535,10 +535,18 @@ TEST_F(terTextureSetUpTest, ARunOutOfMemoryAnywhereLeavesNothingBehind) {
     list.BuildSkeleton(*data);
     list.MarkUsed(0);
     list.MarkUsed(1);
+    terLogCapture::Clear();
     memory.FailAllocation(n);
     list.SetUp(service, *data, settings);
     memory.FailAllocation(0);
     EXPECT_EQ(list.setUp, 1);
+    // An image lost for want of memory is reported: the water test and the detail depend on it.
+    bool lost = list.waterImages.Count() < 2 || list.detailImages.Count() < 1;
+    for (int i = 0; i < list.waterImages.Count(); ++i) lost = lost || !list.waterImages.At(i);
+    for (int i = 0; i < list.detailImages.Count(); ++i) lost = lost || !list.detailImages.At(i);
+    if (lost) {
+      EXPECT_FALSE(terLogCapture::Errors().empty()) << n;
+    }
     // Whatever could be had keeps its place: the indices never point past the arrays.
     for (int i = 0; i < 2; ++i) {
       if (Set(i).waterImageIndex != terNoImage) {
