@@ -1,7 +1,8 @@
 // Point queries over fuzzed fields and fuzzed coordinates, through the engine's operations: the
 // height field and the tile field are handed over with operations 45 and 47, then each point is
-// asked for its base height (15, 36), nearest sample (16), tile top (18), normal (19) and frame
-// (20). The input:
+// asked for its base height (15, 36), nearest sample (16), detailed height (17), tile top (18),
+// normal (19), frame (20) and water (35), and each point with the one before it, at heights the
+// mode byte picks, for the line of sight (34) and the intersection (33). The input:
 //
 //   offset 0   height field columns and rows (16 bits each; 1 + value % 256), cell size and
 //              detail scale (singles)
@@ -10,11 +11,16 @@
 //              what the input lacks is 0
 //   then       queries of 17 bytes: a mode byte and two doubles. Mode bit 0 set: the doubles are
 //              the point as they are; clear: each is mapped into -10 % to 110 % of the terrain.
+//              The other seven bits give the point's height for the segments: from 10 below the
+//              lowest sample to 10 above the highest.
 //
-// Outside the terrain every answer is the fixed one (0, the up vector, the identity frame).
+// Outside the terrain every answer is the fixed one (0, no water, the up vector, the identity
+// frame).
 // Inside, on a field with a cell size from 0.001 to 10^6: a height lies within the samples' range
 // (or is 0 on the first and last row), a nearest sample is one of the samples' values, a normal
-// is a unit vector pointing up, a frame's rows are unit vectors.
+// is a unit vector pointing up, a frame's rows are unit vectors. Segments answer 0 or 1; with an
+// end outside the line of sight is blocked and the intersection reports no contact flag; a clear
+// line of sight meets no ground.
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +86,8 @@ void CheckOutside(terITerrainEngineClass& engine, double x, double y) {
              "a height outside the terrain at (%g, %g)", x, y);
   FUZZ_CHECK(engine.GetSampleHeight(x, y) == 0.0f, "a sample outside the terrain at (%g, %g)", x, y);
   FUZZ_CHECK(engine.GetTileTop(x, y) == 0.0f, "a tile top outside the terrain at (%g, %g)", x, y);
+  FUZZ_CHECK(engine.GetDetailedHeight(x, y) == 0.0f, "a detailed height outside the terrain at (%g, %g)", x, y);
+  FUZZ_CHECK(engine.IsWater(x, y) == 0, "water outside the terrain at (%g, %g)", x, y);
   float normal[3];
   engine.GetNormal(x, y, normal);
   FUZZ_CHECK(normal[0] == 0.0f && normal[1] == 0.0f && normal[2] == 1.0f, "a normal outside at (%g, %g)", x, y);
@@ -93,6 +101,8 @@ void CheckInside(terITerrainEngineClass& engine, const Field& field, bool sane, 
   const float height = engine.GetBaseHeight(x, y);
   const float ground = engine.GetGroundHeight(x, y);
   const float sample = engine.GetSampleHeight(x, y);
+  const float detailed = engine.GetDetailedHeight(x, y);
+  engine.IsWater(x, y);
   const float top = engine.GetTileTop(x, y);
   float normal[3];
   float frame[9];
@@ -106,10 +116,30 @@ void CheckInside(terITerrainEngineClass& engine, const Field& field, bool sane, 
   FUZZ_CHECK(sample == 0.0f || (sample == std::floor(sample) && sample >= field.lowest && sample <= field.highest),
              "nearest sample %g at (%g, %g) is none of the samples", sample, x, y);
   FUZZ_CHECK(std::isfinite(top), "tile top %g at (%g, %g)", top, x, y);
+  FUZZ_CHECK(std::isfinite(detailed), "detailed height %g at (%g, %g)", detailed, x, y);
   FUZZ_CHECK(Finite(normal, 3) && IsUnit(normal) && normal[2] > 0.0f, "normal (%g, %g, %g) at (%g, %g)", normal[0],
              normal[1], normal[2], x, y);
   FUZZ_CHECK(Finite(frame, 9) && IsUnit(frame) && IsUnit(frame + 3) && IsUnit(frame + 6),
              "a frame at (%g, %g) whose rows are not unit vectors", x, y);
+}
+
+// Operations 34 and 33 from a to b. Only a segment of two inside ends can meet the ground.
+void CheckSegment(terITerrainEngineClass& engine, const double* a, const double* b, bool inside) {
+  const int clear = engine.IsLineOfSightClear(a, b);
+  terHitRecord hit = {7, 7, {0.5, 0.5, 0.5}};
+  const int contact = engine.IntersectSegment(a, b, &hit);
+  FUZZ_CHECK((clear == 0 || clear == 1) && (contact == 0 || contact == 1), "segment answers %d and %d", clear,
+             contact);
+  if (!inside) {
+    FUZZ_CHECK(clear == 0, "a clear line of sight with an end outside");
+    FUZZ_CHECK(contact == 0 && hit.noContact == 0, "an intersection with an end outside answers %d, flag %d", contact,
+               hit.noContact);
+    return;
+  }
+  FUZZ_CHECK((contact == 0) == (hit.noContact == 0), "intersection %d with the no-contact flag %d", contact,
+             hit.noContact);
+  FUZZ_CHECK(clear == 0 || contact == 1, "a clear line of sight meets the ground at (%g, %g, %g)", hit.point[0],
+             hit.point[1], hit.point[2]);
 }
 
 }  // namespace
@@ -128,6 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const float width = engine.GetTerrainWidth();
   const float depth = engine.GetTerrainDepth();
   const bool sane = std::isfinite(field.cellSize) && field.cellSize >= 1e-3f && field.cellSize <= 1e6f;
+  double previous[3] = {0.0, 0.0, 0.0};
+  bool previousInside = false;
+  bool first = true;
   while (in.Remaining() > 0) {
     const uint8_t mode = in.Take<uint8_t>();
     const double x = Coordinate(in.Take<double>(), mode & 1, width);
@@ -137,6 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckInside(engine, field, sane, x, y);
     else
       CheckOutside(engine, x, y);
+    const double point[3] = {x, y, field.lowest - 10.0 + (mode >> 1) / 127.0 * (field.highest - field.lowest + 20.0)};
+    if (!first) CheckSegment(engine, previous, point, previousInside && inside);
+    std::copy(point, point + 3, previous);
+    previousInside = inside;
+    first = false;
   }
   engine.UnloadTerrain();
   // Handing the fields over with each allocation failing in turn: the field is refused, the

@@ -13,7 +13,8 @@
 //   6  h.bmp          a height-map image
 //
 // A terrain that loads covers what its height field says, every tile names a texture set or 0,
-// and its heights, normals and frames are sound. After the close nothing is loaded, every
+// its heights, normals and frames are sound, and its segments answer 0 or 1 with a clear line of
+// sight meeting no ground. After the close nothing is loaded, every
 // texture and mesh buffer the graphics service handed out is given back once, the service is
 // no longer held, and the module holds what it held before the input.
 //
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzzSupport.h"
@@ -64,7 +66,18 @@ void CheckLoaded(terITerrainEngineClass& engine) {
       engine.GetNormal(x, y, normal);
       engine.GetFrame(x, y, frame);
       engine.GetTileTop(x, y);
+      engine.GetDetailedHeight(x, y);
       engine.IsWater(x, y);
+      // A segment from this point, low, to the mirrored point, high, and back.
+      const double a[3] = {x, y, *lowest - 5.0}, b[3] = {width - x, depth - y, *highest + 5.0};
+      for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+        const int clear = engine.IsLineOfSightClear(from, to);
+        terHitRecord hit = {};
+        const int contact = engine.IntersectSegment(from, to, &hit);
+        FUZZ_CHECK((clear == 0 || clear == 1) && (contact == 0 || contact == 1) &&
+                       (contact == 0) == (hit.noContact == 0) && (clear == 0 || contact == 1),
+                   "segment answers %d and %d, flag %d", clear, contact, hit.noContact);
+      }
       if (!sane) continue;
       const float slack = 1e-3f * (1.0f + *highest);
       FUZZ_CHECK(height == 0.0f || (height >= *lowest - slack && height <= *highest + slack),
