@@ -2,7 +2,8 @@
 // height field and the tile field are handed over with operations 45 and 47, then each point is
 // asked for its base height (15, 36), nearest sample (16), detailed height (17), tile top (18),
 // normal (19), frame (20) and water (35), and each point with the one before it, at heights the
-// mode byte picks, for the line of sight (34) and the intersection (33). The input:
+// mode byte picks, for the line of sight (34) and the intersection (33) (those whose march stays
+// within the budget of fuzzSegmentWithinBudget). The input:
 //
 //   offset 0   height field columns and rows (16 bits each; 1 + value % 256), cell size and
 //              detail scale (singles)
@@ -171,7 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
       CheckOutside(engine, x, y);
     const double point[3] = {x, y, field.lowest - 10.0 + (mode >> 1) / 127.0 * (field.highest - field.lowest + 20.0)};
-    if (!first) CheckSegment(engine, previous, point, previousInside && inside);
+    // The tile field's sampling step with the most detail cells a load can give (64).
+    if (!first && fuzzSegmentWithinBudget(previous, point, field.cellSize * 0.5 / 64.0))
+      CheckSegment(engine, previous, point, previousInside && inside);
     std::copy(point, point + 3, previous);
     previousInside = inside;
     first = false;

@@ -212,11 +212,7 @@ void Ask(terTerrainSurfaceClass& surface, const Ground& ground, const std::vecto
   for (const Query& query : queries) {
     const double* a = query.a;
     const double* b = query.b;
-    // Stage 3 tests up to 2^26 points of a segment, one every sampling step along it: segments
-    // that need more than 2^16 of them are left out, so that an input is answered in time.
-    const double reach = std::max({std::fabs(a[0] - b[0]), std::fabs(a[1] - b[1]), std::fabs(a[2] - b[2])});
-    const double step = surface.tiles.samplingStep;
-    if (step > 0.0 && std::isfinite(reach) && reach * 1.7 > 65536.0 * step) continue;
+    if (!fuzzSegmentWithinBudget(a, b, surface.tiles.samplingStep)) continue;
     const int sight = surface.IsLineOfSightClear(a, b);
     terHitRecord hit = {7, 7, {1.5, 2.5, 3.5}};
     const int contact = surface.IntersectSegment(a, b, &hit);

@@ -13,8 +13,8 @@
 //   6  h.bmp          a height-map image
 //
 // A terrain that loads covers what its height field says, every tile names a texture set or 0,
-// its heights, normals and frames are sound, and its segments answer 0 or 1 with a clear line of
-// sight meeting no ground. After the close nothing is loaded, every
+// its heights, normals and frames are sound, and its segments (within the budget of
+// fuzzSegmentWithinBudget) answer 0 or 1 with a clear line of sight meeting no ground. After the close nothing is loaded, every
 // texture and mesh buffer the graphics service handed out is given back once, the service is
 // no longer held, and the module holds what it held before the input.
 //
@@ -42,7 +42,7 @@ bool IsUnit(const float* v) {
   return std::isfinite(length) && std::fabs(length - 1.0f) <= 1e-3f;
 }
 
-void CheckLoaded(terITerrainEngineClass& engine) {
+void CheckLoaded(terITerrainEngineClass& engine, int meshLevel) {
   const int columns = engine.GetHeightFieldWidth(), rows = engine.GetHeightFieldDepth();
   const float width = engine.GetTerrainWidth(), depth = engine.GetTerrainDepth();
   const float cellSize = static_cast<float>(engine.GetHeightFieldCellSize());
@@ -70,7 +70,10 @@ void CheckLoaded(terITerrainEngineClass& engine) {
       engine.IsWater(x, y);
       // A segment from this point, low, to the mirrored point, high, and back.
       const double a[3] = {x, y, *lowest - 5.0}, b[3] = {width - x, depth - y, *highest + 5.0};
+      // The sampling step: half a cell over L = 2^(mesh level + 2) detail cells a tile.
+      const bool asked = fuzzSegmentWithinBudget(a, b, cellSize * 0.5 / (4 << meshLevel));
       for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+        if (!asked) break;
         const int clear = engine.IsLineOfSightClear(from, to);
         terHitRecord hit = {};
         const int contact = engine.IntersectSegment(from, to, &hit);
@@ -120,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.SetCatalogueDirectories(catalogueDirectory.c_str(), theatersDirectory.c_str());
   engine.LoadCatalogue();
   if (engine.GetTheaterCount() > 0 && engine.SelectTheater(0) == 1) {
-    if (engine.LoadTerrain(&settings, &date) == 1) CheckLoaded(engine);
+    if (engine.LoadTerrain(&settings, &date) == 1) CheckLoaded(engine, settings.meshLevel);
     engine.CloseTerrain();
   }
   engine.ClearCatalogue();
