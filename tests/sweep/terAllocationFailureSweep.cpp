@@ -49,7 +49,8 @@ namespace fs = std::filesystem;
 constexpr int hostValue = 0x14;
 constexpr int frameCount = 100;
 constexpr int queriesPerKind = 10000;
-const terLoadSettings loadSettings = {6000.0f, 2, 3, 2, 0, 1, 3, 64};
+// A view of five demo tiles around the viewer: a ring of a few hundred patches.
+const terLoadSettings loadSettings = {800.0f, 2, 3, 2, 0, 1, 3, 64};
 const terDate loadDate = {2026, 7, 14};
 
 // The answers of one kind of query, folded into one number (FNV-1a over their bytes).
@@ -127,7 +128,7 @@ class terSession {
       position[0] = demo_.width * (0.5 + 0.3 * std::cos(angle));
       position[1] = demo_.depth * (0.5 + 0.3 * std::sin(angle));
       position[2] = demo_.highest + 200.0;
-      engine_.UpdateView(5000.0f);
+      engine_.UpdateView(800.0f);
       engine_.DrawTerrain();
       engine_.DrawMap();
       float ranges[4] = {};
