@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < parts.size(); ++i) fuzzWriteFile(std::string("theaters/Demo/") + partNames[i], parts[i]);
 
   const size_t choice = fuzzHash(data, size);
-  const terLoadSettings settings = {6000.0f, static_cast<int>(choice % 3), 2, static_cast<int>(choice / 3 % 3),
+  // A view of a few tiles: operation 12 builds the patch ring for it.
+  const terLoadSettings settings = {800.0f, static_cast<int>(choice % 3), 2, static_cast<int>(choice / 3 % 3),
                                     0, static_cast<int>(choice / 9 % 2), static_cast<int>(choice / 18 % 4), 32};
   const terDate date = {2026, static_cast<int>(1 + choice / 72 % 12), static_cast<int>(1 + choice / 864 % 28)};
   // A graphics service of this input's own, so that what it records does not pile up.
