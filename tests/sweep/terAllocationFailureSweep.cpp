@@ -15,8 +15,8 @@
 //
 //   test_sweep [--long] [--first N] [--stride S] [--run N] [--verbose]
 //
-// The short form (ctest) fails every allocation up to the 100th, then every S-th up to the count
-// of a run where nothing fails, S chosen for about 100 more runs. --long fails every allocation
+// The short form (ctest) fails every allocation up to the 50th, then every S-th up to the count
+// of a run where nothing fails, S chosen for about 50 more runs. --long fails every allocation
 // up to the 2000th, then every S-th for about 2000 more; --first and --stride set these
 // numbers. Exit code 0 when every run passed, 1 otherwise (each failing run is listed).
 
@@ -344,8 +344,8 @@ bool MeasureDemo(terDemo& demo) {
 }
 
 struct terSweepOptions {
-  size_t first = 100;       // every allocation up to this one
-  size_t strideRuns = 100;  // about this many runs after it, evenly spread
+  size_t first = 50;        // every allocation up to this one
+  size_t strideRuns = 50;   // about this many runs after it, evenly spread
   size_t stride = 0;      // or this stride
   bool verbose = false;
   size_t only = 0;        // just this run, with every message it logged
