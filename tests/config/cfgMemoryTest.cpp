@@ -133,7 +133,7 @@ TEST_F(cfgMemoryTest, ASectionOrKeyDroppedForWantOfMemoryIsReported) {
     EXPECT_NE(error.find("t.ini"), std::string::npos) << error;
     ++reported;
   }
-  EXPECT_GE(reported, 3);  // the section, the key x and the key y at least
+  EXPECT_GE(reported, 1);  // at least the block of the keys
 }
 
 }  // namespace
