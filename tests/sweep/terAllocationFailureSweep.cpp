@@ -20,8 +20,6 @@
 // up to the 2000th, then every S-th for about 2000 more; --first and --stride set these
 // numbers. Exit code 0 when every run passed, 1 otherwise (each failing run is listed).
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
