@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "hstArchiveInspection.h"
+#include "hstArchiveQuestions.h"
 #include "toolText.h"
 
 namespace {

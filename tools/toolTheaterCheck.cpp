@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "appServices.h"
-#include "hstArchiveInspection.h"
+#include "hstArchiveQuestions.h"
 #include "cfgConfigFileClass.h"
 #include "imgTargaImageClass.h"
 #include "terTheaterCatalogClass.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "hstArchiveInspection.h"
+#include "hstArchiveQuestions.h"
 #include "hstZipArchive.h"
 #include "utlPlatform.h"
 

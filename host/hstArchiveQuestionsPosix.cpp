@@ -1,6 +1,6 @@
 #include <zip.h>
 
-#include "hstArchiveInspection.h"
+#include "hstArchiveQuestions.h"
 
 namespace {
 
