@@ -8,64 +8,20 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "hstFlightClass.h"
-#include "terModuleFixture.h"
-#include "terTestFiles.h"
-#include "terToolRun.h"
+#include "terDemoTheaterFixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class DemoFlightCallsTest : public terModuleFixture {
- protected:
-  fs::path root;
-
-  void SetUp() override {
-    terModuleFixture::SetUp();
-    root = terMakeTemporaryDirectory("DemoFlightCallsTest");
-    ASSERT_FALSE(root.empty());
-    const terToolResult made = terRunTool("make-demo " + (root / "demo").string());
-    ASSERT_EQ(made.exitCode, 0) << made.err;
-  }
-  void TearDown() override {
-    terModuleFixture::TearDown();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-
-  std::vector<std::string> Lines() const {
-    const std::string theater = terNarrow(terModulePath(root / "demo" / "theaters" / "Demo"));
-    std::vector<std::string> lines;
-    for (std::string line : host.graphics.CallLines()) {
-      for (size_t at = line.find(theater); at != std::string::npos; at = line.find(theater))
-        line.replace(at, theater.size(), "<THEATER>");
-      lines.push_back(line);
-    }
-    return lines;
-  }
-};
-
-std::vector<std::string> ExpectedLines() {
-  std::ifstream in(fs::path(TERRAIN_TOOLS_TEST_DATA) / "DemoFlightCalls.txt");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
-  return lines;
-}
+using DemoFlightCallsTest = terDemoTheaterFixture;
 
 TEST_F(DemoFlightCallsTest, AFlightWithATurnAndAClimbMakesTheExpectedCallsAndGivesBackEveryBuffer) {
   terITerrainEngineClass& engine = Engine();
-  const std::u16string catalogue = terModulePath(root / "demo" / "catalogue");
-  const std::u16string theaters = terModulePath(root / "demo" / "theaters");
-  engine.SetCatalogueDirectories(catalogue.c_str(), theaters.c_str());
-  engine.LoadCatalogue();
-  ASSERT_EQ(engine.SelectTheaterByName(u"Demo"), 1);
+  ASSERT_NO_FATAL_FAILURE(SelectDemo());
   // A ring of 4 tiles of 160 (77 patches), L = 4, object radius 2, objects on, on 15 July.
   const terLoadSettings settings = {640.0f, 0, 2, 1, 0, 1, 3, 0};
   const terDate date = {2026, 7, 15};
@@ -107,8 +63,8 @@ TEST_F(DemoFlightCallsTest, AFlightWithATurnAndAClimbMakesTheExpectedCallsAndGiv
   EXPECT_EQ(static_cast<int>(graphics.CallsTo("GFX", 20).size()), created);
   EXPECT_TRUE(graphics.EveryTextureReleasedOnce());
 
-  const std::vector<std::string> expected = ExpectedLines();
-  const std::vector<std::string> recorded = Lines();
+  const std::vector<std::string> expected = ExpectedLines("DemoFlightCalls.txt");
+  const std::vector<std::string> recorded = RecordedLines();
   if (recorded != expected) {
     std::ofstream out("DemoFlightCalls.recorded.txt");
     for (const std::string& line : recorded) out << line << "\n";
@@ -124,11 +80,7 @@ TEST_F(DemoFlightCallsTest, AFlightWithATurnAndAClimbMakesTheExpectedCallsAndGiv
 // lies over the terrain, and under the sanitizers nothing is read outside a block.
 TEST_F(DemoFlightCallsTest, FlightsAlongTheEdgesAndOutsideDrawOnlyOverTheTerrain) {
   terITerrainEngineClass& engine = Engine();
-  const std::u16string catalogue = terModulePath(root / "demo" / "catalogue");
-  const std::u16string theaters = terModulePath(root / "demo" / "theaters");
-  engine.SetCatalogueDirectories(catalogue.c_str(), theaters.c_str());
-  engine.LoadCatalogue();
-  ASSERT_EQ(engine.SelectTheaterByName(u"Demo"), 1);
+  ASSERT_NO_FATAL_FAILURE(SelectDemo());
   const double e = 10240.0, t = 160.0;
   const std::vector<std::vector<hstFlightPoint>> paths = {
       {{0.0, 0.0, 200.0}, {e, 0.0, 200.0}},            // the south edge

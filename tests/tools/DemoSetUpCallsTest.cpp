@@ -5,68 +5,24 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "terModuleFixture.h"
-#include "terTestFiles.h"
-#include "terToolRun.h"
+#include "terDemoTheaterFixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using DemoSetUpCallsTest = terDemoTheaterFixture;
 
-class DemoSetUpCallsTest : public terModuleFixture {
- protected:
-  fs::path root;
-
-  void SetUp() override {
-    terModuleFixture::SetUp();
-    root = terMakeTemporaryDirectory("DemoSetUpCallsTest");
-    ASSERT_FALSE(root.empty());
-    const terToolResult made = terRunTool("make-demo " + (root / "demo").string());
-    ASSERT_EQ(made.exitCode, 0) << made.err;
-  }
-  void TearDown() override {
-    terModuleFixture::TearDown();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-
-  // The recorded lines of the set-up with the theater's directory written as <THEATER>: the
-  // calls of the patch ring and the batches (the camera's sectors, mesh buffers) are left out.
-  std::vector<std::string> Lines() const {
-    const std::string theater = terNarrow(terModulePath(root / "demo" / "theaters" / "Demo"));
-    std::vector<std::string> lines;
-    for (std::string line : host.graphics.CallLines()) {
-      if (line.rfind("camera ", 0) == 0 || line.rfind("mesh ", 0) == 0 || line.rfind("GFX 19 ", 0) == 0 ||
-          line.rfind("GFX 20 ", 0) == 0)
-        continue;
-      for (size_t at = line.find(theater); at != std::string::npos; at = line.find(theater))
-        line.replace(at, theater.size(), "<THEATER>");
-      lines.push_back(line);
-    }
-    return lines;
-  }
-};
-
-std::vector<std::string> ExpectedLines() {
-  std::ifstream in(fs::path(TERRAIN_TOOLS_TEST_DATA) / "DemoSetUpCalls.txt");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
-  return lines;
+// The calls of the patch ring and the batches (the camera's sectors, mesh buffers) are left out.
+bool IsRingOrBatchCall(const std::string& line) {
+  return line.rfind("camera ", 0) == 0 || line.rfind("mesh ", 0) == 0 || line.rfind("GFX 19 ", 0) == 0 ||
+         line.rfind("GFX 20 ", 0) == 0;
 }
 
 TEST_F(DemoSetUpCallsTest, TheSetUpCallsTheGraphicsServiceInTheExpectedOrderAndTheCloseReleasesEveryTexture) {
   terITerrainEngineClass& engine = Engine();
-  const std::u16string catalogue = terModulePath(root / "demo" / "catalogue");
-  const std::u16string theaters = terModulePath(root / "demo" / "theaters");
-  engine.SetCatalogueDirectories(catalogue.c_str(), theaters.c_str());
-  engine.LoadCatalogue();
-  ASSERT_EQ(engine.SelectTheaterByName(u"Demo"), 1);
+  ASSERT_NO_FATAL_FAILURE(SelectDemo());
   // A summer day (the season's texture directory), water effect level 1, bump mapping, full detail.
   const terLoadSettings settings = {1600.0f, 1, 3, 1, 0, 1, 3, 0};
   const terDate date = {2026, 7, 15};
@@ -77,8 +33,8 @@ TEST_F(DemoSetUpCallsTest, TheSetUpCallsTheGraphicsServiceInTheExpectedOrderAndT
   EXPECT_TRUE(host.graphics.EveryTextureReleasedOnce());
   EXPECT_EQ(host.graphics.ReleasesOfNoTexture(), 0);
 
-  const std::vector<std::string> expected = ExpectedLines();
-  const std::vector<std::string> recorded = Lines();
+  const std::vector<std::string> expected = ExpectedLines("DemoSetUpCalls.txt");
+  const std::vector<std::string> recorded = RecordedLines(IsRingOrBatchCall);
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(recorded, expected) << [&] {
     std::string all;
