@@ -15,6 +15,22 @@ constexpr uint16_t terPatchGridKind = 5;
 
 int Absolute(int value) { return value < 0 ? -value : value; }
 
+// Gives a slot (patch or object) to a patch: marked in use, with the patch's ring position.
+template <typename Slot>
+Slot* AttachSlot(Slot& slot, uint32_t inUse, const terPatch& patch) {
+  slot.flags = inUse;
+  slot.column = patch.column;
+  slot.row = patch.row;
+  return &slot;
+}
+
+// The first free slot from next on (next moves past it), or null when none is left.
+template <typename Slot>
+Slot* NextFreeSlot(Slot* slots, int count, int& next) {
+  while (next < count && slots[next].flags != 0) ++next;
+  return next < count ? &slots[next++] : nullptr;
+}
+
 // A zeroed block of count elements of size bytes each; null when the size does not fit 32 bits
 // or the block cannot be had.
 void* AllocateZeroed(int64_t count, size_t size) {
@@ -371,28 +387,14 @@ void terPatchRingClass::RecentreIncrementally(int dc, int dr) {
       terPatch& patch = *static_cast<terPatch*>(node->element);
       const int i = patch.column, j = patch.row;
       patch.slot = patchGrid[(j + R) * side + i + R];
-      if (!patch.slot) {
-        while (nextSlot < slotCount && patchSlots[nextSlot].flags != 0) ++nextSlot;
-        if (nextSlot < slotCount) {
-          terPatchSlot& slot = patchSlots[nextSlot++];
-          slot.flags = terSlotInUse;
-          slot.column = patch.column;
-          slot.row = patch.row;
-          patch.slot = &slot;
-        }
-      }
+      if (!patch.slot)
+        if (terPatchSlot* free = NextFreeSlot(patchSlots, slotCount, nextSlot))
+          patch.slot = AttachSlot(*free, terSlotInUse, patch);
       if (!patch.near) continue;
       patch.objectSlot = objectGrid[(j + N) * objectSide + i + N];
-      if (!patch.objectSlot) {
-        while (nextObjectSlot < objectSlotCount && objectSlots[nextObjectSlot].flags != 0) ++nextObjectSlot;
-        if (nextObjectSlot < objectSlotCount) {
-          terObjectSlot& slot = objectSlots[nextObjectSlot++];
-          slot.flags = terObjectSlotInUse;
-          slot.column = patch.column;
-          slot.row = patch.row;
-          patch.objectSlot = &slot;
-        }
-      }
+      if (!patch.objectSlot)
+        if (terObjectSlot* free = NextFreeSlot(objectSlots, objectSlotCount, nextObjectSlot))
+          patch.objectSlot = AttachSlot(*free, terObjectSlotInUse, patch);
     }
   }
 }
@@ -404,20 +406,9 @@ void terPatchRingClass::RecentreInFull() {
       terPatch& patch = *static_cast<terPatch*>(node->element);
       patch.slot = nullptr;
       patch.objectSlot = nullptr;
-      if (nextSlot < slotCount) {
-        terPatchSlot& slot = patchSlots[nextSlot++];
-        slot.flags = terSlotInUse;
-        slot.column = patch.column;
-        slot.row = patch.row;
-        patch.slot = &slot;
-      }
-      if (patch.near && nextObjectSlot < objectSlotCount) {
-        terObjectSlot& slot = objectSlots[nextObjectSlot++];
-        slot.flags = terObjectSlotInUse;
-        slot.column = patch.column;
-        slot.row = patch.row;
-        patch.objectSlot = &slot;
-      }
+      if (nextSlot < slotCount) patch.slot = AttachSlot(patchSlots[nextSlot++], terSlotInUse, patch);
+      if (patch.near && nextObjectSlot < objectSlotCount)
+        patch.objectSlot = AttachSlot(objectSlots[nextObjectSlot++], terObjectSlotInUse, patch);
     }
   }
 }
