@@ -88,12 +88,19 @@ bool SegmentInside(terITerrainEngineClass& engine, const double* a, const double
          b[1] < depth;
 }
 
+// Reads the segment AX AY AZ BX BY BZ of a command and opens the terrain it asks about; null
+// (with the exit code in *code) when either fails.
+terITerrainEngineClass* OpenSegmentQuery(const toolArguments& arguments, toolSession& session, double* ends,
+                                         int* code) {
+  if (!ReadNumbers(arguments, 6, "a segment AX AY AZ BX BY BZ", ends, code)) return nullptr;
+  return OpenTerrain(session, arguments, code);
+}
+
 int RunLineOfSight(const toolArguments& arguments) {
   double ends[6];
   int code = 0;
-  if (!ReadNumbers(arguments, 6, "a segment AX AY AZ BX BY BZ", ends, &code)) return code;
   toolSession session;
-  terITerrainEngineClass* engine = OpenTerrain(session, arguments, &code);
+  terITerrainEngineClass* engine = OpenSegmentQuery(arguments, session, ends, &code);
   if (!engine) return code;
   const double* a = ends;
   const double* b = ends + 3;
@@ -112,9 +119,8 @@ int RunLineOfSight(const toolArguments& arguments) {
 int RunIntersect(const toolArguments& arguments) {
   double ends[6];
   int code = 0;
-  if (!ReadNumbers(arguments, 6, "a segment AX AY AZ BX BY BZ", ends, &code)) return code;
   toolSession session;
-  terITerrainEngineClass* engine = OpenTerrain(session, arguments, &code);
+  terITerrainEngineClass* engine = OpenSegmentQuery(arguments, session, ends, &code);
   if (!engine) return code;
   const double* a = ends;
   const double* b = ends + 3;
