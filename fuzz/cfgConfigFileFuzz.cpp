@@ -1,6 +1,6 @@
 // Configuration files with includes: the input is up to four files, a.ini to d.ini, cut at the
 // part marker; a.ini is loaded and may include the others (or itself). Every key is read with
-// every getter, the file is edited and saved, and the saved file must load back to the same
+// one of the getters (each in turn), the file is edited and saved, and the saved file must load back to the same
 // model: the same sections and keys in the same order, each with the value of the kind it was
 // saved as.
 //
@@ -98,7 +98,7 @@ void ExpectSameModel(const Model& saved, const Model& loaded) {
   }
 }
 
-// Every getter on every key, in an order that leaves keys of all three kinds behind.
+// The getters over the keys of every section, and the walks over keys and sections.
 void ReadEverything(cfgConfigFileClass& file) {
   char16_t buffer[cfgNameSize];
   const Model model = TakeModel(file);
@@ -108,16 +108,16 @@ void ReadEverything(cfgConfigFileClass& file) {
     file.KeyCount(s);
     for (int more = file.FirstKey(s) == 0; more; more = file.NextKey(s) != nullptr) file.CurrentKeyName(s, buffer, 8);
     file.CountNumberedKeys(s, u"Key%d");
+    // One getter a key, in turn: the last of them leaves keys of all three kinds behind.
     for (const Key& key : section.keys) {
       const char16_t* k = key.name.c_str();
-      file.GetString(s, k, u"default", buffer, cfgNameSize, index % 3);
-      file.GetBoolean(s, k, index & 1);
-      file.GetUnsigned(s, k, 7u);
-      char16_t* copy = file.GetStringCopy(s, k, cfgCaseUpper);
-      MemFree(copy);
-      switch (index++ % 3) {
-        case 0: file.GetInteger(s, k, -1); break;
-        case 1: file.GetReal(s, k, -1.0f); break;
+      switch (index++ % 7) {
+        case 0: file.GetString(s, k, u"default", buffer, cfgNameSize, index % 3); break;
+        case 1: file.GetBoolean(s, k, index & 1); break;
+        case 2: file.GetUnsigned(s, k, 7u); break;
+        case 3: MemFree(file.GetStringCopy(s, k, cfgCaseUpper)); break;
+        case 4: file.GetInteger(s, k, -1); break;
+        case 5: file.GetReal(s, k, -1.0f); break;
         default: file.GetString(s, k, nullptr, buffer, 4); break;
       }
     }

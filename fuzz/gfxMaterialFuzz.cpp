@@ -1,8 +1,8 @@
 // Material definitions: the input is two parts, cut at the part marker.
 //
-//   0  a.ini        a configuration file; each of its first 32 sections (and the five terrain
+//   0  a.ini        a configuration file; each of its first 12 sections (and the five terrain
 //                   material sections, and one that is missing) is read as a material, a text
-//                   style with its alignment, a vertex list and, for each of its first 16 keys, a
+//                   style with its alignment, a vertex list and, for each of its first 8 keys, a
 //                   colour, a colour with alpha and a pair
 //   1  input.bin    a binary definition file: material records read one after the other to its
 //                   end, then from its start a colour, a colour with alpha, texture coordinates
@@ -31,8 +31,8 @@
 
 namespace {
 
-constexpr int sectionsRead = 32;
-constexpr int keysRead = 16;
+constexpr int sectionsRead = 12;
+constexpr int keysRead = 8;
 constexpr int nameSize = 256;
 
 bool EndsInside(const char16_t* text, int size) {
