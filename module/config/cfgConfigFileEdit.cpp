@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "cfgConfigFileClass.h"
+#include "cfgNumberText.h"
 #include "utlFormat.h"
 #include "utlLog.h"
 #include "utlModule.h"
@@ -67,7 +68,7 @@ void WriteKey(cfgTextWriter& writer, const cfgKeyClass& key) {
       writer.Put(number);
       break;
     case cfgValueReal:
-      utlFormat(number, 64, u"%f", static_cast<double>(key.real));
+      cfgRealToText(number, 64, static_cast<double>(key.real));
       writer.Put(number);
       break;
     default:

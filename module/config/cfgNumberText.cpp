@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "utlFormat.h"
 #include "utlString.h"
 
 namespace {
@@ -164,6 +165,13 @@ float cfgRealToFloat(double value) {
   if (std::isfinite(value) && std::fabs(value) >= roundsToInfinity)
     return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
   return static_cast<float>(value);
+}
+
+void cfgRealToText(char16_t* text, int size, double value) {
+  if (std::isinf(value))
+    utlFormat(text, size, value > 0 ? u"1e999" : u"-1e999");
+  else
+    utlFormat(text, size, u"%f", value);
 }
 
 uint32_t cfgTextToUnsigned(const char16_t* text) {

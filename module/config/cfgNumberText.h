@@ -19,6 +19,10 @@ double cfgTextToReal(const char16_t* text, const char16_t** end = nullptr);
 // A real as a 32-bit float: beyond the float range it becomes an infinity of the same sign.
 float cfgRealToFloat(double value);
 
+// A real as a configuration text, with six decimals ("%f"). An infinity is written "1e999" or
+// "-1e999", which read back as the same infinity ("inf" would read back as 0).
+void cfgRealToText(char16_t* text, int size, double value);
+
 // Unsigned in C notation: hexadecimal after "0x", octal after a leading 0, else decimal. A leading
 // minus negates modulo 2^32 ("-1" gives 4294967295); values beyond 32 bits give 4294967295.
 uint32_t cfgTextToUnsigned(const char16_t* text);

@@ -1,5 +1,7 @@
 // Setters, structural edits, saving, and the round trip through a saved file.
 
+#include <cmath>
+#include <limits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,6 +63,22 @@ TEST_F(cfgEditTest, SettersChangeOnlyTheirOwnValueAndTheKind) {
   ASSERT_TRUE(file.SetReal(u"A", u"r", 2.5f));
   ASSERT_TRUE(file.Save());
   EXPECT_EQ(SavedText("t.ini"), "[A]\r\nn=7\r\nx=4\r\ny=abc\r\nr=2.500000\r\n\r\n");
+}
+
+// "%f" writes an infinity as "inf", which reads as 0: a real too large for a float (read from
+// its text, or set) must come back as the same infinity.
+TEST_F(cfgEditTest, InfiniteRealsAreSavedInAFormThatReadsBack) {
+  WriteAnsi("t.ini", {"[A]", "big=1e3555", "small=-1e3555"});
+  cfgConfigFileClass file(u"t.ini");
+  ASSERT_TRUE(std::isinf(file.GetReal(u"A", u"big", 0.0f)));
+  ASSERT_TRUE(std::isinf(file.GetReal(u"A", u"small", 0.0f)));
+  ASSERT_TRUE(file.SetReal(u"A", u"set", std::numeric_limits<float>::infinity()));
+  ASSERT_TRUE(file.Save());
+  EXPECT_EQ(SavedText("t.ini"), "[A]\r\nbig=1e999\r\nsmall=-1e999\r\nset=1e999\r\n\r\n");
+  cfgConfigFileClass reloaded(u"t.ini");
+  EXPECT_EQ(reloaded.GetReal(u"A", u"big", 0.0f), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(reloaded.GetReal(u"A", u"small", 0.0f), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(reloaded.GetReal(u"A", u"set", 0.0f), std::numeric_limits<float>::infinity());
 }
 
 TEST_F(cfgEditTest, NewKeysGetTheirOtherValuesAsStated) {
