@@ -24,6 +24,7 @@
 #include "cfgConfigFileClass.h"
 #include "gfxMaterialReader.h"
 #include "hstTileObjectFiles.h"
+#include "fuzzFields.h"
 #include "fuzzSupport.h"
 #include "imgBMPImageClass.h"
 #include "imgTargaImageClass.h"
@@ -161,6 +162,25 @@ void WriteImageSeeds() {
 
 // --- Fields ------------------------------------------------------------------------------------
 
+// One seed of each field target for each situation its last byte picks (fuzzFieldSituation),
+// with the number that makes the first write (the later ones meet the failed file) or the
+// block's read the one that fails; the byte past the elements is not read as part of the field.
+void WriteFieldSituationSeeds() {
+  const std::string heights = terHeightFieldBytes(2, 2, 25.0, std::vector<uint16_t>{1, 900, 30, 4});
+  const std::string tiles = terTileFieldBytes(
+      2, 1, 50.0, std::vector<terTileRecord>{{3, 1, 0, 0x0101, 7}, {70, 2, 1, 0, 0xFFFFFFFF}});
+  // A load reads three header values and the block of each file, the height field first.
+  const auto choice = [](int situation, int blockRead) {
+    const int number = situation == fuzzFieldWriteFails ? 0 : situation == fuzzFieldReadFails ? blockRead - 1 : 5;
+    return static_cast<char>(situation + fuzzFieldSituations * number);
+  };
+  for (int situation = 0; situation < fuzzFieldSituations; ++situation) {
+    const std::string name = "situation-" + std::to_string(situation);
+    Seed("height_field", name + ".HFD", heights + choice(situation, 4));
+    Seed("tile_field", name + ".TFD", tiles + choice(situation, 8));
+  }
+}
+
 void WriteFieldSeeds(terITerrainEngineClass& engine) {
   // 8 x 8 samples of 40, 2 x 2 tiles of 160, from the engine's generator.
   FUZZ_CHECK(engine.GenerateTerrain(320.0f, 320.0f, 40.0f, 0.5f, 0.2f) == 1, "the generator made no terrain");
@@ -178,6 +198,7 @@ void WriteFieldSeeds(terITerrainEngineClass& engine) {
        terTileFieldBytes(3, 1, 64.0,
                          std::vector<terTileRecord>{{0, 0, 0, 0, 0}, {65535, 1, 1, 0, 1}, {2, 2, 2, 0xFF, 2}}));
   engine.UnloadTerrain();
+  WriteFieldSituationSeeds();
 }
 
 // The queries target's input: the fields, then queries of a mode byte and two doubles.

@@ -62,6 +62,30 @@ void fuzzMemoryClass::SetAllocationLimit(std::size_t bytes, const char* reason) 
   reason_ = reason ? reason : "";
 }
 
+// --- Files that fail ----------------------------------------------------------------------------
+
+namespace {
+
+// Counts a call; true when it is one of those that fail.
+bool CountAndFail(int& calls, int failFrom) { return ++calls >= failFrom && failFrom > 0; }
+
+}  // namespace
+
+int fuzzFileManagerClass::Read(int handle, void* buffer, int count) {
+  if (CountAndFail(readings, failReadingFrom_)) return count / 2;
+  return fmgFileManagerClass::Read(handle, buffer, count);
+}
+
+int fuzzFileManagerClass::Seek(int handle, int position, int origin) {
+  if (CountAndFail(readings, failReadingFrom_)) return 0;
+  return fmgFileManagerClass::Seek(handle, position, origin);
+}
+
+int fuzzFileManagerClass::Write(int handle, const void* buffer, int count) {
+  if (CountAndFail(writings, failWritingFrom_)) return count / 2;
+  return fmgFileManagerClass::Write(handle, buffer, count);
+}
+
 // --- The libraries in this process -------------------------------------------------------------
 
 fuzzLibraries::fuzzLibraries() {
@@ -88,9 +112,10 @@ void fuzzLibraries::Finish() {
 
 // --- The module in this process ----------------------------------------------------------------
 
-fuzzEngine::fuzzEngine() {
+fuzzEngine::fuzzEngine(fmgFileManagerClass* files) : files_(files ? files : &host.files) {
   FUZZ_CHECK(InitDLL != nullptr, "an engine target is built without the module's entry points");
   host.shell.ProvideService(u"MEM", static_cast<memIMemoryManagerClass*>(&memory));
+  host.shell.ProvideService(u"FMG", static_cast<fmgIFileManagerClass*>(files_));
   utlSetLogHandler(&DiscardMessage);
   InitDLL(0, &host.shell);
   const appApplicationShellClass::Registration* registration = host.shell.Find(terEngineTag);
@@ -112,7 +137,7 @@ void fuzzEngine::Finish() {
   FUZZ_CHECK(blocks == blocksBefore_, "the module holds %zu blocks after the input, %zu before", blocks, blocksBefore_);
   FUZZ_CHECK(memory.DoubleFrees() == 0, "a block freed twice");
   FUZZ_CHECK(memory.ForeignFrees() == 0, "a block freed that the memory service never handed out");
-  FUZZ_CHECK(host.files.OpenHandles() == 0, "%d files left open", host.files.OpenHandles());
+  FUZZ_CHECK(files_->OpenHandles() == 0, "%d files left open", files_->OpenHandles());
   host.journal.Clear();
 }
 

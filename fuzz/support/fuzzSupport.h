@@ -5,8 +5,10 @@
 //   fuzzMemoryClass      the host's MEM service with a bound on any one allocation: a request
 //                        above the bound the current input justifies is a finding; it also runs
 //                        a piece of work with each of its allocations failing in turn
+//   fuzzFileManagerClass the host's file manager, with reading or writing that fails from the
+//                        n-th call on
 //   fuzzLibraries        the module's libraries in this process, bound to that MEM service (owner
-//                        "FUZ"), the host's file manager and random numbers; after each input
+//                        "FUZ"), such a file manager and random numbers; after each input
 //                        every block must have come back, none freed twice, no file left open
 //   fuzzEngine           the module's entry points in this process, InitDLL'ed once against a
 //                        reference host whose MEM service is a fuzzMemoryClass; after each input
@@ -86,6 +88,25 @@ class fuzzMemoryClass : public memMemoryManagerClass {
   const char* reason_ = "";
 };
 
+// The host's file manager, with reading (reads and seeks) or writing that fails from the n-th
+// call on: a read or write comes up short, a seek answers 0. The counts run from the last
+// FailReadingFrom / FailWritingFrom (0 never fails).
+class fuzzFileManagerClass : public fmgFileManagerClass {
+ public:
+  void FailReadingFrom(int n) { readings = 0, failReadingFrom_ = n; }
+  void FailWritingFrom(int n) { writings = 0, failWritingFrom_ = n; }
+  int Read(int handle, void* buffer, int count) override;
+  int Seek(int handle, int position, int origin) override;
+  int Write(int handle, const void* buffer, int count) override;
+
+  int readings = 0;
+  int writings = 0;
+
+ private:
+  int failReadingFrom_ = 0;
+  int failWritingFrom_ = 0;
+};
+
 // The module's libraries bound to the host's services in this process, for one target.
 class fuzzLibraries {
  public:
@@ -101,14 +122,15 @@ class fuzzLibraries {
   void Finish();
 
   fuzzMemoryClass memory;
-  fmgFileManagerClass files;
+  fuzzFileManagerClass files;
   rndRandomClass random;
 };
 
-// The module in this process, as a host has it after InitDLL.
+// The module in this process, as a host has it after InitDLL. A target that injects failures
+// through the file manager gives its own, which the module then uses instead of the host's.
 class fuzzEngine {
  public:
-  fuzzEngine();
+  explicit fuzzEngine(fmgFileManagerClass* files = nullptr);
   fuzzEngine(const fuzzEngine&) = delete;
   fuzzEngine& operator=(const fuzzEngine&) = delete;
 
@@ -125,6 +147,7 @@ class fuzzEngine {
 
  private:
   terITerrainEngineClass* engine_ = nullptr;
+  fmgFileManagerClass* files_ = nullptr;  // the file manager the module uses
   std::size_t blocksBefore_ = 0;
 };
 
