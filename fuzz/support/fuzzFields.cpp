@@ -1,8 +1,11 @@
 #include "fuzzFields.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -68,16 +71,10 @@ void ExpectSameFields(const Fields& loaded, const Fields& reloaded, const char* 
   FUZZ_CHECK(reloaded.records == loaded.records, "the tile records, %s as others", how);
 }
 
-// Unloads the terrain (operation 41). A bare load whose tile field failed keeps the height field
-// it read, with the loaded flag clear, until the next load replaces it: then a good load and a
-// second unload leave nothing behind.
+// Unloads the terrain (operation 41): no field is held afterwards, whatever the load left.
 void Unload(terITerrainEngineClass& engine) {
   engine.UnloadTerrain();
-  if (!engine.GetHeightSamples()) return;
-  static const bool written = (fuzzWriteFile("clean.HFD", fuzzHeightFieldFile(2, 2, 1.0)),
-                               fuzzWriteFile("clean.TFD", fuzzTileFieldFile(1, 1, 2.0)), true);
-  FUZZ_CHECK(written && engine.LoadTerrainFields(u"clean") == 1, "well-formed fields do not load");
-  engine.UnloadTerrain();
+  FUZZ_CHECK(!engine.GetHeightSamples() && !engine.GetTileRecords(), "a field is held after the unload");
 }
 
 // --- The save ----------------------------------------------------------------------------------
@@ -85,11 +82,16 @@ void Unload(terITerrainEngineClass& engine) {
 constexpr std::string_view previousHeights = "the previous heights";
 constexpr std::string_view previousTiles = "the previous tiles";
 
-std::vector<std::string> Entries() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(fuzzWorkDirectory())) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
+// The names a save of "saved" writes, moves or removes: the targets, the temporary files and
+// the names a previous target stands aside under.
+constexpr const char* saveNames[] = {"saved.HFD", "saved.TFD", "saved.HF~", "saved.TF~", "saved.HF#", "saved.TF#"};
+
+// Which of those names stand in the work directory (current while an input runs).
+unsigned PresentSaveNames() {
+  unsigned present = 0;
+  for (unsigned i = 0; i < std::size(saveNames); ++i)
+    if (::access(saveNames[i], F_OK) == 0) present |= 1u << i;
+  return present;
 }
 
 void RemoveSavedPair() {
@@ -114,18 +116,19 @@ bool SaveFails(fuzzFieldSituation situation) {
 }
 
 // Saves the fields where the situation makes the save fail: over a previous pair (or what of it
-// the obstacle leaves room for), which must stand byte for byte afterwards, with no other file
-// made or removed.
+// the obstacle leaves room for), which must stand byte for byte afterwards, with none of the
+// save's names made or removed (no temporary file left, the obstacle still there).
 void SaveWhereItFails(terITerrainEngineClass& engine, fuzzFileManagerClass& files, fuzzFieldSituation situation,
                       unsigned number) {
-  RemoveSavedPair();
   const char* obstacle = ObstacleOf(situation);
   const bool heightsBefore = situation != fuzzFieldTileTargetAlone;
   const bool tilesBefore = !obstacle || std::string_view(obstacle) != "saved.TFD";
   if (heightsBefore) fuzzWriteFile("saved.HFD", previousHeights);
+  else fuzzRemove("saved.HFD");
   if (tilesBefore) fuzzWriteFile("saved.TFD", previousTiles);
+  else fuzzRemove("saved.TFD");
   if (obstacle) fs::create_directory(fs::path(fuzzWorkDirectory()) / obstacle);
-  const std::vector<std::string> before = Entries();
+  const unsigned before = PresentSaveNames();
 
   if (situation == fuzzFieldWriteFails) files.FailWritingFrom(1 + static_cast<int>(number % writesOfASave));
   // A base path that leaves no room for the extension within the longest path.
@@ -133,7 +136,7 @@ void SaveWhereItFails(terITerrainEngineClass& engine, fuzzFileManagerClass& file
   engine.SaveTerrainFields(situation == fuzzFieldPathTooLong ? tooLong.c_str() : u"saved");
   files.FailWritingFrom(0);
 
-  FUZZ_CHECK(Entries() == before, "a failed save made or removed a file (situation %d)", situation);
+  FUZZ_CHECK(PresentSaveNames() == before, "a failed save made or removed a file (situation %d)", situation);
   FUZZ_CHECK(!heightsBefore || fuzzReadFile("saved.HFD") == previousHeights,
              "a failed save changed the previous height field file (situation %d)", situation);
   FUZZ_CHECK(!tilesBefore || fuzzReadFile("saved.TFD") == previousTiles,
