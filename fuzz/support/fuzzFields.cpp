@@ -260,7 +260,7 @@ void fuzzRunFieldInput(fuzzFieldInput input, const uint8_t* data, std::size_t si
   const size_t tileFileBytes = heightsIn ? companion.size() : size;
   host.memory.SetAllocationLimit(size + companion.size() + fuzzFixedSlack, "field files of these sizes");
   host.memory.ResetAllocationRequests();
-  files.readings = 0;
+  files.FailReadingFrom(0);
   if (engine.LoadTerrainFields(u"field")) {
     // What the load takes: the failing load below fails one of these.
     const size_t allocations = host.memory.AllocationRequests();
