@@ -11,6 +11,7 @@
 // writes the same seeds, but for the times stored in the archives.
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -259,6 +260,80 @@ void WriteQuerySeeds() {
             {1.0, 1e300},
             {-1e-300, 1.0}},
            true));
+}
+
+// The frames target's input: the theater and load settings, the fields, then the steps.
+struct FrameStep {
+  uint8_t mode;
+  double x, y, z;  // as they are with mode bit 2, else fractions through Fraction
+  uint8_t heading, sectors, fieldOfView;
+  float distance;
+};
+
+std::string FramesInput(uint8_t theater, uint8_t viewEighths, int8_t objectRadius, uint8_t meshLevel,
+                        uint8_t levels, int columns, int rows, float cellSize, int tileColumns, int tileRows,
+                        float tileSize, const std::vector<FrameStep>& steps) {
+  std::string bytes;
+  for (uint8_t b : {theater, viewEighths, static_cast<uint8_t>(objectRadius), meshLevel, levels, uint8_t{16}})
+    Append<uint8_t>(bytes, b);
+  Append<uint8_t>(bytes, static_cast<uint8_t>(columns - 1));
+  Append<uint8_t>(bytes, static_cast<uint8_t>(rows - 1));
+  Append<float>(bytes, cellSize);
+  Append<uint8_t>(bytes, static_cast<uint8_t>(tileColumns - 1));
+  Append<uint8_t>(bytes, static_cast<uint8_t>(tileRows - 1));
+  Append<float>(bytes, tileSize);
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) Append<uint16_t>(bytes, static_cast<uint16_t>(200 + 37 * ((i * 7 + j * 3) % 11)));
+  for (int t = 0; t < tileColumns * tileRows; ++t)
+    Append<terTileRecord>(bytes, terTileRecord{static_cast<uint16_t>(t % 6), static_cast<uint16_t>(t % 5),
+                                               static_cast<uint16_t>(t % 3 == 2 ? 1 : 0), static_cast<uint16_t>(t % 16),
+                                               0});
+  for (const FrameStep& step : steps) {
+    Append<uint8_t>(bytes, step.mode);
+    const bool asTheyAre = step.mode & 4;
+    for (double v : {step.x, step.y, step.z}) Append<double>(bytes, asTheyAre ? v : Fraction(v));
+    Append<uint8_t>(bytes, step.heading);
+    Append<uint8_t>(bytes, step.sectors);
+    Append<uint8_t>(bytes, step.fieldOfView);
+    Append<float>(bytes, step.distance);
+  }
+  return bytes;
+}
+
+void WriteFrameSeeds() {
+  // A walk across the terrain, one tile a step and back, with every pass; the camera follows its
+  // heading part of the way.
+  std::vector<FrameStep> walk;
+  for (int k = 0; k <= 12; ++k) {
+    const double f = k <= 6 ? k / 6.0 : (12 - k) / 6.0;
+    walk.push_back({static_cast<uint8_t>((k % 4) | (k % 3 ? 0x38 : 0x30)), f, 0.3 + f * 0.4, 0.05,
+                    static_cast<uint8_t>(k * 21), static_cast<uint8_t>(0x5A >> (k % 4)), 90, 400.0f});
+  }
+  walk.push_back({0x34, 160.0, 160.0, 100.0, 0, 0xFF, 60, 300.0f});
+  walk.push_back({0x34, 160.0, 160.0, 5000.0, 0, 0x0F, 60, 300.0f});
+  walk.push_back({0x33, 0.5, 0.5, 0.5, 0, 0xFF, 60, 320.0f});
+  Seed("frames", "walk-tiny.bin", FramesInput(0, 32, 2, 3, 2 | 4, 8, 8, 40.0f, 4, 4, 80.0f, walk));
+
+  // Positions inside, at the edges, far outside, not numbers, and jumps that recentre in full.
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const std::vector<FrameStep> edges = {
+      {0x34, 20.0, 20.0, 30.0, 0, 0xFF, 60, 200.0f},       {0x34, 160.0, 0.0, 30.0, 64, 0xFF, 60, 200.0f},
+      {0x34, 159.999, 159.999, 30.0, 128, 0x81, 60, 200.0f}, {0x34, -0.001, 80.0, 30.0, 0, 0xFF, 60, 200.0f},
+      {0x3C, 1.0e9, 1.0e9, 30.0, 0, 0xFF, 60, 200.0f},      {0x34, 40.0, 40.0, 30.0, 0, 0xFF, 60, 200.0f},
+      {0x34, -1.0e12, 40.0, 30.0, 0, 0xFF, 60, 200.0f},     {0x34, nan, 40.0, 30.0, 0, 0xFF, 60, 200.0f},
+      {0x34, 40.0, inf, 30.0, 0, 0xFF, 60, 200.0f},         {0x34, 40.0, 40.0, -inf, 0, 0xFF, 60, 200.0f},
+      {0x34, 40.0, 40.0, 30.0, 0, 0xFF, 60, std::nanf("")}, {0x37, 40.0, 40.0, 30.0, 0, 0xFF, 179, 1.0e30f},
+      {0x37, nan, 40.0, 30.0, 0, 0xFF, 60, 200.0f},         {0x36, 80.0, 80.0, 30.0, 0, 0x00, 60, 200.0f},
+      {0x35, 80.0, 120.0, 30.0, 32, 0x00, 60, -5.0f},       {0x34, 80.0, 120.0, 30.0, 32, 0x00, 60, 0.0f}};
+  Seed("frames", "edges-small.bin", FramesInput(1, 48, 7, 5, 3 | 8 | 0x80, 16, 16, 10.0f, 4, 4, 40.0f, edges));
+
+  // A viewer high above with a far view: no near pass, the near patches in the terrain pass.
+  const std::vector<FrameStep> above = {{0x34, 80.0, 80.0, 10000.0, 0, 0xFF, 60, 5000.0f},
+                                        {0x24, 80.0, 80.0, 10000.0, 0, 0xFF, 60, 5000.0f},
+                                        {0x37, 80.0, 80.0, 10000.0, 0, 0xFF, 60, 5000.0f}};
+  Seed("frames", "above.bin", FramesInput(0, 40, 0, 2, 1, 8, 8, 20.0f, 4, 4, 40.0f, above));
+  // An empty ring (a negative view distance) and a mesh level below the lowest.
+  Seed("frames", "empty-ring.bin", FramesInput(0, 0, -3, 0, 0, 4, 4, 10.0f, 2, 2, 20.0f, above));
 }
 
 // --- Settings files ----------------------------------------------------------------------------
@@ -570,6 +645,7 @@ int main(int argc, char** argv) {
   WriteImageSeeds();
   WriteFieldSeeds(host.Engine());
   WriteQuerySeeds();
+  WriteFrameSeeds();
   WriteSegmentSeeds();
   WriteSettingsSeeds(demo);
   WriteMaterialSeeds(demo);
