@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.memory.SetAllocationLimit(theater.samples.size() * 2 + theater.records.size() * (12 + 8 + 65 * 65 * 4) +
                                      fuzzConfigPoolBytes(4096) + fuzzFixedSlack,
                                  "a small theater with fields of this size");
-  if (engine.SelectTheater(theater.index) == 1 && engine.LoadTerrain(&theater.settings, nullptr) == 1) {
+  if (engine.SelectTheaterByName(fuzzTheaterName(theater.index)) == 1 && engine.LoadTerrain(&theater.settings, nullptr) == 1) {
     CheckRecordedCalls(graphics, "load");
     const double width = engine.GetTerrainWidth(), depth = engine.GetTerrainDepth();
     const double tileSize = engine.GetTileSize();

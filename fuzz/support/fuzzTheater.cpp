@@ -27,13 +27,13 @@ std::string Settings(int theater) {
 std::string DataFile(int theater) {
   std::vector<std::string> lines = {"[TerrainMesh]"};
   if (theater == 0) {
-    lines.insert(lines.end(), {"LowDetailMeshThreshold=0.5", "TileToHeightGridRatio=2", "RenderMeshVertexCount=4096",
-                               "RenderMeshIndexCount=12288", "SolidObjectVertexCount=512",
-                               "SolidObjectIndexCount=1536", "AlphaObjectVertexCount=256",
-                               "AlphaObjectIndexCount=768"});
+    lines.insert(lines.end(), {"LowDetailMeshThreshold=0.5", "TileToHeightGridRatio=2", "RenderMeshVertexCount=96",
+                               "RenderMeshIndexCount=288", "SolidObjectVertexCount=48",
+                               "SolidObjectIndexCount=144", "AlphaObjectVertexCount=24",
+                               "AlphaObjectIndexCount=72"});
   } else {
-    lines.insert(lines.end(), {"LowDetailMeshThreshold=0.3", "TileToHeightGridRatio=4", "RenderMeshVertexCount=200",
-                               "RenderMeshIndexCount=600", "SolidObjectVertexCount=8", "SolidObjectIndexCount=12",
+    lines.insert(lines.end(), {"LowDetailMeshThreshold=0.3", "TileToHeightGridRatio=4", "RenderMeshVertexCount=40",
+                               "RenderMeshIndexCount=120", "SolidObjectVertexCount=8", "SolidObjectIndexCount=12",
                                "AlphaObjectVertexCount=0", "AlphaObjectIndexCount=0"});
   }
   lines.insert(lines.end(), {"[HeightOffset]", "LowDetailMesh=-2", "[HeightField]", "DetailScale=3",
@@ -106,6 +106,8 @@ void fuzzPrepareTheaters(fuzzEngine& host) {
   FUZZ_CHECK(engine.GetTheaterCount() == fuzzTheaterCount, "the catalogue holds %d theaters, not %d",
              engine.GetTheaterCount(), fuzzTheaterCount);
 }
+
+const char16_t* fuzzTheaterName(int theater) { return theater == 0 ? u"Tiny" : u"Small"; }
 
 void fuzzWriteTheaterFields(int theater, std::string_view heightField, std::string_view tileField) {
   const std::string base = Directory(theater) + theaterNames[theater];

@@ -26,5 +26,7 @@ constexpr int fuzzTheaterTextureSets = 5;
 // Writes both theaters and scans the catalogue with the engine (operations 2 and 0), once per
 // process; the catalogue then stays for the process.
 void fuzzPrepareTheaters(fuzzEngine& host);
-// Writes theater's (0 or 1) height field and tile field files.
+// The name of theater 0 or 1 (the catalogue keeps them in its own order: select by name).
+const char16_t* fuzzTheaterName(int theater);
+// Writes theater's height field and tile field files.
 void fuzzWriteTheaterFields(int theater, std::string_view heightField, std::string_view tileField);
