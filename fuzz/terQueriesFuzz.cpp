@@ -1,15 +1,19 @@
-// Point queries over fuzzed fields and fuzzed coordinates, through the engine's operations: the
-// height field and the tile field are handed over with operations 45 and 47, then each point is
-// asked for its base height (15, 36), nearest sample (16), detailed height (17), tile top (18),
-// normal (19), frame (20) and water (35), and each point with the one before it, at heights the
-// mode byte picks, for the line of sight (34) and the intersection (33) (those whose march stays
-// within the budget of fuzzSegmentWithinBudget). The input:
+// Point queries over fuzzed fields and fuzzed coordinates, through the engine's operations. Once
+// per process the Tiny theater of fuzzTheater.h is loaded (12), so that the engine holds its five
+// texture sets (water by a mask, everywhere, by the height-map detail, and dry land), and its
+// fields are handed over again (45, 47): that is what every input starts from. Then the input's
+// height field and tile field are handed over with operations 45 and 47, each point is asked for
+// its base height (15, 36), nearest sample (16), detailed height (17), tile top (18), normal
+// (19), frame (20) and water (35), and each point with the one before it, at heights the mode
+// byte picks, for the line of sight (34) and the intersection (33) (those whose march stays
+// within the budget of fuzzSegmentWithinBudget). At the end the theater's fields are handed
+// over again. The input:
 //
 //   offset 0   height field columns and rows (16 bits each; 1 + value % 256), cell size and
 //              detail scale (singles)
 //   offset 12  tile field columns and rows (8 bits each; 1 + value % 64), tile size (single)
-//   offset 18  the samples (16 bits each), then the tile records (12 bytes each), row by row;
-//              what the input lacks is 0
+//   offset 18  the samples (16 bits each), then the tile records (12 bytes each; the material
+//              taken modulo 8: sets 5 to 7 do not exist), row by row; what the input lacks is 0
 //   then       queries of 17 bytes: a mode byte and two doubles. Mode bit 0 set: the doubles are
 //              the point as they are; clear: each is mapped into -10 % to 110 % of the terrain.
 //              The other seven bits give the point's height for the segments: from 10 below the
@@ -19,16 +23,20 @@
 // frame).
 // Inside, on a field with a cell size from 0.001 to 10^6: a height lies within the samples' range
 // (or is 0 on the first and last row), a nearest sample is one of the samples' values, a normal
-// is a unit vector pointing up, a frame's rows are unit vectors. Segments answer 0 or 1; with an
-// end outside the line of sight is blocked and the intersection reports no contact flag; a clear
-// line of sight meets no ground.
+// is a unit vector pointing up, a frame's rows are unit vectors, water is 0 on a tile of a set
+// without water and 1 on a tile of the set that is water everywhere. Segments answer 0 or 1; with
+// an end outside the line of sight is blocked and the intersection reports no contact flag; a
+// clear line of sight meets no ground. The module holds what it held before the input.
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "fuzzSupport.h"
+#include "fuzzTheater.h"
+#include "terFieldFiles.h"
 #include "terTerrainEngine.h"
 
 namespace {
@@ -57,7 +65,10 @@ Field TakeField(fuzzReader& in) {
   field.samples.resize(static_cast<size_t>(field.columns) * static_cast<size_t>(field.rows));
   for (uint16_t& sample : field.samples) sample = in.Take<uint16_t>();
   field.records.resize(static_cast<size_t>(field.tileColumns) * static_cast<size_t>(field.tileRows));
-  for (terTileRecord& record : field.records) record = in.Take<terTileRecord>();
+  for (terTileRecord& record : field.records) {
+    record = in.Take<terTileRecord>();
+    record.material %= 8;
+  }
   const auto [lowest, highest] = std::minmax_element(field.samples.begin(), field.samples.end());
   field.lowest = *lowest;
   field.highest = *highest;
@@ -98,18 +109,42 @@ void CheckOutside(terITerrainEngineClass& engine, double x, double y) {
   FUZZ_CHECK(std::memcmp(frame, identity, sizeof(frame)) == 0, "a frame outside at (%g, %g)", x, y);
 }
 
+// The texture sets of the Tiny theater without water, and the one that is water everywhere.
+bool IsDrySet(int material) { return material == 1 || material >= 4; }
+constexpr int allWaterSet = 2;
+
+// The material of the tile under (x, y), found as the tile field finds it: the position in
+// tiles in single precision, the last column and row taking the points beyond the tiles.
+int MaterialAt(const Field& field, double x, double y) {
+  const double inverse = 1.0 / static_cast<double>(field.tileSize);
+  const auto tile = [](float position, int count) {
+    if (!(position >= 0.0f)) return 0;
+    return position >= static_cast<float>(count) ? count - 1 : std::min(static_cast<int>(position), count - 1);
+  };
+  const int i = tile(static_cast<float>(x * inverse), field.tileColumns);
+  const int j = tile(static_cast<float>(y * inverse), field.tileRows);
+  return field.records[static_cast<size_t>(j) * field.tileColumns + i].material;
+}
+
 void CheckInside(terITerrainEngineClass& engine, const Field& field, bool sane, double x, double y) {
   const float height = engine.GetBaseHeight(x, y);
   const float ground = engine.GetGroundHeight(x, y);
   const float sample = engine.GetSampleHeight(x, y);
   const float detailed = engine.GetDetailedHeight(x, y);
-  engine.IsWater(x, y);
+  const int water = engine.IsWater(x, y);
   const float top = engine.GetTileTop(x, y);
   float normal[3];
   float frame[9];
   engine.GetNormal(x, y, normal);
   engine.GetFrame(x, y, frame);
   if (!sane) return;
+  if (std::isfinite(field.tileSize) && field.tileSize >= 1e-3f && field.tileSize <= 1e6f) {
+    const int material = MaterialAt(field, x, y);
+    FUZZ_CHECK(!IsDrySet(material) || water == 0, "water %d at (%g, %g) on a tile of set %d, which has none", water, x,
+               y, material);
+    FUZZ_CHECK(material != allWaterSet || water == 1, "water %d at (%g, %g) on a tile of the set of water", water, x,
+               y);
+  }
   const float slack = tolerance * (1.0f + field.highest);
   FUZZ_CHECK(height == 0.0f || (height >= field.lowest - slack && height <= field.highest + slack),
              "height %g at (%g, %g) outside the samples' range %d to %d", height, x, y, field.lowest, field.highest);
@@ -143,10 +178,52 @@ void CheckSegment(terITerrainEngineClass& engine, const double* a, const double*
              hit.point[1], hit.point[2]);
 }
 
+// The Tiny theater's fields, handed over before and after every input: 10 x 4 samples and 5 x 2
+// tiles, which name every texture set (only the sets a loaded tile names are set up).
+struct TheaterFields {
+  std::vector<uint16_t> samples = std::vector<uint16_t>(40, 100);
+  std::vector<terTileRecord> records = {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {3, 0, 0, 0, 0},
+                                        {4, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {1, 2, 0, 0, 0}, {2, 3, 0, 0, 0},
+                                        {3, 1, 0, 0, 0}, {4, 2, 0, 0, 0}};
+  void HandOver(terITerrainEngineClass& engine) const {
+    engine.SetHeightField(10, 4, 20.0f, 3.0f, samples.data());
+    engine.SetTileField(5, 2, 40.0f, records.data());
+  }
+};
+
+fuzzEngine* theaterHost = nullptr;
+
+// Only a load sets the tile field's sampling step (the fields handed over keep it): half the
+// Tiny theater's cell size of 20 over the 4 detail cells a tile of mesh level 0 has.
+constexpr double theaterSamplingStep = 20.0 * 0.5 / 4.0;
+
+// Loads the Tiny theater, once per process, with the host's graphics service (a negative view
+// distance: no patch ring), and hands its fields over: the texture sets stay for the process,
+// and the terrain is closed at its exit.
+void LoadTheater(fuzzEngine& host, const TheaterFields& fields) {
+  terITerrainEngineClass& engine = host.Engine();
+  theaterHost = &host;
+  std::atexit([] { theaterHost->Engine().CloseTerrain(); });
+  fuzzPrepareTheaters(host);
+  fuzzEnterWorkDirectory();
+  fuzzWriteTheaterFields(0, terHeightFieldBytes(10, 4, 20.0, fields.samples),
+                         terTileFieldBytes(5, 2, 40.0, fields.records));
+  const terLoadSettings settings = {-1.0f, 0, 2, 0, 0, 0, 0, 0};
+  FUZZ_CHECK(engine.SelectTheaterByName(fuzzTheaterName(0)) == 1 && engine.LoadTerrain(&settings, nullptr) == 1,
+             "the Tiny theater does not load");
+  FUZZ_CHECK(engine.GetTextureCount() == fuzzTheaterTextureSets, "the Tiny theater has %d texture sets",
+             engine.GetTextureCount());
+  fields.HandOver(engine);
+  fuzzLeaveWorkDirectory();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzzEngine host;
+  static const TheaterFields theaterFields;
+  static const bool loaded = (LoadTheater(host, theaterFields), true);
+  (void)loaded;
   terITerrainEngineClass& engine = host.Engine();
   fuzzReader in(data, size);
   const Field field = TakeField(in);
@@ -172,16 +249,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
       CheckOutside(engine, x, y);
     const double point[3] = {x, y, field.lowest - 10.0 + (mode >> 1) / 127.0 * (field.highest - field.lowest + 20.0)};
-    // The tile field's sampling step with the most detail cells a load can give (64).
-    if (!first && fuzzSegmentWithinBudget(previous, point, field.cellSize * 0.5 / 64.0))
+    // At most 2^12 stepped points (the segments target marches the long ones).
+    if (!first && fuzzSegmentWithinBudget(previous, point, theaterSamplingStep / 16.0))
       CheckSegment(engine, previous, point, previousInside && inside);
     std::copy(point, point + 3, previous);
     previousInside = inside;
     first = false;
   }
-  engine.UnloadTerrain();
   // Handing the fields over with each allocation failing in turn: the field is refused, the
-  // queries answer as outside or from what was kept, the unload leaves nothing.
+  // queries answer as outside or from what was kept, handing the theater's fields over again
+  // leaves what the input started from.
   host.memory.WithEachAllocationFailing(
       [&](bool) {
         engine.SetHeightField(field.columns, field.rows, field.cellSize, field.detailScale, field.samples.data());
@@ -190,9 +267,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine.GetNormal(0.5 * width, 0.5 * depth, normal);
         engine.GetBaseHeight(0.5 * width, 0.5 * depth);
         engine.GetTileTop(0.5 * width, 0.5 * depth);
-        engine.UnloadTerrain();
+        engine.IsWater(0.5 * width, 0.5 * depth);
+        theaterFields.HandOver(engine);
       },
       4);
+  theaterFields.HandOver(engine);
   host.Finish();
   return 0;
 }
