@@ -239,9 +239,18 @@ void WriteQuerySeeds() {
   std::vector<std::pair<double, double>> grid;
   for (double f : {-0.05, 0.0, 0.13, 0.37, 0.5, 0.74, 0.99, 1.0, 1.05})
     for (double g : {0.0, 0.26, 0.5, 0.81, 0.999}) grid.push_back({Fraction(f), Fraction(g)});
-  Seed("queries", "8x8-slope.bin",
+  const std::string slope = QueryInput(
+      8, 8, 40.0f, 2, 2, 160.0f, [](int i, int j) { return static_cast<uint16_t>(10 * j + i); }, grid, false);
+  Seed("queries", "8x8-slope.bin", slope);
+  // The same fields loaded as the theater's files: ranges, slopes and detail built.
+  std::string loaded = slope;
+  loaded[1] = static_cast<char>(loaded[1] | 0x80);
+  Seed("queries", "8x8-slope-loaded.bin", loaded);
+  Seed("queries", "16x8-hills-loaded.bin",
        QueryInput(
-           8, 8, 40.0f, 2, 2, 160.0f, [](int i, int j) { return static_cast<uint16_t>(10 * j + i); }, grid, false));
+           16, 8, 20.0f, 8, 4, 40.0f,
+           [](int i, int j) { return static_cast<uint16_t>(300 + 41 * ((i * 5 + j * 3) % 7)); }, grid,
+           false).replace(0, 2, std::string("\x0f\x80", 2)));
   Seed("queries", "4x4-peaks.bin",
        QueryInput(
            4, 4, 10.0f, 1, 1, 40.0f, [](int i, int j) { return static_cast<uint16_t>((i ^ j) & 1 ? 65535 : 0); }, grid,

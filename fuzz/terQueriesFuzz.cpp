@@ -21,7 +21,7 @@
 //
 // Outside the terrain every answer is the fixed one (0, no water, the up vector, the identity
 // frame).
-// Inside, on a field with a cell size from 0.001 to 10^6: a height lies within the samples' range
+// Inside, on a field with a cell size (and, loaded, a tile size) from 0.001 to 10^6: a height lies within the samples' range
 // (or is 0 on the first and last row), a nearest sample is one of the samples' values, a normal
 // is a unit vector pointing up, a frame's rows are unit vectors, water is 0 on a tile of a set
 // without water and 1 on a tile of the set that is water everywhere. Segments answer 0 or 1; with
@@ -44,6 +44,7 @@ namespace {
 constexpr float tolerance = 1e-3f;
 
 struct Field {
+  bool loaded;  // written as the theater's field files and loaded, else handed over
   int columns, rows;
   float cellSize, detailScale;
   int tileColumns, tileRows;
@@ -55,7 +56,9 @@ struct Field {
 
 Field TakeField(fuzzReader& in) {
   Field field;
-  field.columns = 1 + in.Take<uint16_t>() % 256;
+  const uint16_t columns = in.Take<uint16_t>();
+  field.loaded = columns & 0x8000;
+  field.columns = 1 + columns % 256;
   field.rows = 1 + in.Take<uint16_t>() % 256;
   field.cellSize = in.Take<float>();
   field.detailScale = in.Take<float>();
@@ -113,17 +116,19 @@ void CheckOutside(terITerrainEngineClass& engine, double x, double y) {
 bool IsDrySet(int material) { return material == 1 || material >= 4; }
 constexpr int allWaterSet = 2;
 
-// The material of the tile under (x, y), found as the tile field finds it: the position in
-// tiles in single precision, the last column and row taking the points beyond the tiles.
-int MaterialAt(const Field& field, double x, double y) {
-  const double inverse = 1.0 / static_cast<double>(field.tileSize);
+// The material of the tile under (x, y) in the engine's tile field (a load names set 0 for a
+// material without a set), found as the tile field finds it: the position in tiles in single
+// precision, the last column and row taking the points beyond the tiles.
+int MaterialAt(terITerrainEngineClass& engine, double x, double y) {
+  const double inverse = 1.0 / engine.GetTileSize();
   const auto tile = [](float position, int count) {
     if (!(position >= 0.0f)) return 0;
     return position >= static_cast<float>(count) ? count - 1 : std::min(static_cast<int>(position), count - 1);
   };
-  const int i = tile(static_cast<float>(x * inverse), field.tileColumns);
-  const int j = tile(static_cast<float>(y * inverse), field.tileRows);
-  return field.records[static_cast<size_t>(j) * field.tileColumns + i].material;
+  const int columns = engine.GetTileFieldWidth();
+  const int i = tile(static_cast<float>(x * inverse), columns);
+  const int j = tile(static_cast<float>(y * inverse), engine.GetTileFieldDepth());
+  return engine.GetTileRecords()[static_cast<size_t>(j) * columns + i].material;
 }
 
 void CheckInside(terITerrainEngineClass& engine, const Field& field, bool sane, double x, double y) {
@@ -138,8 +143,9 @@ void CheckInside(terITerrainEngineClass& engine, const Field& field, bool sane, 
   engine.GetNormal(x, y, normal);
   engine.GetFrame(x, y, frame);
   if (!sane) return;
-  if (std::isfinite(field.tileSize) && field.tileSize >= 1e-3f && field.tileSize <= 1e6f) {
-    const int material = MaterialAt(field, x, y);
+  const double tileSize = engine.GetTileSize();
+  if (engine.GetTileRecords() && std::isfinite(tileSize) && tileSize >= 1e-3 && tileSize <= 1e6) {
+    const int material = MaterialAt(engine, x, y);
     FUZZ_CHECK(!IsDrySet(material) || water == 0, "water %d at (%g, %g) on a tile of set %d, which has none", water, x,
                y, material);
     FUZZ_CHECK(material != allWaterSet || water == 1, "water %d at (%g, %g) on a tile of the set of water", water, x,
@@ -194,26 +200,35 @@ struct TheaterFields {
 fuzzEngine* theaterHost = nullptr;
 
 // Only a load sets the tile field's sampling step (the fields handed over keep it): half the
-// Tiny theater's cell size of 20 over the 4 detail cells a tile of mesh level 0 has.
-constexpr double theaterSamplingStep = 20.0 * 0.5 / 4.0;
+// cell size over the 4 detail cells a tile of mesh level 0 has. The Tiny theater's cells are 20.
+double SamplingStep(double cellSize) { return cellSize * 0.5 / 4.0; }
+constexpr double theaterCellSize = 20.0;
 
-// Loads the Tiny theater, once per process, with the host's graphics service (a negative view
-// distance: no patch ring), and hands its fields over: the texture sets stay for the process,
-// and the terrain is closed at its exit.
-void LoadTheater(fuzzEngine& host, const TheaterFields& fields) {
-  terITerrainEngineClass& engine = host.Engine();
-  theaterHost = &host;
-  std::atexit([] { theaterHost->Engine().CloseTerrain(); });
-  fuzzPrepareTheaters(host);
-  fuzzEnterWorkDirectory();
-  fuzzWriteTheaterFields(0, terHeightFieldBytes(10, 4, 20.0, fields.samples),
-                         terTileFieldBytes(5, 2, 40.0, fields.records));
+// Writes the fields as the Tiny theater's field files and loads it (with a negative view
+// distance: no patch ring); 1 when it loaded.
+int LoadAsTheater(terITerrainEngineClass& engine, const std::string& heightField, const std::string& tileField) {
+  fuzzWriteTheaterFields(0, heightField, tileField);
   const terLoadSettings settings = {-1.0f, 0, 2, 0, 0, 0, 0, 0};
-  FUZZ_CHECK(engine.SelectTheaterByName(fuzzTheaterName(0)) == 1 && engine.LoadTerrain(&settings, nullptr) == 1,
+  return engine.SelectTheaterByName(fuzzTheaterName(0)) == 1 && engine.LoadTerrain(&settings, nullptr) == 1;
+}
+
+// What every input starts from: the Tiny theater loaded, its fields handed over again.
+void LoadTheater(terITerrainEngineClass& engine, const TheaterFields& fields) {
+  FUZZ_CHECK(LoadAsTheater(engine, terHeightFieldBytes(10, 4, theaterCellSize, fields.samples),
+                           terTileFieldBytes(5, 2, 40.0, fields.records)),
              "the Tiny theater does not load");
   FUZZ_CHECK(engine.GetTextureCount() == fuzzTheaterTextureSets, "the Tiny theater has %d texture sets",
              engine.GetTextureCount());
   fields.HandOver(engine);
+}
+
+// Once per process, with the host's graphics service; the terrain is closed at the exit.
+void PrepareTheater(fuzzEngine& host, const TheaterFields& fields) {
+  theaterHost = &host;
+  std::atexit([] { theaterHost->Engine().CloseTerrain(); });
+  fuzzPrepareTheaters(host);
+  fuzzEnterWorkDirectory();
+  LoadTheater(host.Engine(), fields);
   fuzzLeaveWorkDirectory();
 }
 
@@ -222,20 +237,35 @@ void LoadTheater(fuzzEngine& host, const TheaterFields& fields) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzzEngine host;
   static const TheaterFields theaterFields;
-  static const bool loaded = (LoadTheater(host, theaterFields), true);
-  (void)loaded;
+  static const bool prepared = (PrepareTheater(host, theaterFields), true);
+  (void)prepared;
   terITerrainEngineClass& engine = host.Engine();
   fuzzReader in(data, size);
   const Field field = TakeField(in);
   host.Begin();
-  host.memory.SetAllocationLimit(
-      field.samples.size() * 2 + field.records.size() * sizeof(terTileRecord) + fuzzFixedSlack,
-      "the fields handed over");
-  engine.SetHeightField(field.columns, field.rows, field.cellSize, field.detailScale, field.samples.data());
-  engine.SetTileField(field.tileColumns, field.tileRows, field.tileSize, field.records.data());
+  double samplingStep = SamplingStep(theaterCellSize);
+  if (field.loaded) {
+    // Each sample two bytes, each tile its record, its ranges and slopes (two singles each) and
+    // its detail (a grid of 65 x 65 singles at the most), the text pool of the data file.
+    host.memory.SetAllocationLimit(field.samples.size() * 2 + field.records.size() * (12 + 16 + 65 * 65 * 4) +
+                                       fuzzConfigPoolBytes(4096) + fuzzFixedSlack,
+                                   "the Tiny theater with fields of this size");
+    if (LoadAsTheater(engine, terHeightFieldBytes(field.columns, field.rows, field.cellSize, field.samples),
+                      terTileFieldBytes(field.tileColumns, field.tileRows, field.tileSize, field.records)))
+      samplingStep = SamplingStep(field.cellSize);
+  } else {
+    host.memory.SetAllocationLimit(
+        field.samples.size() * 2 + field.records.size() * sizeof(terTileRecord) + fuzzFixedSlack,
+        "the fields handed over");
+    engine.SetHeightField(field.columns, field.rows, field.cellSize, field.detailScale, field.samples.data());
+    engine.SetTileField(field.tileColumns, field.tileRows, field.tileSize, field.records.data());
+  }
   const float width = engine.GetTerrainWidth();
   const float depth = engine.GetTerrainDepth();
-  const bool sane = std::isfinite(field.cellSize) && field.cellSize >= 1e-3f && field.cellSize <= 1e6f;
+  const auto sensible = [](float size) { return std::isfinite(size) && size >= 1e-3f && size <= 1e6f; };
+  // Loaded fields have detail, whose normals are as short as the detail cells (a tile side over
+  // 4): the normalisation leaves one at or below the float epsilon as it is.
+  const bool sane = sensible(field.cellSize) && (!field.loaded || sensible(field.tileSize));
   double previous[3] = {0.0, 0.0, 0.0};
   bool previousInside = false;
   bool first = true;
@@ -250,7 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckOutside(engine, x, y);
     const double point[3] = {x, y, field.lowest - 10.0 + (mode >> 1) / 127.0 * (field.highest - field.lowest + 20.0)};
     // At most 2^12 stepped points (the segments target marches the long ones).
-    if (!first && fuzzSegmentWithinBudget(previous, point, theaterSamplingStep / 16.0))
+    if (!first && fuzzSegmentWithinBudget(previous, point, samplingStep / 16.0))
       CheckSegment(engine, previous, point, previousInside && inside);
     std::copy(point, point + 3, previous);
     previousInside = inside;
@@ -271,7 +301,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         theaterFields.HandOver(engine);
       },
       4);
-  theaterFields.HandOver(engine);
+  if (field.loaded) LoadTheater(engine, theaterFields);
+  else theaterFields.HandOver(engine);
   host.Finish();
   return 0;
 }
