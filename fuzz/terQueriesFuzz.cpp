@@ -9,9 +9,12 @@
 // within the budget of fuzzSegmentWithinBudget). At the end the theater's fields are handed
 // over again. The input:
 //
-//   offset 0   height field columns and rows (16 bits each; 1 + value % 256), cell size and
-//              detail scale (singles)
-//   offset 12  tile field columns and rows (8 bits each; 1 + value % 64), tile size (single)
+//   offset 0   height field columns and rows (16 bits each; 1 + value % 256, or % 64 when bit 15
+//              of the columns is set: the fields are then written as the theater's field files
+//              and loaded with operation 12, and the theater is loaded again at the end), cell
+//              size and detail scale (singles)
+//   offset 12  tile field columns and rows (8 bits each; 1 + value % 64, or % 16 loaded), tile
+//              size (single)
 //   offset 18  the samples (16 bits each), then the tile records (12 bytes each; the material
 //              taken modulo 8: sets 5 to 7 do not exist), row by row; what the input lacks is 0
 //   then       queries of 17 bytes: a mode byte and two doubles. Mode bit 0 set: the doubles are
@@ -58,12 +61,15 @@ Field TakeField(fuzzReader& in) {
   Field field;
   const uint16_t columns = in.Take<uint16_t>();
   field.loaded = columns & 0x8000;
-  field.columns = 1 + columns % 256;
-  field.rows = 1 + in.Take<uint16_t>() % 256;
+  // Loaded fields are built (ranges, slopes, detail) in time of their size: at most 64 x 64
+  // samples and 16 x 16 tiles.
+  const int sampleSide = field.loaded ? 64 : 256, tileSide = field.loaded ? 16 : 64;
+  field.columns = 1 + columns % sampleSide;
+  field.rows = 1 + in.Take<uint16_t>() % sampleSide;
   field.cellSize = in.Take<float>();
   field.detailScale = in.Take<float>();
-  field.tileColumns = 1 + in.Take<uint8_t>() % 64;
-  field.tileRows = 1 + in.Take<uint8_t>() % 64;
+  field.tileColumns = 1 + in.Take<uint8_t>() % tileSide;
+  field.tileRows = 1 + in.Take<uint8_t>() % tileSide;
   field.tileSize = in.Take<float>();
   field.samples.resize(static_cast<size_t>(field.columns) * static_cast<size_t>(field.rows));
   for (uint16_t& sample : field.samples) sample = in.Take<uint16_t>();
@@ -286,23 +292,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     previousInside = inside;
     first = false;
   }
-  // Handing the fields over with each allocation failing in turn: the field is refused, the
-  // queries answer as outside or from what was kept, handing the theater's fields over again
-  // leaves what the input started from.
-  host.memory.WithEachAllocationFailing(
-      [&](bool) {
-        engine.SetHeightField(field.columns, field.rows, field.cellSize, field.detailScale, field.samples.data());
-        engine.SetTileField(field.tileColumns, field.tileRows, field.tileSize, field.records.data());
-        float normal[3];
-        engine.GetNormal(0.5 * width, 0.5 * depth, normal);
-        engine.GetBaseHeight(0.5 * width, 0.5 * depth);
-        engine.GetTileTop(0.5 * width, 0.5 * depth);
-        engine.IsWater(0.5 * width, 0.5 * depth);
-        theaterFields.HandOver(engine);
-      },
-      4);
-  if (field.loaded) LoadTheater(engine, theaterFields);
-  else theaterFields.HandOver(engine);
+  if (field.loaded) {
+    // Loaded fields only load the theater again: handing fields over is the other inputs'.
+    LoadTheater(engine, theaterFields);
+  } else {
+    // Handing the fields over with each allocation failing in turn: the field is refused, the
+    // queries answer as outside or from what was kept, handing the theater's fields over again
+    // leaves what the input started from.
+    host.memory.WithEachAllocationFailing(
+        [&](bool) {
+          engine.SetHeightField(field.columns, field.rows, field.cellSize, field.detailScale, field.samples.data());
+          engine.SetTileField(field.tileColumns, field.tileRows, field.tileSize, field.records.data());
+          float normal[3];
+          engine.GetNormal(0.5 * width, 0.5 * depth, normal);
+          engine.GetBaseHeight(0.5 * width, 0.5 * depth);
+          engine.GetTileTop(0.5 * width, 0.5 * depth);
+          engine.IsWater(0.5 * width, 0.5 * depth);
+          theaterFields.HandOver(engine);
+        },
+        4);
+    theaterFields.HandOver(engine);
+  }
   host.Finish();
   return 0;
 }
