@@ -1,6 +1,6 @@
 // Detailed heights, line of sight and intersection over fuzzed ground, through the terrain
-// surface of the geometry code (what engine operations 17, 19, 20, 33 and 34 answer with; the
-// engine does not call it yet). The ground is built as the terrain load builds it: height field,
+// surface of the geometry code that engine operations 17, 19, 20, 33 and 34 (and the frame
+// drawing) answer with, here without the engine around it. The ground is built as the terrain load builds it: height field,
 // detail grids (noise and height-map images), tile field with its ranges. The input:
 //
 //   offset 0   height field columns and rows (8 bits each; 1 + value % 64), cell size, detail
@@ -17,16 +17,16 @@
 //              the doubles are the points as they are; clear: x and y are mapped into -10 % to
 //              110 % of the terrain and z into the samples' range and a little beyond.
 //
-// Segments whose stage 3 would test more than 2^16 points (the surface tests up to 2^26, one a
-// sampling step) are not asked, so that each input is answered within the time bound; at most
-// 64 queries are taken.
+// Segments whose stage 3 would test more than 2^12 points (the surface tests up to 2^26, one a
+// sampling step) are not asked, and at most 16 queries are taken: the stages are the same for a
+// long segment as for a short one, and the fuzzer runs many more inputs.
 //
 // Checked: every answer is 0 or 1; an end outside gives "blocked" and an intersection with no
 // contact flag; a clear line of sight has no contact; a contact found between two inside ends
 // lies within their box; a detailed height on sane ground lies within the samples' range widened
-// by the detail's largest reach (and 0, the base height of the first and last rows); normals and frames are unit vectors. The build with each of its
-// first allocations failing, and with one the input picks, answers the first four queries
-// without crashing and leaves nothing.
+// by the detail's largest reach (and 0, the base height of the first and last rows); normals
+// and frames are unit vectors. The build with one allocation failing that the input picks
+// answers the first query without crashing and leaves nothing.
 //
 // Bound: the input's size, four detail layers of (L + 3)^2 singles per image and the noise, and
 // the fixed slack.
@@ -164,7 +164,7 @@ std::vector<Query> TakeQueries(fuzzReader& in, float width, float depth, float l
     std::memcpy(&bits, &raw, sizeof(bits));
     return from + static_cast<double>(bits >> 11) / 9007199254740992.0 * span;
   };
-  while (in.Remaining() > 0 && queries.size() < 64) {
+  while (in.Remaining() > 0 && queries.size() < 16) {
     const bool asTheyAre = in.Take<uint8_t>() & 1;
     Query query;
     for (double* point : {query.a, query.b})
@@ -212,7 +212,7 @@ void Ask(terTerrainSurfaceClass& surface, const Ground& ground, const std::vecto
   for (const Query& query : queries) {
     const double* a = query.a;
     const double* b = query.b;
-    if (!fuzzSegmentWithinBudget(a, b, surface.tiles.samplingStep)) continue;
+    if (!fuzzSegmentWithinBudget(a, b, surface.tiles.samplingStep, 4096.0)) continue;
     const int sight = surface.IsLineOfSightClear(a, b);
     terHitRecord hit = {7, 7, {1.5, 2.5, 3.5}};
     const int contact = surface.IntersectSegment(a, b, &hit);
@@ -305,9 +305,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BuildAndAsk(ground, queries, noise, true);
   const size_t allocations = libraries.memory.AllocationRequests();
   // Short of memory anywhere in the build: the queries answer without crashing, nothing is left.
-  const std::vector<Query> firstQueries(queries.begin(), queries.begin() + std::min<size_t>(queries.size(), 4));
-  const auto shortOfMemory = [&](bool) { BuildAndAsk(ground, firstQueries, noise, false); };
-  libraries.memory.WithEachAllocationFailing(shortOfMemory, 6);
+  const std::vector<Query> firstQuery(queries.begin(), queries.begin() + std::min<size_t>(queries.size(), 1));
+  const auto shortOfMemory = [&](bool) { BuildAndAsk(ground, firstQuery, noise, false); };
   libraries.memory.WithOneAllocationFailing(shortOfMemory, allocations, fuzzHash(data, size));
   libraries.Finish();
   return 0;

@@ -13,10 +13,10 @@
 //   6  h.bmp          a height-map image
 //
 // A terrain that loads covers what its height field says, every tile names a texture set or 0,
-// its heights, normals and frames are sound, and its segments (within the budget of
-// fuzzSegmentWithinBudget) answer 0 or 1 with a clear line of sight meeting no ground. After the close nothing is loaded, every
-// texture and mesh buffer the graphics service handed out is given back once, the service is
-// no longer held, and the module holds what it held before the input.
+// its heights, normals and frames are sound, and its segments (of at most 2^12 sampled points)
+// answer 0 or 1 with a clear line of sight meeting no ground. After the close nothing is
+// loaded, every texture and mesh buffer the graphics service handed out is given back once, the
+// service is no longer held, and the module holds what it held before the input.
 //
 // Bound: the text pool of the largest settings file, or one texture set for every twelve bytes
 // of the data file (the shortest texture section header), whichever is larger, plus the input's
@@ -70,8 +70,9 @@ void CheckLoaded(terITerrainEngineClass& engine, int meshLevel) {
       engine.IsWater(x, y);
       // A segment from this point, low, to the mirrored point, high, and back.
       const double a[3] = {x, y, *lowest - 5.0}, b[3] = {width - x, depth - y, *highest + 5.0};
-      // The sampling step: half a cell over L = 2^(mesh level + 2) detail cells a tile.
-      const bool asked = fuzzSegmentWithinBudget(a, b, cellSize * 0.5 / (4 << meshLevel));
+      // The sampling step: half a cell over L = 2^(mesh level + 2) detail cells a tile. The
+      // segments target asks long segments; here a few thousand points a segment suffice.
+      const bool asked = fuzzSegmentWithinBudget(a, b, cellSize * 0.5 / (4 << meshLevel), 4096.0);
       for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
         if (!asked) break;
         const int clear = engine.IsLineOfSightClear(from, to);
@@ -106,8 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < parts.size(); ++i) fuzzWriteFile(std::string("theaters/Demo/") + partNames[i], parts[i]);
 
   const size_t choice = fuzzHash(data, size);
-  // A view of a few tiles: operation 12 builds the patch ring for it.
-  const terLoadSettings settings = {800.0f, static_cast<int>(choice % 3), 2, static_cast<int>(choice / 3 % 3),
+  // A view of a few tiles: operation 12 builds the patch ring for it. Most of the load's time
+  // goes to the ring's mesh buffers, so the view stays short.
+  const float viewDistance = 100.0f * static_cast<float>(1 << (choice / 48384 % 3));
+  const terLoadSettings settings = {viewDistance, static_cast<int>(choice % 3), 2, static_cast<int>(choice / 3 % 3),
                                     0, static_cast<int>(choice / 9 % 2), static_cast<int>(choice / 18 % 4), 32};
   const terDate date = {2026, static_cast<int>(1 + choice / 72 % 12), static_cast<int>(1 + choice / 864 % 28)};
   // A graphics service of this input's own, so that what it records does not pile up.

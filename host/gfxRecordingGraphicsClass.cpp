@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "gfxMaterialReader.h"
 #include "hstLibraryBinding.h"
@@ -46,10 +47,14 @@ gfxRecordingMeshBufferClass::gfxRecordingMeshBufferClass(gfxRecordingGraphicsCla
       id_(id),
       vertexCapacity_(vertexCount > 0 ? vertexCount : 0),
       indexCapacity_(indexCount > 0 ? indexCount : 0),
-      vertices_(static_cast<size_t>(vertexCapacity_) * 8),
-      indices_(static_cast<size_t>(indexCapacity_)) {
-  header_.vertices = vertices_.data();
-  header_.indices = indices_.data();
+      vertices_(static_cast<float*>(std::calloc(static_cast<size_t>(vertexCapacity_) * 8, sizeof(float))), std::free),
+      indices_(static_cast<uint16_t*>(std::calloc(static_cast<size_t>(indexCapacity_), sizeof(uint16_t))), std::free) {
+  header_.vertices = vertices_.get();
+  header_.indices = indices_.get();
+}
+
+bool gfxRecordingMeshBufferClass::HasStorage() const {
+  return (vertices_ || vertexCapacity_ == 0) && (indices_ || indexCapacity_ == 0);
 }
 
 void gfxRecordingMeshBufferClass::Record(int slot, std::vector<double> arguments) {
@@ -65,8 +70,8 @@ void gfxRecordingMeshBufferClass::Snapshot(int slot) {
   snapshot.header = header_;
   const int vertexCount = std::clamp<int>(header_.vertexCount, 0, vertexCapacity_);
   const int indexCount = std::clamp<int>(header_.indexCount, 0, indexCapacity_);
-  snapshot.vertices.assign(vertices_.begin(), vertices_.begin() + vertexCount * 8);
-  snapshot.indices.assign(indices_.begin(), indices_.begin() + indexCount);
+  snapshot.vertices.assign(vertices_.get(), vertices_.get() + vertexCount * 8);
+  snapshot.indices.assign(indices_.get(), indices_.get() + indexCount);
   owner_.KeepSnapshot(std::move(snapshot));
 }
 
@@ -305,7 +310,14 @@ gfxIMeshBufferClass* gfxRecordingGraphicsClass::CreateMeshBuffer(int vertexCount
     Answer(0);
     return nullptr;
   }
-  buffers_.push_back(std::make_unique<gfxRecordingMeshBufferClass>(*this, nextBufferId_++, vertexCount, indexCount));
+  auto created = std::make_unique<gfxRecordingMeshBufferClass>(*this, nextBufferId_, vertexCount, indexCount);
+  // Storage this large is not to be had: no buffer, as a renderer out of memory answers.
+  if (!created->HasStorage()) {
+    Answer(0);
+    return nullptr;
+  }
+  ++nextBufferId_;
+  buffers_.push_back(std::move(created));
   Answer(buffers_.back()->Id());
   return buffers_.back().get();
 }

@@ -82,14 +82,21 @@ class gfxRecordingMeshBufferClass final : public gfxIMeshBufferClass {
   int VertexCapacity() const { return vertexCapacity_; }
   int IndexCapacity() const { return indexCapacity_; }
   const terMeshHeader& Header() const { return header_; }
+  // False when the storage for the capacities could not be had.
+  bool HasStorage() const;
 
  private:
+  // Zeroed storage from calloc: the system hands large blocks out already zeroed, so a buffer
+  // costs only the pages that are written, as a renderer's buffers would.
+  template <class Value>
+  using Storage = std::unique_ptr<Value[], void (*)(void*)>;
+
   gfxRecordingGraphicsClass& owner_;
   int id_;
   int vertexCapacity_;
   int indexCapacity_;
-  std::vector<float> vertices_;  // eight singles per vertex
-  std::vector<uint16_t> indices_;
+  Storage<float> vertices_;  // eight singles per vertex
+  Storage<uint16_t> indices_;
   terMeshHeader header_ = {};
 
   void Record(int slot, std::vector<double> arguments = {});

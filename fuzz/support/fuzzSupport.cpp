@@ -236,11 +236,11 @@ std::vector<std::string_view> fuzzSplitParts(const uint8_t* data, std::size_t si
   return parts;
 }
 
-bool fuzzSegmentWithinBudget(const double* a, const double* b, double samplingStep) {
+bool fuzzSegmentWithinBudget(const double* a, const double* b, double samplingStep, double points) {
   const double reach = std::max({std::fabs(a[0] - b[0]), std::fabs(a[1] - b[1]), std::fabs(a[2] - b[2])});
   // The approximate length is at most 1.7 times the largest component.
   return !(samplingStep > 0.0 && std::isfinite(samplingStep) && std::isfinite(reach)) ||
-         reach * 1.7 <= 65536.0 * samplingStep;
+         reach * 1.7 <= points * samplingStep;
 }
 
 std::size_t fuzzHash(const uint8_t* data, std::size_t size) {

@@ -178,9 +178,9 @@ std::string fuzzJoinParts(const std::vector<std::string>& parts);
 
 // Stage 3 of a line of sight or an intersection tests one point every sampling step along the
 // segment, up to 2^26 of them: seconds for one segment in these builds. True when the segment
-// from a to b needs at most 2^16 (or only its ends decide: a step or a length that is not a
+// from a to b needs at most `points` (or only its ends decide: a step or a length that is not a
 // positive finite number); the targets ask only those, so that each input is answered in time.
-bool fuzzSegmentWithinBudget(const double* a, const double* b, double samplingStep);
+bool fuzzSegmentWithinBudget(const double* a, const double* b, double samplingStep, double points = 65536.0);
 
 // A hash of the input, to pick one of many choices from it.
 std::size_t fuzzHash(const uint8_t* data, std::size_t size);
