@@ -6,7 +6,8 @@
 //   offset 0   height field columns and rows (8 bits each; 1 + value % 64), cell size, detail
 //              scale and frequency (singles)
 //   offset 14  tile field columns and rows (8 bits each; 1 + value % 16), tile size (single),
-//              detail levels L (8 bits; 1, 2, 4 or 8)
+//              detail levels L (8 bits; 1, 2, 4 or 8 by the low bits; bit 7 set: the detail is
+//              built twice, the second over the first)
 //   offset 21  materials: a count (8 bits; % 5), then per material a height-map index (8 bits,
 //              0xFF none), its scale (single) and a water marker (8 bits)
 //   then       height-map images: a count (8 bits; % 3), then per image width and height (8 bits
@@ -25,7 +26,8 @@
 // contact flag; a clear line of sight has no contact; a contact found between two inside ends
 // lies within their box; a detailed height on sane ground lies within the samples' range widened
 // by the detail's largest reach (and 0, the base height of the first and last rows); normals
-// and frames are unit vectors. The build with one allocation failing that the input picks
+// and frames are unit vectors; so are the normals of the patches the frame drawing would build
+// for the tiles the queries start in, whose heights lie in the same range. The build with one allocation failing that the input picks
 // answers the first query without crashing and leaves nothing.
 //
 // Bound: the input's size, four detail layers of (L + 3)^2 singles per image and the noise, and
@@ -55,6 +57,7 @@ struct Ground {
   int tileColumns, tileRows;
   float tileSize;
   int levels;
+  bool rebuild;  // the detail built a second time over the first, as a new mesh level builds it
   std::vector<terTileMaterial> materials;
   struct Image {
     int width, height;
@@ -75,7 +78,9 @@ Ground TakeGround(fuzzReader& in) {
   ground.tileColumns = 1 + in.Take<uint8_t>() % 16;
   ground.tileRows = 1 + in.Take<uint8_t>() % 16;
   ground.tileSize = in.Take<float>();
-  ground.levels = 1 << (in.Take<uint8_t>() % 4);
+  const uint8_t levels = in.Take<uint8_t>();
+  ground.levels = 1 << (levels % 4);
+  ground.rebuild = levels & 0x80;
   const int materials = in.Take<uint8_t>() % 5;
   for (int i = 0; i < materials; ++i) {
     const uint8_t image = in.Take<uint8_t>();
@@ -254,6 +259,40 @@ void Ask(terTerrainSurfaceClass& surface, const Ground& ground, const std::vecto
   }
 }
 
+// The patches of the tiles the queries start in, as the frame drawing builds them: the base
+// heights, the tile's detail blended by its edge flags, and the vertices of a 9 x 9 grid over the
+// tile, each with a unit normal and a height within the reach of the detail.
+void DrawTiles(terHeightFieldClass& heights, terTileFieldClass& tiles, const Ground& ground,
+               const std::vector<Query>& queries, bool sane, float lowest, float highest) {
+  const float slack = 1e-3f * (1.0f + highest) + DetailReach(ground) * 1.001f;
+  for (const Query& query : queries) {
+    const int index = tiles.TileAt(query.a[0], query.a[1]);
+    if (index < 0) continue;
+    const terTileRecord& tile = tiles.records[index];
+    tiles.currentIndex = index;
+    tiles.currentColumn = index % tiles.width;
+    tiles.currentRow = index / tiles.width;
+    const bool detail = tile.detailMode != terDetailNone;
+    if (detail) heights.SelectDetailGrid(tile.detailMode, tile.orientation);
+    heights.FillTilePatch(tiles.currentColumn * tiles.tileSize, tiles.currentRow * tiles.tileSize);
+    if (detail) heights.BuildDetailPatch(tiles, tile.edgeFlags);
+    for (int j = 0; j <= 8; ++j)
+      for (int i = 0; i <= 8; ++i) {
+        const float u = static_cast<float>(i) / 8.0f, v = static_cast<float>(j) / 8.0f;
+        float normal[3];
+        const float height = detail ? heights.PatchVertexWithDetail(u, v, normal) : heights.PatchVertex(u, v, normal);
+        heights.DetailNearest(u, v);
+        heights.NoiseNearest(u, v);
+        if (!sane) continue;
+        FUZZ_CHECK(height >= std::min(lowest, 0.0f) - slack && height <= highest + slack,
+                   "patch height %g at (%g, %g) of tile %d beyond the samples %g to %g and the detail's reach", height,
+                   u, v, index, lowest, highest);
+        FUZZ_CHECK(IsUnit(normal) && normal[2] > 0.0f, "patch normal (%g, %g, %g) at (%g, %g) of tile %d", normal[0],
+                   normal[1], normal[2], u, v, index);
+      }
+  }
+}
+
 // Builds the ground as the terrain load does and asks the queries; false when the fields could
 // not be made.
 bool BuildAndAsk(const Ground& ground, const std::vector<Query>& queries, const terNoiseClass& noise, bool check) {
@@ -266,6 +305,7 @@ bool BuildAndAsk(const Ground& ground, const std::vector<Query>& queries, const 
     heights.detailFrequency = ground.detailFrequency;
     Materials materials(ground.materials);
     Images images(ground.images);
+    if (ground.rebuild) heights.BuildDetail(ground.levels, static_cast<float>(tiles.tileSize), noise, materials, images);
     heights.BuildDetail(ground.levels, static_cast<float>(tiles.tileSize), noise, materials, images);
     tiles.Build(ground.levels, heights.detailScale, heights, materials);
     const float width = static_cast<float>(ground.columns) * ground.cellSize;
@@ -273,6 +313,7 @@ bool BuildAndAsk(const Ground& ground, const std::vector<Query>& queries, const 
     terTerrainSurfaceClass surface(heights, tiles, width, depth);
     const auto [lowest, highest] = std::minmax_element(ground.samples.begin(), ground.samples.end());
     Ask(surface, ground, queries, check && Sane(ground), *lowest, *highest);
+    DrawTiles(heights, tiles, ground, queries, check && Sane(ground), *lowest, *highest);
     built = true;
   }
   heights.Reset();

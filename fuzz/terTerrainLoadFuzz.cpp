@@ -1,8 +1,9 @@
 // The whole terrain load of a fuzzed theater through the engine's operations, with the recording
 // graphics service: the catalogue is scanned (0), the theater selected (8) and loaded (12) with
 // load settings the input's hash picks, the loaded terrain asked a grid of queries, then closed
-// (13) and the catalogue cleared (1). The input is up to seven parts, written into
-// theaters\Demo\:
+// (13) and the catalogue cleared (1); for every other input one allocation from the load on,
+// which the input's hash picks among the first 384, fails. The input is up to seven parts,
+// written into theaters\Demo\:
 //
 //   0  Demo.INI       the theater's settings, also the terrain entry file ("DataFile")
 //   1  DemoData.ini   the terrain data file: mesh settings, materials, texture sections
@@ -127,10 +128,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.SetCatalogueDirectories(catalogueDirectory.c_str(), theatersDirectory.c_str());
   engine.LoadCatalogue();
   if (engine.GetTheaterCount() > 0 && engine.SelectTheater(0) == 1) {
+    // Every other input has one allocation of the load (or of what follows) failing.
+    if (choice / 145152 % 2) host.memory.FailAllocation(1 + choice / 290304 % 384);
     if (engine.LoadTerrain(&settings, &date) == 1) CheckLoaded(engine, settings.meshLevel);
     engine.CloseTerrain();
   }
   engine.ClearCatalogue();
+  host.memory.FailAllocation(0);
   FUZZ_CHECK(engine.GetTerrainWidth() == 0.0f && engine.GetHeightSamples() == nullptr,
              "a terrain is left after the close");
   FUZZ_CHECK(graphics.EveryTextureReleasedOnce(), "%d textures not given back, %zu wrong releases",
