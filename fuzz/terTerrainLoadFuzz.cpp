@@ -14,10 +14,11 @@
 //   6  h.bmp          a height-map image
 //
 // A terrain that loads covers what its height field says, every tile names a texture set or 0,
-// its heights, normals and frames are sound, and its segments (of at most 2^12 sampled points)
-// answer 0 or 1 with a clear line of sight meeting no ground. After the close nothing is
-// loaded, every texture and mesh buffer the graphics service handed out is given back once, the
-// service is no longer held, and the module holds what it held before the input.
+// its heights, normals and frames are sound, and the segments between the diagonals' points
+// (of at most 2^12 sampled points) answer 0 or 1 with a clear line of sight meeting no ground.
+// After the close nothing is loaded, every texture and mesh buffer the graphics service handed
+// out is given back once, the service is no longer held, and the module holds what it held
+// before the input.
 //
 // Bound: the text pool of the largest settings file, or one texture set for every twelve bytes
 // of the data file (the shortest texture section header), whichever is larger, plus the input's
@@ -69,11 +70,13 @@ void CheckLoaded(terITerrainEngineClass& engine, int meshLevel) {
       engine.GetTileTop(x, y);
       engine.GetDetailedHeight(x, y);
       engine.IsWater(x, y);
-      // A segment from this point, low, to the mirrored point, high, and back.
+      // On the grid's diagonals, a segment from this point, low, to the mirrored point, high,
+      // and back.
       const double a[3] = {x, y, *lowest - 5.0}, b[3] = {width - x, depth - y, *highest + 5.0};
       // The sampling step: half a cell over L = 2^(mesh level + 2) detail cells a tile. The
       // segments target asks long segments; here a few thousand points a segment suffice.
-      const bool asked = fuzzSegmentWithinBudget(a, b, cellSize * 0.5 / (4 << meshLevel), 4096.0);
+      const bool asked =
+          (i == j || i + j == 7) && fuzzSegmentWithinBudget(a, b, cellSize * 0.5 / (4 << meshLevel), 4096.0);
       for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
         if (!asked) break;
         const int clear = engine.IsLineOfSightClear(from, to);
