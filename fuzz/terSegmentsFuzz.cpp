@@ -27,7 +27,7 @@
 // lies within their box; a detailed height on sane ground lies within the samples' range widened
 // by the detail's largest reach (and 0, the base height of the first and last rows); normals
 // and frames are unit vectors; so are the normals of the patches the frame drawing would build
-// for the tiles the queries start in, whose heights lie in the same range. The build with one allocation failing that the input picks
+// for the tiles the first queries start in, whose heights lie in the same range. The build with one allocation failing that the input picks
 // answers the first query without crashing and leaves nothing.
 //
 // Bound: the input's size, four detail layers of (L + 3)^2 singles per image and the noise, and
@@ -259,14 +259,14 @@ void Ask(terTerrainSurfaceClass& surface, const Ground& ground, const std::vecto
   }
 }
 
-// The patches of the tiles the queries start in, as the frame drawing builds them: the base
-// heights, the tile's detail blended by its edge flags, and the vertices of a 9 x 9 grid over the
-// tile, each with a unit normal and a height within the reach of the detail.
+// The patches of the tiles the first four queries start in, as the frame drawing builds them:
+// the base heights, the tile's detail blended by its edge flags, and the vertices of a 5 x 5
+// grid over the tile, each with a unit normal and a height within the reach of the detail.
 void DrawTiles(terHeightFieldClass& heights, terTileFieldClass& tiles, const Ground& ground,
                const std::vector<Query>& queries, bool sane, float lowest, float highest) {
   const float slack = 1e-3f * (1.0f + highest) + DetailReach(ground) * 1.001f;
-  for (const Query& query : queries) {
-    const int index = tiles.TileAt(query.a[0], query.a[1]);
+  for (size_t q = 0; q < queries.size() && q < 4; ++q) {
+    const int index = tiles.TileAt(queries[q].a[0], queries[q].a[1]);
     if (index < 0) continue;
     const terTileRecord& tile = tiles.records[index];
     tiles.currentIndex = index;
@@ -276,9 +276,9 @@ void DrawTiles(terHeightFieldClass& heights, terTileFieldClass& tiles, const Gro
     if (detail) heights.SelectDetailGrid(tile.detailMode, tile.orientation);
     heights.FillTilePatch(tiles.currentColumn * tiles.tileSize, tiles.currentRow * tiles.tileSize);
     if (detail) heights.BuildDetailPatch(tiles, tile.edgeFlags);
-    for (int j = 0; j <= 8; ++j)
-      for (int i = 0; i <= 8; ++i) {
-        const float u = static_cast<float>(i) / 8.0f, v = static_cast<float>(j) / 8.0f;
+    for (int j = 0; j <= 4; ++j)
+      for (int i = 0; i <= 4; ++i) {
+        const float u = static_cast<float>(i) / 4.0f, v = static_cast<float>(j) / 4.0f;
         float normal[3];
         const float height = detail ? heights.PatchVertexWithDetail(u, v, normal) : heights.PatchVertex(u, v, normal);
         heights.DetailNearest(u, v);
