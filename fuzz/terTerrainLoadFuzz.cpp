@@ -1,9 +1,10 @@
 // The whole terrain load of a fuzzed theater through the engine's operations, with the recording
 // graphics service: the catalogue is scanned (0), the theater selected (8) and loaded (12) with
 // load settings the input's hash picks, the loaded terrain asked a grid of queries, then closed
-// (13) and the catalogue cleared (1); for every other input one allocation from the load on,
-// which the input's hash picks among the first 384, fails. The input is up to seven parts,
-// written into theaters\Demo\:
+// (13) and the catalogue cleared (1). One input in eight reads the fields alone from the same
+// files instead (40). For every other input one allocation from the load on, which the input's
+// hash picks among the first 384, fails. The input is up to seven parts, written into
+// theaters\Demo\:
 //
 //   0  Demo.INI       the theater's settings, also the terrain entry file ("DataFile")
 //   1  DemoData.ini   the terrain data file: mesh settings, materials, texture sections
@@ -44,15 +45,23 @@ bool IsUnit(const float* v) {
   return std::isfinite(length) && std::fabs(length - 1.0f) <= 1e-3f;
 }
 
-void CheckLoaded(terITerrainEngineClass& engine, int meshLevel) {
+// The terrain covers what its height field says and holds its samples and tiles.
+void CheckExtents(terITerrainEngineClass& engine) {
   const int columns = engine.GetHeightFieldWidth(), rows = engine.GetHeightFieldDepth();
   const float width = engine.GetTerrainWidth(), depth = engine.GetTerrainDepth();
   const float cellSize = static_cast<float>(engine.GetHeightFieldCellSize());
   FUZZ_CHECK(width == static_cast<float>(columns) * cellSize && depth == static_cast<float>(rows) * cellSize,
              "a terrain of %g x %g from %d x %d samples %g apart", width, depth, columns, rows, cellSize);
+  FUZZ_CHECK(engine.GetHeightSamples() && engine.GetTileRecords(), "a loaded terrain without samples or tiles");
+}
+
+void CheckLoaded(terITerrainEngineClass& engine, int meshLevel) {
+  CheckExtents(engine);
+  const int columns = engine.GetHeightFieldWidth(), rows = engine.GetHeightFieldDepth();
+  const float width = engine.GetTerrainWidth(), depth = engine.GetTerrainDepth();
+  const float cellSize = static_cast<float>(engine.GetHeightFieldCellSize());
   const uint16_t* samples = engine.GetHeightSamples();
   const terTileRecord* tiles = engine.GetTileRecords();
-  FUZZ_CHECK(samples && tiles, "a loaded terrain without samples or tiles");
   const int sets = engine.GetTextureCount();
   const size_t tileCount = size_t(engine.GetTileFieldWidth()) * size_t(engine.GetTileFieldDepth());
   for (size_t i = 0; i < tileCount; ++i)
@@ -130,9 +139,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "a theater of this size");
   engine.SetCatalogueDirectories(catalogueDirectory.c_str(), theatersDirectory.c_str());
   engine.LoadCatalogue();
-  if (engine.GetTheaterCount() > 0 && engine.SelectTheater(0) == 1) {
-    // Every other input has one allocation of the load (or of what follows) failing.
-    if (choice / 145152 % 2) host.memory.FailAllocation(1 + choice / 290304 % 384);
+  // Every other input has one allocation of the load (or of what follows) failing.
+  const size_t failing = choice / 145152 % 2 ? 1 + choice / 290304 % 384 : 0;
+  if (choice / 111476736 % 8 == 0) {
+    // The fields alone, from the same files (40).
+    host.memory.FailAllocation(failing);
+    if (engine.LoadTerrainFields(u"theaters\\Demo\\Demo") == 1) CheckExtents(engine);
+    engine.CloseTerrain();
+  } else if (engine.GetTheaterCount() > 0 && engine.SelectTheater(0) == 1) {
+    host.memory.FailAllocation(failing);
     if (engine.LoadTerrain(&settings, &date) == 1) CheckLoaded(engine, settings.meshLevel);
     engine.CloseTerrain();
   }
