@@ -203,10 +203,12 @@ bool Sane(const Ground& ground) {
   return true;
 }
 
-// The most the detail can move the ground from its base: the noise and the largest height-map
-// reach (a pixel value from 0 to 255 gives -0.25 to 0.75 of the scale).
+// The most the detail can move the ground from its base: the noise twice (near its edges a tile
+// keeps its own detail, which may be noise, and borrows its noise neighbours' noise, each with a
+// weight of up to 1) and the largest height-map reach (a pixel value from 0 to 255 gives -0.25 to
+// 0.75 of the scale).
 float DetailReach(const Ground& ground) {
-  float reach = std::fabs(ground.detailScale) * 1.5f;
+  float reach = std::fabs(ground.detailScale) * 3.0f;
   for (const terTileMaterial& material : ground.materials) reach += std::fabs(material.heightMapScale);
   return reach;
 }
