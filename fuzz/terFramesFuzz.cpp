@@ -167,10 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzReader in(data, size);
   const Theater theater = TakeTheater(in);
 
-  // A graphics service of this input's own, so that what it records does not pile up.
-  gfxRecordingGraphicsClass graphics;
-  graphics.UseServices(&host.host.memory, &host.host.files);
-  host.host.shell.ProvideService(u"GFX", static_cast<gfxIGraphicsClass*>(&graphics));
+  fuzzInputGraphics graphics(host);
 
   host.Begin();
   fuzzWriteTheaterFields(theater.index, terHeightFieldBytes(theater.columns, theater.rows, theater.cellSize, theater.samples),
@@ -188,14 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Step(engine, graphics, in, width, depth, tileSize);
   }
   engine.CloseTerrain();
-  FUZZ_CHECK(engine.GetTerrainWidth() == 0.0f && engine.GetHeightSamples() == nullptr,
-             "a terrain is left after the close");
-  FUZZ_CHECK(graphics.EveryTextureReleasedOnce(), "%d textures not given back, %zu wrong releases",
-             graphics.LiveTextures(), graphics.ReleaseErrors().size());
-  FUZZ_CHECK(graphics.LiveMeshBuffers() == 0 && graphics.MeshReleaseErrors().empty(),
-             "%d mesh buffers not given back", graphics.LiveMeshBuffers());
-  FUZZ_CHECK(host.host.shell.HoldCount(u"GFX") == 0, "the graphics service is still held after the close");
-  host.host.shell.ProvideService(u"GFX", static_cast<gfxIGraphicsClass*>(&host.host.graphics));
+  graphics.ExpectTerrainClosed();
   host.Finish();
   return 0;
 }

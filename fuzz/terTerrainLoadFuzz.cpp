@@ -126,11 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const terLoadSettings settings = {viewDistance, static_cast<int>(choice % 3), 2, static_cast<int>(choice / 3 % 3),
                                     0, static_cast<int>(choice / 9 % 2), static_cast<int>(choice / 18 % 4), 32};
   const terDate date = {2026, static_cast<int>(1 + choice / 72 % 12), static_cast<int>(1 + choice / 864 % 28)};
-  // A graphics service of this input's own, so that what it records does not pile up.
-  gfxRecordingGraphicsClass graphics;
-  graphics.UseServices(&host.host.memory, &host.host.files);
+  fuzzInputGraphics graphics(host);
   graphics.capabilityLevel = choice / 24192 % 2 ? 10 : 9;
-  host.host.shell.ProvideService(u"GFX", static_cast<gfxIGraphicsClass*>(&graphics));
 
   host.Begin();
   const size_t dataBytes = parts.size() > 1 ? parts[1].size() : 0;
@@ -153,14 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   engine.ClearCatalogue();
   host.memory.FailAllocation(0);
-  FUZZ_CHECK(engine.GetTerrainWidth() == 0.0f && engine.GetHeightSamples() == nullptr,
-             "a terrain is left after the close");
-  FUZZ_CHECK(graphics.EveryTextureReleasedOnce(), "%d textures not given back, %zu wrong releases",
-             graphics.LiveTextures(), graphics.ReleaseErrors().size());
-  FUZZ_CHECK(graphics.LiveMeshBuffers() == 0 && graphics.MeshReleaseErrors().empty(),
-             "%d mesh buffers not given back", graphics.LiveMeshBuffers());
-  FUZZ_CHECK(host.host.shell.HoldCount(u"GFX") == 0, "the graphics service is still held after the close");
-  host.host.shell.ProvideService(u"GFX", static_cast<gfxIGraphicsClass*>(&host.host.graphics));
+  graphics.ExpectTerrainClosed();
   host.Finish();
   return 0;
 }

@@ -257,3 +257,23 @@ std::string fuzzJoinParts(const std::vector<std::string>& parts) {
   }
   return joined;
 }
+
+fuzzInputGraphics::fuzzInputGraphics(fuzzEngine& engine) : engine_(engine) {
+  UseServices(&engine.host.memory, &engine.host.files);
+  engine.host.shell.ProvideService(u"GFX", static_cast<gfxIGraphicsClass*>(this));
+}
+
+fuzzInputGraphics::~fuzzInputGraphics() {
+  engine_.host.shell.ProvideService(u"GFX", static_cast<gfxIGraphicsClass*>(&engine_.host.graphics));
+}
+
+void fuzzInputGraphics::ExpectTerrainClosed() {
+  terITerrainEngineClass& engine = engine_.Engine();
+  FUZZ_CHECK(engine.GetTerrainWidth() == 0.0f && engine.GetHeightSamples() == nullptr,
+             "a terrain is left after the close");
+  FUZZ_CHECK(EveryTextureReleasedOnce(), "%d textures not given back, %zu wrong releases", LiveTextures(),
+             ReleaseErrors().size());
+  FUZZ_CHECK(LiveMeshBuffers() == 0 && MeshReleaseErrors().empty(), "%d mesh buffers not given back",
+             LiveMeshBuffers());
+  FUZZ_CHECK(engine_.host.shell.HoldCount(u"GFX") == 0, "the graphics service is still held after the close");
+}

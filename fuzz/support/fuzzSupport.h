@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "fmgFileManagerClass.h"
+#include "gfxRecordingGraphicsClass.h"
 #include "hstHostClass.h"
 #include "hstSmallServices.h"
 #include "memMemoryManagerClass.h"
@@ -149,6 +150,23 @@ class fuzzEngine {
   terITerrainEngineClass* engine_ = nullptr;
   fmgFileManagerClass* files_ = nullptr;  // the file manager the module uses
   std::size_t blocksBefore_ = 0;
+};
+
+// A recording graphics service of one input's own, so that what it records does not pile up:
+// the module is given it as "GFX" while it lives, the host's own service again after.
+class fuzzInputGraphics : public gfxRecordingGraphicsClass {
+ public:
+  explicit fuzzInputGraphics(fuzzEngine& engine);
+  ~fuzzInputGraphics();
+  fuzzInputGraphics(const fuzzInputGraphics&) = delete;
+  fuzzInputGraphics& operator=(const fuzzInputGraphics&) = delete;
+
+  // Checks what a closed terrain leaves: nothing loaded, every texture and mesh buffer given back
+  // once, the service no longer held.
+  void ExpectTerrainClosed();
+
+ private:
+  fuzzEngine& engine_;
 };
 
 // A new directory of this process (made once; removed at exit): its system path.
