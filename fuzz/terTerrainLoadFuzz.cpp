@@ -68,7 +68,11 @@ void CheckLoaded(terITerrainEngineClass& engine, int meshLevel) {
     FUZZ_CHECK(tiles[i].material == 0 || tiles[i].material < sets, "tile %zu names texture set %u of %d", i,
                tiles[i].material, sets);
   const auto [lowest, highest] = std::minmax_element(samples, samples + size_t(columns) * size_t(rows));
-  const bool sane = std::isfinite(cellSize) && cellSize >= 1e-3f && cellSize <= 1e6f;
+  // Normals and frames are unit vectors only on ground of sensible spacings: the normalisation
+  // leaves a vector shorter than the single epsilon as it is, and a tile of 1e-12 (beside cells of
+  // 40, which the load only warns about) gives such vectors.
+  const auto sensible = [](double size) { return std::isfinite(size) && size >= 1e-3 && size <= 1e6; };
+  const bool sane = sensible(cellSize) && sensible(engine.GetTileSize());
   for (int j = 0; j < 8; ++j)
     for (int i = 0; i < 8; ++i) {
       const double x = (i + 0.5) / 8.0 * width, y = (j + 0.5) / 8.0 * depth;
