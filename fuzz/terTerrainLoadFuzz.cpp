@@ -22,16 +22,20 @@
 // before the input.
 //
 // Bound: the text pool of the largest settings file, or one texture set for every twelve bytes
-// of the data file (the shortest texture section header), whichever is larger, plus the input's
-// size and the fixed slack.
+// of the data file (the shortest texture section header), or the patch ring's lookup grid for
+// the view distance over the tile field's tile size (the ring is sized by what the host asks to
+// see, not by the files), whichever is largest, plus the input's size and the fixed slack.
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fuzzSupport.h"
+#include "terPatchRingClass.h"
 #include "terTerrainEngine.h"
 #include "terTextureListClass.h"
 
@@ -110,6 +114,20 @@ void CheckLoaded(terITerrainEngineClass& engine, int meshLevel) {
     }
 }
 
+// The largest block of the patch ring a view of viewDistance takes over tiles of the size the
+// tile field file states: a lookup grid of (2R + 1)^2 slots or pointers, R the view distance in
+// tiles; 0 when the file states no size or the ring would be refused (beyond 32 bits).
+size_t RingBytes(std::string_view tileField, float viewDistance) {
+  double tileSize = 0.0;
+  if (tileField.size() < 16) return 0;
+  std::memcpy(&tileSize, tileField.data() + 8, sizeof(tileSize));
+  const double radius = std::floor(static_cast<double>(viewDistance) * (1.0 / tileSize));
+  if (!(radius >= 0.0 && radius < 1e5)) return 0;
+  const uint64_t side = 2 * static_cast<uint64_t>(radius) + 1;
+  const uint64_t bytes = side * side * std::max(sizeof(terPatchSlot), sizeof(terPatchSlot*));
+  return bytes > UINT32_MAX ? 0 : static_cast<size_t>(bytes);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -135,8 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   host.Begin();
   const size_t dataBytes = parts.size() > 1 ? parts[1].size() : 0;
+  const size_t ringBytes = RingBytes(parts.size() > 3 ? parts[3] : std::string_view(), viewDistance);
   host.memory.SetAllocationLimit(
-      std::max(fuzzConfigPoolBytes(size), (dataBytes / 12 + 1) * sizeof(terTextureSet)) + size + fuzzFixedSlack,
+      std::max({fuzzConfigPoolBytes(size), (dataBytes / 12 + 1) * sizeof(terTextureSet), ringBytes}) + size +
+          fuzzFixedSlack,
       "a theater of this size");
   engine.SetCatalogueDirectories(catalogueDirectory.c_str(), theatersDirectory.c_str());
   engine.LoadCatalogue();
