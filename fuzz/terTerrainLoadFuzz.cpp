@@ -21,6 +21,9 @@
 // out is given back once, the service is no longer held, and the module holds what it held
 // before the input.
 //
+// The view distance is 100, 200 or 400, but at most 32 of the tile field's tiles: the patch ring
+// takes a patch and a mesh buffer for every tile within it.
+//
 // Bound: the text pool of the largest settings file, or one texture set for every twelve bytes
 // of the data file (the shortest texture section header), or the patch ring's lookup grid for
 // the view distance over the tile field's tile size (the ring is sized by what the host asks to
@@ -114,18 +117,25 @@ void CheckLoaded(terITerrainEngineClass& engine, int meshLevel) {
     }
 }
 
-// The largest block of the patch ring a view of viewDistance takes over tiles of the size the
-// tile field file states: a lookup grid of (2R + 1)^2 slots or pointers, R the view distance in
-// tiles; 0 when the file states no size or the ring would be refused (beyond 32 bits).
-size_t RingBytes(std::string_view tileField, float viewDistance) {
+// The tile size the tile field file states; 0 when it is too short to state one.
+double StatedTileSize(std::string_view tileField) {
   double tileSize = 0.0;
-  if (tileField.size() < 16) return 0;
-  std::memcpy(&tileSize, tileField.data() + 8, sizeof(tileSize));
+  if (tileField.size() >= 16) std::memcpy(&tileSize, tileField.data() + 8, sizeof(tileSize));
+  return tileSize;
+}
+
+// The ring has a patch (and a mesh buffer of the graphics service) for every tile within the view
+// distance: a view of 400 over tiles of 1e-3 would ask for 10^11 of them. The host asks a view of
+// at most this many tiles, as a host that can afford its ring does.
+constexpr double largestViewInTiles = 32.0;
+
+// The largest block of the patch ring a view of viewDistance takes over tiles of tileSize: a
+// lookup grid of (2R + 1)^2 slots or pointers, R the view distance in tiles.
+size_t RingBytes(double tileSize, float viewDistance) {
   const double radius = std::floor(static_cast<double>(viewDistance) * (1.0 / tileSize));
-  if (!(radius >= 0.0 && radius < 1e5)) return 0;
-  const uint64_t side = 2 * static_cast<uint64_t>(radius) + 1;
-  const uint64_t bytes = side * side * std::max(sizeof(terPatchSlot), sizeof(terPatchSlot*));
-  return bytes > UINT32_MAX ? 0 : static_cast<size_t>(bytes);
+  if (!(radius >= 0.0 && radius <= largestViewInTiles + 1.0)) return 0;
+  const size_t side = 2 * static_cast<size_t>(radius) + 1;
+  return side * side * std::max(sizeof(terPatchSlot), sizeof(terPatchSlot*));
 }
 
 }  // namespace
@@ -144,7 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t choice = fuzzHash(data, size);
   // A view of a few tiles: operation 12 builds the patch ring for it. Most of the load's time
   // goes to the ring's mesh buffers, so the view stays short.
-  const float viewDistance = 100.0f * static_cast<float>(1 << (choice / 48384 % 3));
+  const double tileSize = StatedTileSize(parts.size() > 3 ? parts[3] : std::string_view());
+  float viewDistance = 100.0f * static_cast<float>(1 << (choice / 48384 % 3));
+  if (std::isfinite(tileSize) && tileSize > 0.0 && viewDistance > largestViewInTiles * tileSize)
+    viewDistance = static_cast<float>(largestViewInTiles * tileSize);
   const terLoadSettings settings = {viewDistance, static_cast<int>(choice % 3), 2, static_cast<int>(choice / 3 % 3),
                                     0, static_cast<int>(choice / 9 % 2), static_cast<int>(choice / 18 % 4), 32};
   const terDate date = {2026, static_cast<int>(1 + choice / 72 % 12), static_cast<int>(1 + choice / 864 % 28)};
@@ -153,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   host.Begin();
   const size_t dataBytes = parts.size() > 1 ? parts[1].size() : 0;
-  const size_t ringBytes = RingBytes(parts.size() > 3 ? parts[3] : std::string_view(), viewDistance);
+  const size_t ringBytes = RingBytes(tileSize, viewDistance);
   host.memory.SetAllocationLimit(
       std::max({fuzzConfigPoolBytes(size), (dataBytes / 12 + 1) * sizeof(terTextureSet), ringBytes}) + size +
           fuzzFixedSlack,
