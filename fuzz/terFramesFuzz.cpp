@@ -90,14 +90,6 @@ Theater TakeTheater(fuzzReader& in) {
   return t;
 }
 
-// A coordinate from 64 random bits: as it is, or mapped into -10 % to 110 % of the extent.
-double Coordinate(double raw, bool asItIs, double extent) {
-  if (asItIs) return raw;
-  uint64_t bits;
-  std::memcpy(&bits, &raw, sizeof(bits));
-  return (static_cast<double>(bits >> 11) / 9007199254740992.0 * 1.2 - 0.1) * extent;
-}
-
 // Checks the calls recorded since the last check: each call on a mesh buffer is on a live one,
 // each map texture is a live texture (or none). Then forgets them.
 void CheckRecordedCalls(gfxRecordingGraphicsClass& graphics, const char* pass) {
@@ -122,9 +114,9 @@ void Step(terITerrainEngineClass& engine, gfxRecordingGraphicsClass& graphics, f
   const uint8_t mode = in.Take<uint8_t>();
   const bool asItIs = mode & 4;
   gfxRecordingCameraClass& camera = graphics.Camera();
-  camera.position[0] = Coordinate(in.Take<double>(), asItIs, width);
-  camera.position[1] = Coordinate(in.Take<double>(), asItIs, depth);
-  camera.position[2] = Coordinate(in.Take<double>(), asItIs, 8.0 * tileSize);
+  camera.position[0] = fuzzCoordinate(in.Take<double>(), asItIs, width);
+  camera.position[1] = fuzzCoordinate(in.Take<double>(), asItIs, depth);
+  camera.position[2] = fuzzCoordinate(in.Take<double>(), asItIs, 8.0 * tileSize);
   camera.heading = in.Take<uint8_t>() * (6.283185307179586 / 256.0);
   const uint8_t sectors = in.Take<uint8_t>();
   for (int k = 0; k < 8; ++k) camera.sectorVisibility[k] = sectors >> k & 1;

@@ -84,14 +84,6 @@ Field TakeField(fuzzReader& in) {
   return field;
 }
 
-// A coordinate from 64 random bits: as it is, or mapped into -10 % to 110 % of the extent.
-double Coordinate(double raw, bool asItIs, float extent) {
-  if (asItIs) return raw;
-  uint64_t bits;
-  std::memcpy(&bits, &raw, sizeof(bits));
-  return (static_cast<double>(bits >> 11) / 9007199254740992.0 * 1.2 - 0.1) * extent;
-}
-
 bool Finite(const float* values, int count) {
   for (int i = 0; i < count; ++i)
     if (!std::isfinite(values[i])) return false;
@@ -277,8 +269,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool first = true;
   while (in.Remaining() > 0) {
     const uint8_t mode = in.Take<uint8_t>();
-    const double x = Coordinate(in.Take<double>(), mode & 1, width);
-    const double y = Coordinate(in.Take<double>(), mode & 1, depth);
+    const double x = fuzzCoordinate(in.Take<double>(), mode & 1, width);
+    const double y = fuzzCoordinate(in.Take<double>(), mode & 1, depth);
     const bool inside = x >= 0.0 && x < width && y >= 0.0 && y < depth;
     if (inside)
       CheckInside(engine, field, sane, x, y);

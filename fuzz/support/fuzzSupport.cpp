@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -276,4 +277,11 @@ void fuzzInputGraphics::ExpectTerrainClosed() {
   FUZZ_CHECK(LiveMeshBuffers() == 0 && MeshReleaseErrors().empty(), "%d mesh buffers not given back",
              LiveMeshBuffers());
   FUZZ_CHECK(engine_.host.shell.HoldCount(u"GFX") == 0, "the graphics service is still held after the close");
+}
+
+double fuzzCoordinate(double raw, bool asItIs, double extent) {
+  if (asItIs) return raw;
+  uint64_t bits;
+  std::memcpy(&bits, &raw, sizeof(bits));
+  return (static_cast<double>(bits >> 11) / 9007199254740992.0 * 1.2 - 0.1) * extent;
 }

@@ -200,6 +200,9 @@ std::string fuzzJoinParts(const std::vector<std::string>& parts);
 // positive finite number); the targets ask only those, so that each input is answered in time.
 bool fuzzSegmentWithinBudget(const double* a, const double* b, double samplingStep, double points = 65536.0);
 
+// A coordinate from the 64 bits of raw: raw as it is, or mapped into -10 % to 110 % of extent.
+double fuzzCoordinate(double raw, bool asItIs, double extent);
+
 // A hash of the input, to pick one of many choices from it.
 std::size_t fuzzHash(const uint8_t* data, std::size_t size);
 
