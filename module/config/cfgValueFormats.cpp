@@ -55,6 +55,18 @@ void ReadVector3(cfgConfigFileClass* file, const char16_t* section, const char16
   if (separators > 1) ReadReal(after[1], &vector[2]);
 }
 
+// count reals as "a,b,c" into text (textSize characters, cut short when full), each as a real
+// key's value is written, so that an infinite component reads back as the same infinity.
+void WriteReals(char16_t* text, const double* values, int count) {
+  int length = 0;
+  text[0] = 0;
+  for (int i = 0; i < count && length < textSize - 2; ++i) {
+    if (i > 0) text[length++] = u',';
+    cfgRealToText(text + length, textSize - length, values[i]);
+    while (text[length]) ++length;
+  }
+}
+
 int Store(cfgConfigFileClass* file, const char16_t* section, const char16_t* key, const char16_t* text) {
   return file ? file->SetString(section, key, text) : 0;
 }
@@ -211,7 +223,7 @@ int cfgWriteVector2(cfgConfigFileClass* file, const char16_t* section, const cha
 
 int cfgWriteVector2(cfgConfigFileClass* file, const char16_t* section, const char16_t* key, const double vector[2]) {
   char16_t text[textSize];
-  utlFormat(text, textSize, u"%f,%f", vector[0], vector[1]);
+  WriteReals(text, vector, 2);
   return Store(file, section, key, text);
 }
 
@@ -222,7 +234,7 @@ int cfgWriteVector3(cfgConfigFileClass* file, const char16_t* section, const cha
 
 int cfgWriteVector3(cfgConfigFileClass* file, const char16_t* section, const char16_t* key, const double vector[3]) {
   char16_t text[textSize];
-  utlFormat(text, textSize, u"%f,%f,%f", vector[0], vector[1], vector[2]);
+  WriteReals(text, vector, 3);
   return Store(file, section, key, text);
 }
 

@@ -18,8 +18,9 @@
 //   date         "month/day/year", "month/year" or "year"
 //   time         "hours:minutes:seconds" or "hours:minutes"
 //
-// Reals are written with "%f" (six decimals), dates as "%02d/%02d/%04d" (month, day, year),
-// times as "%02d:%02d:%02d".
+// Reals are written with "%f" (six decimals; an infinity as "1e999" or "-1e999", which reads back
+// as the same infinity; a text cut short at 259 characters), dates as "%02d/%02d/%04d" (month,
+// day, year), times as "%02d:%02d:%02d".
 
 #include <cstdint>
 

@@ -186,6 +186,27 @@ TEST_F(cfgValueFormatsTest, WritersStoreTextsThatTheReadersReadBack) {
   EXPECT_TRUE(cfgReadTime(file.get(), u"S", u"k") == utlTimeClass(7, 5, 9));
 }
 
+TEST_F(cfgValueFormatsTest, InfiniteComponentsAreWrittenInAFormThatReadsBack) {
+  const float inf = INFINITY;
+  const float vector[3] = {inf, 2, -inf};
+  ASSERT_EQ(cfgWriteVector3(file.get(), u"S", u"k", vector), 1);
+  EXPECT_EQ(Text(), "1e999,2.000000,-1e999");
+  float read[3] = {};
+  cfgReadVector3(file.get(), u"S", u"k", read);
+  EXPECT_EQ(read[0], inf);
+  EXPECT_EQ(read[1], 2.0f);
+  EXPECT_EQ(read[2], -inf);
+
+  const float angles[3] = {0, -inf, 0};
+  ASSERT_EQ(cfgWriteAngles(file.get(), u"S", u"k", angles), 1);
+  EXPECT_EQ(Text(), "-1e999,0.000000,0.000000");
+
+  // Components of 300 digits fill the text: it is cut short, never overrun.
+  const double huge[3] = {1e300, 1e300, 1e300};
+  ASSERT_EQ(cfgWriteVector3(file.get(), u"S", u"k", huge), 1);
+  EXPECT_EQ(Text().size(), 259u);
+}
+
 TEST_F(cfgValueFormatsTest, ReadersMakeTheKeyTextAndWritersFailOnAFullPool) {
   With("1,2,3");
   file->GetReal(u"S", u"k", 0.0f);
