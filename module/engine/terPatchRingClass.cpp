@@ -230,7 +230,8 @@ int terPatchRingClass::BuildPatches(gfxICameraClass* camera) {
         if (sector < 0 || sector >= terGeneralList) sector = terGeneralList;
       }
       patch->near = IsNearPosition(i, j) ? 1 : 0;
-      patch->far = Absolute(i) > M || Absolute(j) > M || i * i + j * j > (M + 1) * (M + 1) ? 1 : 0;
+      // M may be far beyond the ring (a large low-detail threshold): its square is taken wide.
+      patch->far = Absolute(i) > M || Absolute(j) > M || i * i + j * j > int64_t{M + 1} * (M + 1) ? 1 : 0;
       if (!patchLists[sector].Append(patch)) {
         utlDeleteObject(patch);
         return 0;

@@ -139,6 +139,10 @@ TEST_F(terPatchRingTest, TheObjectAndLowDetailRadiiAreHeldAsTheRulesSay) {
     EXPECT_EQ(patch->x, 200.0f * i);
     EXPECT_EQ(patch->y, 200.0f * j);
   }
+  // A low-detail radius far beyond the ring, whose square passes 32 bits: no patch is far.
+  ASSERT_EQ(Build(Layout(2000.0f, 3, 200.0, 1, 1.1e6f)), 1);
+  EXPECT_EQ(ring.lowDetailRadius, 11000000);
+  for (const terPatch* patch : AllPatches()) EXPECT_EQ(patch->far, 0) << patch->column << "," << patch->row;
 }
 
 TEST_F(terPatchRingTest, TheViewRangesAreTheObjectNearAndFarRanges) {
