@@ -306,7 +306,8 @@ gfxIMeshBufferClass* gfxRecordingGraphicsClass::CreateMeshBuffer(int vertexCount
   const int creation = ++creations_;
   const bool failing = std::find(failingMeshBufferCreations.begin(), failingMeshBufferCreations.end(), creation) !=
                        failingMeshBufferCreations.end();
-  if (failing || (meshBufferLimit >= 0 && LiveMeshBuffers() >= meshBufferLimit)) {
+  const bool tooLarge = vertexCount > largestMeshBuffer || indexCount > largestMeshBuffer;
+  if (failing || tooLarge || (meshBufferLimit >= 0 && LiveMeshBuffers() >= meshBufferLimit)) {
     Answer(0);
     return nullptr;
   }

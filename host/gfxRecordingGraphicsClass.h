@@ -222,6 +222,9 @@ class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
   bool effectsWithMaterials = false;
   // Creating a mesh buffer fails (gives null) when this many are alive; -1 never.
   int meshBufferLimit = -1;
+  // Creating a mesh buffer of more vertices or more indices than this fails (gives null), as a
+  // device refuses a buffer beyond what it can address.
+  int largestMeshBuffer = 1 << 24;
   // The creations (counted from 1 over every operation 19) that fail and give null.
   std::vector<int> failingMeshBufferCreations;
   // Keep a snapshot of a buffer's header and contents at every draw and commit.

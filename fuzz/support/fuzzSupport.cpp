@@ -260,6 +260,9 @@ std::string fuzzJoinParts(const std::vector<std::string>& parts) {
 }
 
 fuzzInputGraphics::fuzzInputGraphics(fuzzEngine& engine) : engine_(engine) {
+  // The data file states the render meshes' sizes: a device refuses what it cannot hold, and
+  // this one holds 2^20 (32 MB of vertices), within what a fuzz process may allocate at once.
+  largestMeshBuffer = 1 << 20;
   UseServices(&engine.host.memory, &engine.host.files);
   engine.host.shell.ProvideService(u"GFX", static_cast<gfxIGraphicsClass*>(this));
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -199,6 +200,15 @@ TEST_F(gfxRecordingGraphicsTest, MeshBuffersCanBeRefusedAreCheckedOnReleaseAndKe
   EXPECT_EQ(graphics.MeshBuffersCreated(), 2);
   EXPECT_EQ(static_cast<gfxRecordingMeshBufferClass*>(second)->VertexCapacity(), 0);
   EXPECT_EQ(graphics.MeshBuffer(2), second);
+  // Beyond what the device addresses: refused before any storage is sought.
+  graphics.largestMeshBuffer = 100;
+  EXPECT_EQ(graphics.CreateMeshBuffer(101, 6, 1), nullptr);
+  EXPECT_EQ(graphics.CreateMeshBuffer(4, INT_MAX, 1), nullptr);
+  gfxIMeshBufferClass* largest = graphics.CreateMeshBuffer(100, 100, 1);
+  ASSERT_NE(largest, nullptr);
+  EXPECT_EQ(graphics.MeshBuffersCreated(), 3);
+  EXPECT_EQ(graphics.ReleaseMeshBuffer(&largest), 1);
+  graphics.largestMeshBuffer = 1 << 24;
 
   // Snapshots keep the header and the contents its counts cover at the time of the call.
   graphics.keepMeshSnapshots = true;
