@@ -1,8 +1,9 @@
 // Configuration files with includes: the input is up to four files, a.ini to d.ini, cut at the
 // part marker; a.ini is loaded and may include the others (or itself). Every key is read with
-// one of the getters (each in turn), the file is edited and saved, and the saved file must load back to the same
-// model: the same sections and keys in the same order, each with the value of the kind it was
-// saved as.
+// one of the getters (each in turn), the file is edited and saved, and the saved file must load
+// back to the same model: the same sections and keys in the same order, each with the value of
+// the kind it was saved as. For every other input the load, the getters and the edits run once
+// more with one allocation failing.
 //
 // Bound: the text pool (a.ini's size and the spare room) and the fixed slack; nothing else the
 // loader takes may be larger.
@@ -194,18 +195,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ExpectSameModel(before, TakeModel(reloaded));
     }
   }
-  // The load, the getters and the edits with one of their allocations failing (which one, the
-  // input picks): what fails is left out, nothing is left behind.
-  libraries.memory.SetAllocationLimit(fuzzConfigPoolBytes(parts[0].size()) + fuzzFixedSlack,
-                                      "a configuration file's text pool");
-  libraries.memory.WithOneAllocationFailing(
-      [](bool) {
-        cfgConfigFileClass file(u"a.ini");
-        if (!file.IsLoaded()) return;
-        ReadEverything(file);
-        Edit(file);
-      },
-      allocations, fuzzHash(data, size));
+  // For every other input, the load, the getters and the edits again with one of their
+  // allocations failing (which, the input picks): what fails is left out, nothing is left
+  // behind. Every other: the files load up to four times an input, and this pass is one of them.
+  const size_t choice = fuzzHash(data, size);
+  if (choice / 65536 % 2) {
+    libraries.memory.SetAllocationLimit(fuzzConfigPoolBytes(parts[0].size()) + fuzzFixedSlack,
+                                        "a configuration file's text pool");
+    libraries.memory.WithOneAllocationFailing(
+        [](bool) {
+          cfgConfigFileClass file(u"a.ini");
+          if (!file.IsLoaded()) return;
+          ReadEverything(file);
+          Edit(file);
+        },
+        allocations, choice);
+  }
   libraries.Finish();
   return 0;
 }
