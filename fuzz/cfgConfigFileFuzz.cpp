@@ -198,6 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // For every other input, the load, the getters and the edits again with one of their
   // allocations failing (which, the input picks): what fails is left out, nothing is left
   // behind. Every other: the files load up to four times an input, and this pass is one of them.
+  // The hash's low bits pick the allocation, a higher one whether the pass runs.
   const size_t choice = fuzzHash(data, size);
   if (choice / 65536 % 2) {
     libraries.memory.SetAllocationLimit(fuzzConfigPoolBytes(parts[0].size()) + fuzzFixedSlack,
