@@ -52,7 +52,8 @@ const char* const makeDemoDescription =
     "  DIR/theaters/Demo/*.TOD        the tile objects: huts and trees on the lowland, rocks on\n"
     "                                 the rock and the snow\n"
     "  DIR/theaters/Demo/<season>/    a seasonal lowland texture for each season\n"
-    "  DIR/theaters/Demo/Demo.HFD     the height field, made by the engine's generator\n"
+    "  DIR/theaters/Demo/Demo.HFD     the height field, made by the engine's generator and shaped\n"
+    "                                 into an island that slopes into the sea at the map's edges\n"
     "  DIR/theaters/Demo/Demo.TFD     the tile field: materials by height band, varied orientations\n"
     "\n"
     "Settings files are written by the module's configuration library: UTF-16 text with a\n"
@@ -66,6 +67,9 @@ constexpr float demoCellSize = 40.0f;
 constexpr float demoHeightScale = 0.5f;
 constexpr float demoFrequency = 0.2f;
 constexpr int cellsPerTile = 4;
+// The island: sea on the outer samples, then a coast that rises to the full relief (in samples).
+constexpr int islandSeaSamples = 4;
+constexpr int islandCoastSamples = 48;
 constexpr int textureSize = 64;
 
 // The four texture sets, from the lowest tiles to the highest. Rock and snow name one height-map
@@ -505,7 +509,21 @@ void ChooseTiles(const uint16_t* samples, toolDemoTerrain* t) {
   }
 }
 
-// Engine operations 43, 46, 47 and 42: generate, choose the tiles, save both fields.
+// The generated relief made an island: flat at sea level (0) on the border cells, which the engine
+// answers as 0 whatever they hold, and rising smoothly over the coastal band to the full relief,
+// so that the map's edge is a shore rather than a cliff.
+void ShapeIsland(uint16_t* samples, int columns, int rows) {
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) {
+      const int fromEdge = std::min(std::min(i, columns - 1 - i), std::min(j, rows - 1 - j));
+      const double t = std::clamp((fromEdge - islandSeaSamples) / static_cast<double>(islandCoastSamples), 0.0, 1.0);
+      const double rise = t * t * (3.0 - 2.0 * t);
+      uint16_t& sample = samples[static_cast<size_t>(j) * columns + i];
+      sample = static_cast<uint16_t>(std::lround(sample * rise));
+    }
+}
+
+// Engine operations 43, 46, 45, 47 and 42: generate, shape the island, choose the tiles, save both fields.
 bool MakeTerrain(toolSession& session, const fs::path& base, toolDemoTerrain* t, toolProgressBar& progress,
                  std::string* problem) {
   terITerrainEngineClass& engine = session.Engine();
@@ -518,8 +536,14 @@ bool MakeTerrain(toolSession& session, const fs::path& base, toolDemoTerrain* t,
   t->rows = engine.GetHeightFieldDepth();
   t->tileColumns = t->columns / cellsPerTile;
   t->tileRows = t->rows / cellsPerTile;
-  const uint16_t* samples = engine.GetHeightSamples();
   const size_t count = static_cast<size_t>(t->columns) * t->rows;
+  std::vector<uint16_t> island(engine.GetHeightSamples(), engine.GetHeightSamples() + count);
+  ShapeIsland(island.data(), t->columns, t->rows);
+  if (!engine.SetHeightField(t->columns, t->rows, demoCellSize, demoHeightScale, island.data())) {
+    *problem = "cannot set the height field: " + session.LastError();
+    return false;
+  }
+  const uint16_t* samples = engine.GetHeightSamples();
   t->lowest = *std::min_element(samples, samples + count);
   t->highest = *std::max_element(samples, samples + count);
 
