@@ -21,20 +21,21 @@ void* AllocateElements(int count, unsigned elementSize) {
 constexpr int64_t beyondGrid = int64_t(1) << 40;
 
 // The samples along one axis that the points of tile `index` (of count) can read: from one
-// before its first sample to one after its last, and to the end of the grid for the last tile
-// (which also takes the points beyond the tiles). Truncation of the products can lose a sample
-// at either end; the extra sample makes up for it.
+// before the cell its first point falls in to one after the far sample of the cell its last point
+// falls in, and to the end of the grid for the first and the last tile (which also take the points
+// beyond the tiles). Each end comes from its own product, rounded outwards to a whole sample, so
+// that rounding (which can leave a product just short of the sample edge it stands on) loses
+// nothing; the extra sample on each side takes the rounding of the points' own coordinates.
 void SampleSpan(int index, int count, double tileSize, double inverseCellSize, int64_t* first, int64_t* last) {
   const double start = index * tileSize * inverseCellSize;
-  const double extent = tileSize * inverseCellSize;
-  if (!(std::fabs(start) < 1.0e9 && std::fabs(extent) < 1.0e9)) {
+  const double end = (index + 1) * tileSize * inverseCellSize;
+  if (!(std::fabs(start) < 1.0e9 && std::fabs(end) < 1.0e9)) {
     *first = -beyondGrid;
     *last = beyondGrid;
     return;
   }
-  const int64_t i0 = static_cast<int64_t>(start);
-  *first = index == 0 ? -beyondGrid : i0 - 1;
-  *last = index == count - 1 ? beyondGrid : i0 + static_cast<int64_t>(extent) + 1;
+  *first = index == 0 ? -beyondGrid : static_cast<int64_t>(std::floor(start)) - 1;
+  *last = index == count - 1 ? beyondGrid : static_cast<int64_t>(std::ceil(end)) + 1;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // random fields, with tiles that match the cells, fall between them, or cover more or less ground.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -74,10 +75,9 @@ class terTileFieldBuildTest : public terGeometryFixture {
   // of the grid for the first and the last tile; held to the grid (first > last when none).
   void SpanOf(int index, int count, int samples, int* first, int* last) const {
     const double start = index * tiles.tileSize * heights.inverseCellSize;
-    const double extent = tiles.tileSize * heights.inverseCellSize;
-    const int64_t i0 = static_cast<int64_t>(start);
-    const int64_t from = index == 0 ? 0 : i0 - 1;
-    const int64_t to = index == count - 1 ? samples - 1 : i0 + static_cast<int64_t>(extent) + 1;
+    const double end = (index + 1) * tiles.tileSize * heights.inverseCellSize;
+    const int64_t from = index == 0 ? 0 : static_cast<int64_t>(std::floor(start)) - 1;
+    const int64_t to = index == count - 1 ? samples - 1 : static_cast<int64_t>(std::ceil(end)) + 1;
     *first = static_cast<int>(std::clamp<int64_t>(from, 0, samples));
     *last = static_cast<int>(std::clamp<int64_t>(to, -1, samples - 1));
   }
@@ -211,6 +211,68 @@ TEST_F(terTileFieldBuildTest, EveryTileMatchesTheDefinitionsOverRandomFields) {
     EXPECT_EQ(tiles.surfaceLowest, lowest);
     tiles.Reset();
     heights.Reset();
+  }
+}
+
+// The columns (or rows) of samples the base height reads at the points of tile index along an
+// axis: the cells of its first and its last point by the look-ups' own arithmetic, and the far
+// sample of the last cell, held to the grid.
+void ReadSpan(const terTileFieldClass& tiles, const terHeightFieldClass& heights, int index, int samples, int* first,
+              int* last) {
+  auto tileOf = [&](double x) { return tiles.TileAt(x, 0.0); };
+  double low = index * tiles.tileSize, high = (index + 1) * tiles.tileSize;
+  while (tileOf(low) >= index) low = std::nextafter(low, -HUGE_VAL);
+  while (tileOf(low) < index) low = std::nextafter(low, HUGE_VAL);
+  while (tileOf(high) <= index) high = std::nextafter(high, HUGE_VAL);
+  while (tileOf(high) > index) high = std::nextafter(high, -HUGE_VAL);
+  *first = std::clamp(static_cast<int>(low * heights.inverseCellSize), 0, samples - 1);
+  *last = std::clamp(static_cast<int>(high * heights.inverseCellSize) + 1, 0, samples - 1);
+}
+
+TEST_F(terTileFieldBuildTest, RangesHoldEverySampleTheirPointsReadWhateverTheCellSize) {
+  struct terSizeCase {
+    double cellSize;
+    int cellsPerTile;
+  };
+  std::vector<terSizeCase> cases;
+  for (int cell = 1; cell <= 200; ++cell)
+    for (int perTile : {2, 4, 8}) cases.push_back({static_cast<double>(cell), perTile});
+  for (double cell : {0.3, 7.5, 12.7, 33.33, 49.3, 103.1})
+    for (int perTile : {2, 4, 8}) cases.push_back({cell, perTile});
+  constexpr int tileCount = 5;
+  for (const terSizeCase& c : cases) {
+    const int samples = tileCount * c.cellsPerTile + 1;
+    const float cellSize = static_cast<float>(c.cellSize);
+    // Rising and falling across both axes, so that a column or row left out at either end of a
+    // span shows in the highest or the lowest value.
+    for (int rising = 0; rising < 2; ++rising) {
+      SCOPED_TRACE(testing::Message() << "cell " << c.cellSize << ", " << c.cellsPerTile << " cells a tile, "
+                                      << (rising ? "rising" : "falling"));
+      Fill(heights, samples, samples, cellSize, [&](int i, int j) {
+        const int value = 1000 * i + 10 * j;
+        return rising ? value : 60000 - value;
+      });
+      std::vector<terTileRecord> records(tileCount * tileCount, terTileRecord{0, 0, 0, 0, 0});
+      ASSERT_EQ(tiles.CreateFromRecords(tileCount, tileCount, cellSize * static_cast<float>(c.cellsPerTile),
+                                        records.data()),
+                1);
+      materials.materials = {{-1, 0.0f, 0}};
+      ASSERT_EQ(tiles.Build(c.cellsPerTile, 0.0f, heights, materials), 1);
+      for (int row = 1; row < tileCount - 1; ++row)
+        for (int column = 1; column < tileCount - 1; ++column) {
+          int i0, i1, j0, j1;
+          ReadSpan(tiles, heights, column, samples, &i0, &i1);
+          ReadSpan(tiles, heights, row, samples, &j0, &j1);
+          float highest, lowest;
+          ASSERT_EQ(tiles.RangeAt(row * tileCount + column, &highest, &lowest), 1);
+          const float corners[] = {static_cast<float>(heights.samples[j0 * samples + i0]),
+                                   static_cast<float>(heights.samples[j1 * samples + i1])};
+          ASSERT_GE(highest, std::max(corners[0], corners[1])) << "tile " << column << ", " << row;
+          ASSERT_LE(lowest, std::min(corners[0], corners[1])) << "tile " << column << ", " << row;
+        }
+      tiles.Reset();
+      heights.Reset();
+    }
   }
 }
 
