@@ -48,6 +48,9 @@ class SegmentQueriesTest : public terModuleFixture {
   const terLoadSettings settings = {6000.0f, 2, 3, 1, 0, 1, 2, 0};
   const terDate date = {2026, 6, 21};
 
+  // The spacing of the samples; the tiles are 4 cells wide.
+  virtual double CellSize() const { return 30.0; }
+
   void SetUp() override {
     terModuleFixture::SetUp();
     root = terMakeTemporaryDirectory("SegmentQueriesTest");
@@ -84,8 +87,8 @@ class SegmentQueriesTest : public terModuleFixture {
                         "[AlphaObjectTextureMaterial]"})},
          {"Crags/steep.bmp", HeightMap(16, [&](int, int) { return static_cast<uint8_t>(anyPixel(pixels)); })},
          {"Crags/mild.bmp", HeightMap(8, [](int x, int y) { return static_cast<uint8_t>(64 + 8 * x + 4 * y); })},
-         {"Crags/Crags.HFD", terHeightFieldBytes(samplesPerSide, samplesPerSide, 30.0, samples)},
-         {"Crags/Crags.TFD", terTileFieldBytes(tilesPerSide, tilesPerSide, 120.0, tiles)}}));
+         {"Crags/Crags.HFD", terHeightFieldBytes(samplesPerSide, samplesPerSide, CellSize(), samples)},
+         {"Crags/Crags.TFD", terTileFieldBytes(tilesPerSide, tilesPerSide, 4.0 * CellSize(), tiles)}}));
     const std::u16string catalogue = terModulePath(root / "catalogue");
     const std::u16string theaters = terModulePath(root / "theaters");
     Call<void>(2, catalogue.c_str(), theaters.c_str());
@@ -115,6 +118,21 @@ TEST_F(SegmentQueriesTest, SegmentsAgreeWithEachOtherAndWithTheDetailedHeightOve
   EXPECT_LT(report.narrowDips, report.finelyMarched / 100);
   RecordProperty("walls", report.walls);
   RecordProperty("narrowDips", report.narrowDips);
+}
+
+// At cell 49 the tiles' sample spans do not come out whole (4 cells are 3.9999999999999996 of
+// them), so the tile ranges the segments trust must still hold every sample.
+class SegmentQueriesAtCell49Test : public SegmentQueriesTest {
+ protected:
+  double CellSize() const override { return 49.0; }
+};
+
+TEST_F(SegmentQueriesAtCell49Test, SegmentsAgreeWithEachOtherAndWithTheDetailedHeight) {
+  const terSegmentConsistency report = terCheckSegmentConsistency(module.Engine(), levels, 100000, 8, 20261225);
+  EXPECT_EQ(report.segments, 100000);
+  EXPECT_GT(report.clear, 20000);
+  EXPECT_GT(report.contacts, 40000);
+  EXPECT_LT(report.narrowDips, report.finelyMarched / 100);
 }
 
 TEST_F(SegmentQueriesTest, TheDetailBuiltAtLoadShapesTheGround) {
