@@ -1,7 +1,9 @@
 // terrain check THEATER | FILE: a theater (or one settings file) read as the engine will read
 // it, with what its author most likely did not mean reported by file and line.
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "toolCatalogue.h"
@@ -22,16 +24,40 @@ const char* const checkDescription =
     "engine does not count (a gap ends Texture001, Texture002, ... and Season001, ...), seasons\n"
     "that overlap or leave days uncovered, textures, water images, height maps and tile object\n"
     "files that are not where the engine looks (with the season directories), height and tile\n"
-    "fields that cannot be loaded or do not cover the same ground, and tiles that name texture\n"
-    "sets that do not exist.\n"
+    "fields that cannot be loaded or do not cover the same ground, tiles that name texture sets\n"
+    "that do not exist, misspelt keys of the sections the engine reads, season dates that are\n"
+    "not dates, mesh budgets of 0 (nothing drawn) and height samples far above all the others\n"
+    "(what a wrong conversion of signed or void heights leaves).\n"
     "\n"
     "THEATER is a theater's short name or directory name, in any case; FILE (a path) is a\n"
     "settings file: the settings of a theater in its directory are checked as that theater,\n"
-    "any other file alone with its includes. Each finding is an error (the engine fails or\n"
+    "and so is the terrain data file that they name; another terrain data file is checked with\n"
+    "the files its texture sets name; any other file alone with its includes. DIR (a path) is a\n"
+    "theater's directory, checked as that theater. Each finding is an error (the engine fails or\n"
     "loses what was meant) or a warning. Exits 1 when an error was found, 0 otherwise.";
 
 bool IsFileArgument(const std::string& word) {
   return word.find_first_of(toolPathSeparators) != std::string::npos || toolIsRegularFile(word);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The settings file of the theater in a directory: the directory's name with ".INI", in any
+// case, as the engine finds it; empty when there is none.
+std::string TheaterSettingsIn(const std::string& directory) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path path = fs::absolute(toolPath(directory), error).lexically_normal();
+  fs::path name = path.filename().empty() ? path.parent_path().filename() : path.filename();
+  const std::string wanted = Lower(toolPathText(name) + ".ini");
+  for (auto it = fs::directory_iterator(toolPath(directory), error); !error && it != fs::directory_iterator();
+       it.increment(error))
+    if (Lower(toolPathText(it->path().filename())) == wanted && it->is_regular_file(error))
+      return toolPathText(toolPath(directory) / it->path().filename());
+  return "";
 }
 
 void PrintText(const toolCheckReport& report, const std::string& subject) {
@@ -82,9 +108,15 @@ int RunCheck(const toolArguments& arguments) {
     toolTheaterCheck check(report, directories);
     if (IsFileArgument(target)) {
       file = target;
-      if (const std::string reason = toolReadProblem(target); !reason.empty())
-        return toolFail("cannot read " + target + ": " + reason);
-      checked = check.CheckFile(target, &problem);
+      if (toolIsDirectory(target)) {
+        file = TheaterSettingsIn(target);
+        if (file.empty())
+          return toolFail("cannot check " + target + ": it is no theater's directory (a theater's directory holds "
+                          "its settings file, the directory's name with .INI)");
+      }
+      if (const std::string reason = toolReadProblem(file); !reason.empty())
+        return toolFail("cannot read " + file + ": " + reason);
+      checked = check.CheckFile(file, &problem);
     } else {
       checked = check.CheckTheater(target, &problem);
     }
@@ -101,7 +133,8 @@ int RunCheck(const toolArguments& arguments) {
 
 TOOL_COMMAND("check", "report what the engine will read differently than a theater's author meant",
              "THEATER [--catalogue DIR] [--theaters DIR] [--json] [--verbose]\n"
-             "FILE [--json] [--verbose]",
+             "FILE [--json] [--verbose]\n"
+             "DIR [--catalogue DIR] [--json] [--verbose]",
              checkDescription,
              toolCatalogueOptions() + toolOptionList{{"json", nullptr,
                                                     "print the findings as one JSON object: {\"theater\", \"file\",\n"

@@ -17,6 +17,7 @@
 #include "toolFields.h"
 #include "toolFiles.h"
 #include "toolLibraries.h"
+#include "toolSettingsKeys.h"
 #include "toolSettingsScan.h"
 #include "toolText.h"
 #include "utlFiles.h"
@@ -262,6 +263,8 @@ bool toolTheaterCheck::CheckTheater(const std::string& name, std::string* proble
     report_.Error(settingsShown, 0, "the engine does not list the theater: its settings file is not where it looks");
     return true;
   }
+  toolCheckKeySpelling(report_, *c.settingsScan);
+  CheckSeasonDates(c, settings);
   CheckSeasons(c);
   CheckTerrain(c);
   return true;
@@ -287,12 +290,21 @@ bool toolTheaterCheck::CheckFile(const std::string& path, std::string* problem) 
 
   // The settings of the theater in its directory are checked as that theater.
   if (!utlSetCurrentDirectory(absolute)) return *problem = "cannot enter the directory of " + path, false;
-  bool theaterSettings = false;
+  bool theaterSettings = false, dataFile = false, namedByTheater = false;
+  const std::u16string theaterSettingsName = ReplaceExtension(directoryName, u"INI");
   {
     cfgConfigFileClass file(name.c_str());
     theaterSettings = !String(file, u"Terrain", u"TerrainFullName").empty();
+    dataFile = file.HasSection(u"TerrainMesh") || file.HasSection(u"Texture001");
   }
-  if (theaterSettings && utlEqualFileNames(name.c_str(), ReplaceExtension(directoryName, u"INI").c_str())) {
+  if (!theaterSettings && OnDisk(theaterSettingsName)) {
+    // A data file that the theater of this directory names is checked with that theater.
+    cfgConfigFileClass settings(theaterSettingsName.c_str());
+    const std::u16string named = String(settings, u"Terrain", u"DataFile");
+    namedByTheater = !String(settings, u"Terrain", u"TerrainFullName").empty() && !named.empty() &&
+                     utlEqualFileNames(ReplaceExtension(named, u"INI").c_str(), ReplaceExtension(name, u"INI").c_str());
+  }
+  if ((theaterSettings && utlEqualFileNames(name.c_str(), theaterSettingsName.c_str())) || namedByTheater) {
     char16_t parent[pathSize];
     utlDirectoryOf(parent, absolute, pathSize);
     directories_.theatersModule = parent;
@@ -301,9 +313,21 @@ bool toolTheaterCheck::CheckFile(const std::string& path, std::string* problem) 
     shownDirectories_.emplace_back(parent, directories_.theaters);
     return CheckTheater(toolUtf8(directoryName), problem);
   }
-  toolSettingsScan scan(report_, [this](const std::u16string& p) { return Show(p); });
-  scan.Scan(name.c_str());
+  auto scanned = std::make_unique<toolSettingsScan>(report_, [this](const std::u16string& p) { return Show(p); });
+  toolSettingsScan& scan = *scanned;
+  const bool read = scan.Scan(name.c_str());
   AddFiles(scan.Files());
+  toolCheckKeySpelling(report_, scan);
+  if (read && dataFile && !theaterSettings) {
+    // A terrain data file alone: its budgets and the files its texture sets name, in its directory.
+    Context c;
+    c.directory = absolute;
+    c.dataScan = std::move(scanned);
+    c.data = std::make_unique<cfgConfigFileClass>(name.c_str());
+    CheckBudgets(c);
+    CheckTextureSets(c);
+    return true;
+  }
   if (theaterSettings)
     report_.Warning(scan.Files().empty() ? path : scan.Files().front(), 0,
                     "this file names a TerrainFullName, but the engine reads " +
@@ -423,6 +447,22 @@ void toolTheaterCheck::CheckSeasons(Context& c) {
   }
 }
 
+void toolTheaterCheck::CheckSeasonDates(Context& c, cfgConfigFileClass& settings) {
+  const toolSettingsScan& scan = *c.settingsScan;
+  const int count = c.record->seasonCount < 0 ? 0 : std::min(c.record->seasonCount, terMaxSeasons);
+  for (int s = 1; s <= count; ++s) {
+    const std::u16string section = NumberedName(u"Season%03d", s);
+    for (const char16_t* key : {u"StartDate", u"EndDate"}) {
+      if (!scan.FindKey(section.c_str(), key)) continue;
+      const std::u16string text = String(settings, section.c_str(), key);
+      const std::string problem = toolSeasonDateProblem(text);
+      if (!problem.empty())
+        report_.Warning(scan.FileOf(section.c_str(), key), scan.LineOf(section.c_str(), key),
+                        toolUtf8(key) + " " + Quoted(text) + " of [" + toolUtf8(section) + "] " + problem);
+    }
+  }
+}
+
 // --- The terrain -------------------------------------------------------------------------------
 
 void toolTheaterCheck::CheckTerrain(Context& c) {
@@ -442,6 +482,7 @@ void toolTheaterCheck::CheckTerrain(Context& c) {
     AddFiles(c.entryScan->Files());
     if (!read) return;
     entryScan = c.entryScan.get();
+    toolCheckKeySpelling(report_, *entryScan);
   }
   cfgConfigFileClass entry(entryName.c_str());
   const std::u16string dataName = String(entry, u"Terrain", u"DataFile");
@@ -463,8 +504,55 @@ void toolTheaterCheck::CheckTerrain(Context& c) {
   AddFiles(c.dataScan->Files());
   if (!read) return;
   c.data = std::make_unique<cfgConfigFileClass>(dataName.c_str());
+  toolCheckKeySpelling(report_, *c.dataScan);
+  CheckBudgets(c);
   CheckFields(c);
   CheckTextureSets(c);
+}
+
+namespace {
+
+// Whether some texture set names a texture for its objects under the key.
+bool SomeSetNames(cfgConfigFileClass& data, const char16_t* key) {
+  const int sets = data.CountNumberedSections(u"Texture%03d");
+  for (int i = 1; i <= sets; ++i)
+    if (!String(data, NumberedName(u"Texture%03d", i).c_str(), key).empty()) return true;
+  return false;
+}
+
+}  // namespace
+
+void toolTheaterCheck::CheckBudgets(Context& c) {
+  cfgConfigFileClass& data = *c.data;
+  const toolSettingsScan& scan = *c.dataScan;
+  const struct {
+    const char16_t* key;
+    const char16_t* objectsKey;  // the texture sets' key of these objects; null for the terrain
+    const char* drawn;
+  } budgets[] = {
+      {u"RenderMeshVertexCount", nullptr, "the engine draws no terrain"},
+      {u"RenderMeshIndexCount", nullptr, "the engine draws no terrain"},
+      {u"SolidObjectVertexCount", u"SolidObjectTexture", "the engine draws no solid tile objects"},
+      {u"SolidObjectIndexCount", u"SolidObjectTexture", "the engine draws no solid tile objects"},
+      {u"AlphaObjectVertexCount", u"AlphaObjectTexture", "the engine draws no alpha tile objects"},
+      {u"AlphaObjectIndexCount", u"AlphaObjectTexture", "the engine draws no alpha tile objects"},
+  };
+  if (!scan.FindSection(u"TerrainMesh")) {
+    report_.Warning(scan.Files().front(), 0,
+                    "the data file has no section [TerrainMesh]: every mesh budget is 0 and the engine draws no terrain");
+    return;
+  }
+  for (const auto& b : budgets) {
+    // Object budgets below 1 are held to 0; the render mesh budgets are taken as they are.
+    if (data.GetInteger(u"TerrainMesh", b.key, 0) >= 1) continue;
+    if (b.objectsKey && !SomeSetNames(data, b.objectsKey)) continue;
+    const std::string key = toolUtf8(b.key);
+    const bool given = scan.FindKey(u"TerrainMesh", b.key) != nullptr;
+    report_.Warning(scan.FileOf(u"TerrainMesh", b.key), scan.LineOf(u"TerrainMesh", b.key),
+                    (given ? "the budget " + key + " is " + std::to_string(data.GetInteger(u"TerrainMesh", b.key, 0))
+                           : "[TerrainMesh] gives no " + key + " (0)") +
+                        ": " + b.drawn);
+  }
 }
 
 namespace {
@@ -533,6 +621,55 @@ toolFieldFile ReadFieldFile(toolCheckReport& report, const std::function<std::st
   return field;
 }
 
+// Samples far above all the others, as a wrong conversion leaves them (a negative or void value
+// read as unsigned, centimetres wrapped at 65536): the values above the widest gap in the
+// samples' heights, when that gap is wider than any real slope between two samples and few
+// samples lie above it.
+void ReportHeightOutliers(toolCheckReport& report, const toolFieldFile& field) {
+  constexpr int outlierGap = 8192;
+  constexpr long long chunkSamples = 1 << 16;
+  fmgIFileManagerClass* files = utlFiles();
+  const int handle = files->Open(field.path.c_str(), fmgSourceAny);
+  if (handle == -1) return;
+  std::vector<long long> counts(65536, 0), firstAt(65536, -1);
+  std::vector<uint16_t> chunk(chunkSamples);
+  const long long total = static_cast<long long>(field.columns) * field.rows;
+  unsigned char header[16];
+  bool read = files->Read(handle, header, 16) == 16;
+  for (long long index = 0; read && index < total;) {
+    const long long batch = std::min(chunkSamples, total - index);
+    read = files->Read(handle, chunk.data(), static_cast<int>(batch * 2)) == batch * 2;
+    for (long long k = 0; read && k < batch; ++k, ++index) {
+      const uint16_t value = chunk[k];  // little-endian in the file, as on the machines the engine runs on
+      if (counts[value]++ == 0) firstAt[value] = index;
+    }
+  }
+  files->Close(handle);
+  if (!read) return;
+  // The lowest gap wide enough that few samples lie above it.
+  long long above = total, first = -1;
+  int below = -1, gapStart = -1, gapEnd = -1, highest = 0;
+  for (int value = 0; value < 65536; ++value) {
+    if (!counts[value]) continue;
+    highest = value;
+    if (gapEnd < 0 && below >= 0 && value - below >= outlierGap && above * 20 <= total) gapStart = below, gapEnd = value;
+    if (gapEnd < 0) above -= counts[value];
+    below = value;
+  }
+  if (gapEnd < 0) return;
+  above = 0;
+  for (int value = gapEnd; value <= highest; ++value) {
+    above += counts[value];
+    if (counts[value] && (first < 0 || firstAt[value] < first)) first = firstAt[value];
+  }
+  report.Warning(field.shown, 0,
+                 std::to_string(above) + " of " + std::to_string(total) + " samples are " + std::to_string(gapEnd) +
+                     " to " + std::to_string(highest) + ", at least " + std::to_string(gapEnd - gapStart) +
+                     " above all the others (which reach " + std::to_string(gapStart) + "; the first is column " +
+                     std::to_string(first % field.columns) + ", row " + std::to_string(first / field.columns) +
+                     "): heights a wrong conversion leaves (a negative or void value read as unsigned, a wrapped value)?");
+}
+
 }  // namespace
 
 void toolTheaterCheck::CheckFields(Context& c) {
@@ -540,6 +677,7 @@ void toolTheaterCheck::CheckFields(Context& c) {
   const toolFieldFile heights = ReadFieldFile(report_, show, c.shortName, c.catalogueFile, u"HFD", 2, "height field");
   const toolFieldFile tiles = ReadFieldFile(report_, show, c.shortName, c.catalogueFile, u"TFD", 12, "tile field");
   if (heights.loadable) AddFiles({heights.shown});
+  if (heights.loadable) ReportHeightOutliers(report_, heights);
   if (tiles.loadable) AddFiles({tiles.shown});
   if (heights.loadable && tiles.loadable) {
     // In single precision, as the load compares them.
@@ -594,9 +732,16 @@ void toolTheaterCheck::CheckTextureSets(Context& c) {
   const std::string dataShown = scan.Files().front();
   if (c.textureCount == 0)
     report_.Warning(dataShown, 0, "the data file has no texture sections (Texture001, Texture002, ...): the terrain has no textures");
-  for (const char16_t* material :
-       {u"NormalTextureMaterial", u"WaterTextureMaterial", u"SolidObjectTextureMaterial", u"AlphaObjectTextureMaterial"})
-    if (!data.HasSection(material))
+  // The object materials matter only when some set has objects of their kind.
+  const struct {
+    const char16_t* section;
+    bool used;
+  } materials[] = {{u"NormalTextureMaterial", true},
+                   {u"WaterTextureMaterial", true},
+                   {u"SolidObjectTextureMaterial", SomeSetNames(data, u"SolidObjectTexture")},
+                   {u"AlphaObjectTextureMaterial", SomeSetNames(data, u"AlphaObjectTexture")}};
+  for (const auto& [material, used] : materials)
+    if (used && !data.HasSection(material))
       report_.Warning(dataShown, 0, "the data file has no section [" + toolUtf8(material) +
                                         "]: the engine's material from it has every value 0");
 
@@ -612,7 +757,9 @@ void toolTheaterCheck::CheckTextureSets(Context& c) {
       if (!Exists(MakePath(directory, name))) missing.push_back(season + " (" + Show(directory) + ")");
     if (missing.empty() && !c.daysWithoutSeasonDirectory) return;
     std::string where = "not in the theater's directory (" + theaterShown + ")";
-    if (!missing.empty()) {
+    if (!c.record) {
+      // A data file alone: its theater's seasons are not known.
+    } else if (!missing.empty()) {
       where += ", nor in the season directory of ";
       for (size_t i = 0; i < missing.size(); ++i) where += (i ? ", " : "") + missing[i];
     } else {

@@ -15,6 +15,8 @@
 #include "toolCatalogue.h"
 #include "toolCheckReport.h"
 
+class cfgConfigFileClass;
+
 class toolTheaterCheck {
  public:
   toolTheaterCheck(toolCheckReport& report, const toolCatalogueDirectories& directories);
@@ -51,7 +53,9 @@ class toolTheaterCheck {
   std::string Typed(const std::string& systemPath) const;
   void Register(const std::u16string& catalogueFile);
   void AddFiles(const std::vector<std::string>& files);
+  void CheckSeasonDates(Context& c, cfgConfigFileClass& settings);
   void CheckSeasons(Context& c);
+  void CheckBudgets(Context& c);
   void CheckTerrain(Context& c);
   void CheckTextureSets(Context& c);
   void CheckFields(Context& c);

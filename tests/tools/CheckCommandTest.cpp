@@ -48,6 +48,9 @@ class CheckCommandTest : public ::testing::Test {
   std::vector<std::string> data = {
       "[TerrainMesh]",
       "RenderMeshVertexCount=16384",
+      "RenderMeshIndexCount=49152",
+      "SolidObjectVertexCount=4096",
+      "SolidObjectIndexCount=12288",
       "TileToHeightGridRatio=4",
       "[NormalTextureMaterial]",
       "EffectShaderName=terTerrain.fx",
@@ -152,13 +155,56 @@ TEST_F(CheckCommandTest, EachPlantedFaultIsFoundAndNothingElse) {
     std::vector<Finding> expected;
   } cases[] = {
       {"none", [](CheckCommandTest&) {}, {}},
+      {"misspelt keys",
+       [](CheckCommandTest& t) {
+         t.data.insert(t.data.end(), {"[HeightField]", "DetialScale=3", "detailfrequency=0.05", "MyOwnKey=1"});
+         t.data[7] = "TextureStage[01].TileV=1";
+         t.data.insert(t.data.begin() + 7, "TextureStage[01].TilleU=1");
+       },
+       {{"warning", dataFile, 8, "TextureStage[01].TilleU: did you mean TextureStage[01].TileU? The engine does not read "
+                                 "TextureStage[01].TilleU in [NormalTextureMaterial]"},
+        {"warning", dataFile, 26, "DetialScale: did you mean DetailScale? The engine does not read DetialScale in [HeightField]"}}},
+      {"a start date that is not a date",
+       [](CheckCommandTest& t) { t.settings[9] = "StartDate=13/45"; },
+       {{"warning", ini, 10, "StartDate '13/45' of [Season002] is not a date: there is no month 13"},
+        {"warning", ini, 4, "no season covers 01/01-02/13, 11/01-12/31"},
+        {"error", dataFile, 20, "the texture 'land.tga' is not found: not in the theater's directory (theaters/Bay); on the "
+                                "days without a season directory the engine finds it nowhere"}}},
+      {"an end date that is not a date",
+       [](CheckCommandTest& t) { t.settings[6] = "EndDate=June 1"; },
+       {{"warning", ini, 7, "EndDate 'June 1' of [Season001] is not a date: the engine reads a month and a day as MM/DD"},
+        {"warning", ini, 8, "[Season002] (11/01-02/28) overlaps [Season001] (03/01-12/31) on 11/01-12/31"}}},
+      {"a day that is not in its month",
+       [](CheckCommandTest& t) { t.settings[6] = "EndDate=0/0"; },
+       {{"warning", ini, 7, "EndDate '0/0' of [Season001] is not a date: there is no month 0"},
+        {"warning", ini, 8, "[Season002] (11/01-02/28) overlaps [Season001] (03/01-11/30) on 11/01-11/30"}}},
+      {"a render budget of 0",
+       [](CheckCommandTest& t) { t.data[1] = "RenderMeshVertexCount=0"; },
+       {{"warning", dataFile, 2, "the budget RenderMeshVertexCount is 0: the engine draws no terrain"}}},
+      {"no object budgets for the objects a set has",
+       [](CheckCommandTest& t) { t.data.erase(t.data.begin() + 3, t.data.begin() + 5); },
+       {{"warning", dataFile, 1, "[TerrainMesh] gives no SolidObjectVertexCount (0): the engine draws no solid tile objects"},
+        {"warning", dataFile, 1, "[TerrainMesh] gives no SolidObjectIndexCount (0): the engine draws no solid tile objects"}}},
+      {"no material for objects no set has",
+       [](CheckCommandTest& t) { t.data.erase(t.data.begin() + 12, t.data.begin() + 14); },
+       {}},
+      {"heights a wrong conversion left",
+       [](CheckCommandTest& t) {
+         std::vector<uint16_t> samples(64, 100);
+         samples[9] = 65535;   // -1 read as unsigned
+         samples[20] = 32768;  // a void of -32768
+         terWriteFile(t.bay / "Bay.HFD", terHeightFieldBytes(8, 8, 10.0, samples));
+       },
+       {{"warning", "theaters/Bay/Bay.HFD", 0, "2 of 64 samples are 32768 to 65535, at least 32668 above all the others "
+                                               "(which reach 100; the first is column 1, row 1)"}}},
       {"one line of the data file ends with LF alone",
        [](CheckCommandTest& t) {
          std::string bytes = terAnsiText(t.data);
          bytes.replace(bytes.find("\r\n"), 2, "\n");
          terWriteFile(t.bay / "BayData.ini", bytes);
        },
-       {{"error", dataFile, 1, "1 line ends with LF alone (the first here): the engine ends lines only at CR LF"}}},
+       {{"error", dataFile, 1, "1 line ends with LF alone (the first here): the engine ends lines only at CR LF"},
+        {"warning", dataFile, 0, "the data file has no section [TerrainMesh]: every mesh budget is 0 and the engine draws no terrain"}}},
       {"the settings file's lines end with LF alone",
        [](CheckCommandTest& t) {
          std::string text;
@@ -170,7 +216,8 @@ TEST_F(CheckCommandTest, EachPlantedFaultIsFoundAndNothingElse) {
       {"a UTF-8 byte-order mark",
        [](CheckCommandTest& t) { terWriteFile(t.bay / "BayData.ini", "\xEF\xBB\xBF" + terAnsiText(t.data)); },
        {{"error", dataFile, 1, "UTF-8 byte-order mark: the engine reads Windows-1252 text, where the first line does not "
-                           "begin with '[', so the section [TerrainMesh] and its keys are lost"}}},
+                           "begin with '[', so the section [TerrainMesh] and its keys are lost"},
+        {"warning", dataFile, 0, "the data file has no section [TerrainMesh]"}}},
       {"UTF-8 text in a Windows-1252 file",
        [](CheckCommandTest& t) { t.settings[1] = "TerrainFullName=Baie des Anges \xC3\xA9t\xC3\xA9"; },
        {{"warning", ini, 2, "UTF-8 text in a Windows-1252 file: the engine reads 'TerrainFullName=Baie des Anges "
@@ -183,21 +230,21 @@ TEST_F(CheckCommandTest, EachPlantedFaultIsFoundAndNothingElse) {
        {{"error", ini, 1, "byte 1 is zero: the engine reads text without a byte-order mark as Windows-1252 and stops there"},
         {"error", ini, 0, "the file has no section [Terrain] with a TerrainFullName"}}},
       {"a comment line that ends a section's keys",
-       [](CheckCommandTest& t) { t.data.insert(t.data.begin() + 19, "# the detail of the land"); },
-       {{"warning", dataFile, 20, "this line starts with '#' and ends the keys of [Texture002]: the 1 key on line 21 "
+       [](CheckCommandTest& t) { t.data.insert(t.data.begin() + 22, "# the detail of the land"); },
+       {{"warning", dataFile, 23, "this line starts with '#' and ends the keys of [Texture002]: the 1 key on line 24 "
                               "belong to no section and are not read"}}},
       {"a duplicate section",
        [](CheckCommandTest& t) {
          t.data.push_back("[texture001]");
          t.data.push_back("Filename=other.tga");
        },
-       {{"warning", dataFile, 21, "section [texture001] is dropped with all its keys: [Texture001] comes first at " + dataFile + ":12"}}},
+       {{"warning", dataFile, 24, "section [texture001] is dropped with all its keys: [Texture001] comes first at " + dataFile + ":15"}}},
       {"a duplicate key",
-       [](CheckCommandTest& t) { t.data.insert(t.data.begin() + 14, "HASWATER=0"); },
-       {{"warning", dataFile, 15, "key HASWATER of [Texture001] is dropped: line 14 sets it first"}}},
+       [](CheckCommandTest& t) { t.data.insert(t.data.begin() + 17, "HASWATER=0"); },
+       {{"warning", dataFile, 18, "key HASWATER of [Texture001] is dropped: line 17 sets it first"}}},
       {"a missing include",
        [](CheckCommandTest& t) { t.data.push_back("#include \"extra.ini\""); },
-       {{"error", dataFile, 21, "include 'extra.ini' is not found (theaters/Bay/extra.ini)"}}},
+       {{"error", dataFile, 24, "include 'extra.ini' is not found (theaters/Bay/extra.ini)"}}},
       {"an include that does not fit",
        [](CheckCommandTest& t) {
          std::vector<std::string> big = {"[Big]"};
@@ -205,38 +252,38 @@ TEST_F(CheckCommandTest, EachPlantedFaultIsFoundAndNothingElse) {
          terWriteFile(t.bay / "big.ini", terAnsiText(big));
          t.data.push_back("#include big.ini");
        },
-       {{"error", dataFile, 21, "include 'big.ini' does not fit: the engine reads 61439 of its "}}},
+       {{"error", dataFile, 24, "include 'big.ini' does not fit: the engine reads 61439 of its "}}},
       {"an include of the file itself",
        [](CheckCommandTest& t) { t.data.push_back("#INCLUDE BayData.ini"); },
-       {{"warning", dataFile, 21, "include 'BayData.ini' reads a file that is being read already"}}},
+       {{"warning", dataFile, 24, "include 'BayData.ini' reads a file that is being read already"}}},
       {"a gap in the texture sections",
        [](CheckCommandTest& t) {
          t.data.push_back("[Texture004]");
          t.data.push_back("Filename=sea.tga");
        },
-       {{"warning", dataFile, 21, "[Texture004] is not read: the numbers stop at Texture002 (Texture003 is missing)"}}},
+       {{"warning", dataFile, 24, "[Texture004] is not read: the numbers stop at Texture002 (Texture003 is missing)"}}},
       {"a texture missing from one season's directory",
        [](CheckCommandTest& t) { fs::remove(t.bay / "winter" / "land.tga"); },
-       {{"error", dataFile, 17, "the texture 'land.tga' is not found: not in the theater's directory (theaters/Bay), nor in "
+       {{"error", dataFile, 20, "the texture 'land.tga' is not found: not in the theater's directory (theaters/Bay), nor in "
                             "the season directory of Season002 (theaters/Bay/winter)"}}},
       {"a missing texture that is also the water image",
        [](CheckCommandTest& t) { fs::remove(t.bay / "sea.tga"); },
-       {{"error", dataFile, 13, "the texture 'sea.tga' is not found: not in the theater's directory (theaters/Bay), nor in "
+       {{"error", dataFile, 16, "the texture 'sea.tga' is not found: not in the theater's directory (theaters/Bay), nor in "
                             "the season directory of Season001 (theaters/Bay/summer), Season002 (theaters/Bay/winter)"},
-        {"error", dataFile, 14, "the water image (HasWater=1) 'sea.tga' is not found in the theater's directory"}}},
+        {"error", dataFile, 17, "the water image (HasWater=1) 'sea.tga' is not found in the theater's directory"}}},
       {"a water image without alpha",
        [](CheckCommandTest& t) { terWriteFile(t.bay / "sea.tga", Targa(24)); },
-       {{"warning", dataFile, 14, "the water image 'sea.tga' (HasWater=1) has 24 bits per pixel"}}},
+       {{"warning", dataFile, 17, "the water image 'sea.tga' (HasWater=1) has 24 bits per pixel"}}},
       {"a missing height map",
        [](CheckCommandTest& t) { fs::remove(t.bay / "hills.bmp"); },
-       {{"error", dataFile, 18, "the height map 'hills.bmp' is not found in the theater's directory (theaters/Bay)"}}},
+       {{"error", dataFile, 21, "the height map 'hills.bmp' is not found in the theater's directory (theaters/Bay)"}}},
       {"a missing tile object file",
        [](CheckCommandTest& t) { fs::remove(t.bay / "land.TOD"); },
-       {{"error", dataFile, 19, "the tile object file 'land.TOD' is not found in the theater's directory (theaters/Bay): "
+       {{"error", dataFile, 22, "the tile object file 'land.TOD' is not found in the theater's directory (theaters/Bay): "
                             "the set shows no objects"}}},
       {"a missing object texture",
        [](CheckCommandTest& t) { fs::remove(t.bay / "tree.tga"); },
-       {{"error", dataFile, 19, "the object texture 'tree.tga' is not found"}}},
+       {{"error", dataFile, 22, "the object texture 'tree.tga' is not found"}}},
       {"a missing height field",
        [](CheckCommandTest& t) { fs::remove(t.bay / "Bay.HFD"); },
        {{"error", "theaters/Bay/BAY.HFD", 0, "the height field file is not found (nor catalogue/Bay.HFD): the terrain does not load"}}},
@@ -257,7 +304,7 @@ TEST_F(CheckCommandTest, EachPlantedFaultIsFoundAndNothingElse) {
        [](CheckCommandTest& t) { t.settings[9] = "StartDate=12/1"; },
        // A texture found only in season directories is found nowhere on those days.
        {{"warning", ini, 4, "no season covers 11/01-11/30: on those days the engine loads the textures without a season directory"},
-        {"error", dataFile, 17, "the texture 'land.tga' is not found: not in the theater's directory (theaters/Bay); on the "
+        {"error", dataFile, 20, "the texture 'land.tga' is not found: not in the theater's directory (theaters/Bay); on the "
                                 "days without a season directory the engine finds it nowhere"}}},
       {"a gap in the season sections",
        [](CheckCommandTest& t) {
@@ -326,7 +373,7 @@ TEST_F(CheckCommandTest, JsonForToolsAndOneFileAlone) {
             0u)
       << json.out;
   EXPECT_NE(json.out.find("\"errors\": 0, \"warnings\": 1, \"findings\": [{\"severity\": \"warning\", \"file\": \"" + file +
-                          "\", \"line\": 21, \"message\": \"section [texture001] is dropped"),
+                          "\", \"line\": 24, \"message\": \"section [texture001] is dropped"),
             std::string::npos)
       << json.out;
 
@@ -350,6 +397,35 @@ TEST_F(CheckCommandTest, JsonForToolsAndOneFileAlone) {
   EXPECT_NE(byPath.out.find("BAY: 0 errors, 1 warning\n"), std::string::npos) << byPath.out;
 }
 
+TEST_F(CheckCommandTest, ATheatersDirectoryAndItsDataFileAreCheckedAsTheTheater) {
+  WriteSettings();
+  fs::remove(bay / "hills.bmp");
+  const std::string catalogue = " --catalogue " + (root / "catalogue").string();
+  for (const fs::path& target : {bay, bay / "BayData.ini"}) {
+    const terToolResult result = terRunTool("check " + target.string() + catalogue);
+    EXPECT_EQ(result.exitCode, 1) << target;
+    const std::vector<Finding> found = Findings(result.out, root);
+    ASSERT_EQ(found.size(), 1u) << result.out;
+    EXPECT_EQ(found[0].file, "theaters/Bay/BayData.ini");
+    EXPECT_NE(found[0].message.find("the height map 'hills.bmp' is not found"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("BAY: 1 error, 0 warnings\n"), std::string::npos) << result.out;
+  }
+
+  // A data file that no theater names: its budgets and the files its texture sets name.
+  std::vector<std::string> lone = data;
+  lone[1] = "RenderMeshVertexCount=0";
+  terWriteFile(root / "alone" / "Data.ini", terAnsiText(lone));
+  terWriteFile(root / "alone" / "sea.tga", Targa(32));
+  const terToolResult alone = terRunTool("check " + (root / "alone" / "Data.ini").string());
+  const std::vector<Finding> found = Findings(alone.out, root);
+  const std::vector<std::string> expected = {"the budget RenderMeshVertexCount is 0", "the texture 'land.tga' is not found",
+                                             "the height map 'hills.bmp' is not found", "the tile object file 'land.TOD'",
+                                             "the object texture 'tree.tga' is not found"};
+  ASSERT_EQ(found.size(), expected.size()) << alone.out;
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NE(found[i].message.find(expected[i]), std::string::npos) << alone.out;
+  EXPECT_EQ(alone.exitCode, 1);
+}
+
 TEST_F(CheckCommandTest, WhatCannotBeCheckedIsOneLine) {
   const struct {
     std::string arguments;
@@ -363,6 +439,9 @@ TEST_F(CheckCommandTest, WhatCannotBeCheckedIsOneLine) {
        "terrain: cannot read " + (root / "missing.ini").string() + ": No such file or directory\n"},
       {"check Bay --theaters " + (root / "none").string(), 1,
        "terrain: cannot use the theaters directory " + (root / "none").string() + " (--theaters): No such file or directory\n"},
+      {"check " + (root / "theaters").string(), 1,
+       "terrain: cannot check " + (root / "theaters").string() + ": it is no theater's directory (a theater's "
+       "directory holds its settings file, the directory's name with .INI)\n"},
       {"check ''", 2, "terrain: THEATER is empty: give a theater's name or a settings file (see 'terrain check --help')\n"},
   };
   for (const auto& c : cases) {
