@@ -29,6 +29,7 @@
 #include "toolJson.h"
 #include "toolProgress.h"
 #include "toolText.h"
+#include "toolTheaterFiles.h"
 #include "utlLog.h"
 #include "utlModule.h"
 
@@ -70,7 +71,6 @@ constexpr int cellsPerTile = 4;
 // The island: sea on the outer samples, then a coast that rises to the full relief (in samples).
 constexpr int islandSeaSamples = 4;
 constexpr int islandCoastSamples = 48;
-constexpr int textureSize = 64;
 
 // The four texture sets, from the lowest tiles to the highest. Rock and snow name one height-map
 // image in two spellings: they share it. Each set's tile objects are in <name>.TOD.
@@ -107,224 +107,53 @@ const toolDemoSeason demoSeasons[] = {
     {u"winter", u"12/01", u"2", {225, 230, 235}},  // to the last day of February
 };
 
-// Why a file could not be written: the system's reason, else the library's message.
-std::string Problem(const fs::path& file) {
-  std::string reason = toolWriteTargetProblem(file.string());
-  if (reason.empty()) reason = toolLibraries::LastError();
-  return "cannot write " + file.string() + (reason.empty() ? "" : ": " + reason);
-}
-
 // --- Settings files ----------------------------------------------------------------------------
 
-// A settings file built key by key, section after section, and saved by the configuration library.
-class toolSettingsFile {
- public:
-  void Section(const char16_t* name) { section_ = name; }
-  void Text(const char16_t* key, const char16_t* value) { Check(file_.SetString(section_.c_str(), key, value)); }
-  void Integer(const char16_t* key, int value) { Check(file_.SetInteger(section_.c_str(), key, value)); }
-  void Real(const char16_t* key, float value) { Check(file_.SetReal(section_.c_str(), key, value)); }
-  void Boolean(const char16_t* key, int value) { Check(file_.SetBoolean(section_.c_str(), key, value)); }
-  bool Save(const fs::path& path) { return !failed_ && file_.Save(toolModulePath(path.string()).c_str()); }
-
- private:
-  cfgConfigFileClass file_;
-  std::u16string section_;
-  bool failed_ = false;
-
-  void Check(int result) { failed_ = failed_ || !result; }
-};
-
 bool WriteTheaterSettings(const fs::path& path) {
+  toolTheaterSettings settings;
+  settings.fullName = u"Demo Island";
+  settings.dataFile = u"DemoData.ini";
+  settings.longitude = 8.25f;
+  settings.latitude = 46.75f;
+  settings.width = settings.depth = demoExtent;
+  for (const toolDemoSeason& s : demoSeasons) settings.seasons.push_back({s.directory, s.start, s.end});
   toolSettingsFile f;
-  f.Section(u"Terrain");
-  f.Text(u"TerrainFullName", u"Demo Island");
-  f.Text(u"DataFile", u"DemoData.ini");
-  f.Boolean(u"DogfightOnly", 0);
-  f.Real(u"Longitude", 8.25f);
-  f.Real(u"Latitude", 46.75f);
-  f.Section(u"Map");
-  f.Text(u"FilenameFormat", u"map%d.tga");
-  f.Real(u"Width", demoExtent);
-  f.Real(u"Height", demoExtent);
-  f.Integer(u"NumZoomLevels", 2);
-  f.Text(u"GridType", u"MGRS");
-  f.Real(u"GridScale", 1000.0f);
-  f.Section(u"WeatherChance");
-  f.Integer(u"ScatteredChance", 35);
-  f.Integer(u"BrokenChance", 25);
-  f.Integer(u"OvercastChance", 15);
-  f.Integer(u"InclementChance", 5);
-  f.Section(u"WeatherData");
-  f.Real(u"AverageHumidity", 0.6f);
-  f.Real(u"InversionFogHeight", 400.0f);
-  f.Real(u"InversionFogAmount", 0.3f);
-  for (size_t i = 0; i < std::size(demoSeasons); ++i) {
-    char16_t section[16] = u"Season00";
-    section[8] = static_cast<char16_t>(u'1' + i);
-    f.Section(section);
-    f.Text(u"Directory", demoSeasons[i].directory);
-    f.Text(u"StartDate", demoSeasons[i].start);
-    f.Text(u"EndDate", demoSeasons[i].end);
-  }
+  toolWriteTheaterSettings(f, settings);
   return f.Save(path);
 }
 
-// The keys of a material section that the materials here share.
-struct toolMaterialKeys {
-  const char16_t* effect;
-  int light, specular, fog, depthCheck, depthWrite, priority;
-  const char16_t* ambient;
-  const char16_t* diffuse;
-  const char16_t* specularColor;
-  float specularPower, reflectivity, transparency, bumpAmount;
-  const char16_t* cull;
-  const char16_t* blend;
-  const char16_t* colorOp;
-  const char16_t* alphaOp;
-  int tile, mipMap;
-};
-
-void WriteMaterial(toolSettingsFile& f, const char16_t* section, const toolMaterialKeys& k) {
-  f.Section(section);
-  f.Text(u"EffectShaderName", k.effect);
-  f.Boolean(u"DepthBufferCheck", k.depthCheck);
-  f.Boolean(u"DepthBufferWrite", k.depthWrite);
-  f.Boolean(u"LightEnabled", k.light);
-  f.Boolean(u"UseLightLevel", k.light);
-  f.Boolean(u"SpecularEnabled", k.specular);
-  f.Boolean(u"FogEnabled", k.fog);
-  f.Integer(u"PriorityLevel", k.priority);
-  f.Text(u"AmbientColor", k.ambient);
-  f.Text(u"DiffuseColor", k.diffuse);
-  f.Text(u"SpecularColor", k.specularColor);
-  f.Real(u"SpecularLevel", 1.0f);
-  f.Real(u"SpecularPower", k.specularPower);
-  f.Real(u"Transparency", k.transparency);
-  f.Real(u"Reflectivity", k.reflectivity);
-  f.Real(u"ZBufferOffset", 0.0f);
-  f.Text(u"CullMode", k.cull);
-  f.Text(u"BlendOp", k.blend);
-  f.Real(u"BumpAmount", k.bumpAmount);
-  f.Integer(u"NumTextureStages", 1);
-  f.Boolean(u"TextureStage[01].FilterEnabled", 1);
-  f.Boolean(u"TextureStage[01].MipMap", k.mipMap);
-  f.Boolean(u"TextureStage[01].TileU", k.tile);
-  f.Boolean(u"TextureStage[01].TileV", k.tile);
-  f.Text(u"TextureStage[01].StageColorOp", k.colorOp);
-  f.Text(u"TextureStage[01].StageAlphaOp", k.alphaOp);
-}
-
 bool WriteTerrainData(const fs::path& path) {
-  toolSettingsFile f;
-  f.Section(u"TerrainMesh");
-  f.Real(u"LowDetailMeshThreshold", 0.5f);
-  f.Integer(u"TileToHeightGridRatio", cellsPerTile);
-  f.Integer(u"RenderMeshVertexCount", 16384);
-  f.Integer(u"RenderMeshIndexCount", 49152);
-  f.Integer(u"SolidObjectVertexCount", 4096);
-  f.Integer(u"SolidObjectIndexCount", 12288);
-  f.Integer(u"AlphaObjectVertexCount", 2048);
-  f.Integer(u"AlphaObjectIndexCount", 6144);
-  f.Section(u"HeightOffset");
-  f.Real(u"LowDetailMesh", -2.0f);
-  f.Real(u"BumpAmount", 0.35f);
-  f.Section(u"HeightField");
-  f.Real(u"DetailScale", 3.0f);
-  f.Real(u"DetailFrequency", 0.05f);
-
-  const toolMaterialKeys normal = {u"terTerrain.fx", 1, 0, 1, 1, 1, 1, u"0.6,0.6,0.6", u"1.0,1.0,1.0", u"0,0,0",
-                                   0.0f, 0.0f, 0.0f, 0.0f, u"COUNTERCLOCKWISE", u"ONE", u"TEXTURE_MODULATE_DIFFUSE",
-                                   u"TEXTURE", 1, 1};
-  toolMaterialKeys water = normal;
-  water.effect = u"terWaterEffect.fx";
-  water.specular = 1;
-  water.specularColor = u"0.8,0.8,0.9";
-  water.specularPower = 40.0f;
-  water.reflectivity = 0.6f;
-  water.transparency = 0.2f;
-  water.bumpAmount = 0.3f;
-  water.blend = u"BLEND_SRC_ALPHA";
-  toolMaterialKeys solid = normal;
-  solid.effect = u"terObject.fx";
-  solid.cull = u"NO_CULL";
-  solid.tile = 0;
-  toolMaterialKeys alpha = solid;
-  alpha.depthWrite = 0;
-  alpha.priority = 2;
-  alpha.blend = u"BLEND_SRC_ALPHA";
-  toolMaterialKeys background = normal;
-  background.effect = u"terBackground.fx";
-  background.light = 0;
-  background.priority = 0;
-  WriteMaterial(f, u"NormalTextureMaterial", normal);
-  WriteMaterial(f, u"WaterTextureMaterial", water);
-  WriteMaterial(f, u"SolidObjectTextureMaterial", solid);
-  WriteMaterial(f, u"AlphaObjectTextureMaterial", alpha);
-  WriteMaterial(f, u"BackgroundMaterial", background);
-
-  for (int i = 0; i < demoMaterialCount; ++i) {
-    const toolDemoMaterial& m = demoMaterials[i];
-    char16_t section[16] = u"Texture00";
-    section[9] = static_cast<char16_t>(u'1' + i);
-    f.Section(section);
-    f.Text(u"Filename", (std::u16string(m.name) + u".tga").c_str());
-    f.Integer(u"MipMapLevels", 4);
-    f.Integer(u"HasWater", m.hasWater);
-    f.Text(u"Color", m.color);
-    if (m.heightMap) {
-      f.Text(u"HeightMap", m.heightMap);
-      f.Real(u"HeightMapScale", m.heightMapScale);
-    }
-    if (m.solidTexture) f.Text(u"SolidObjectTexture", m.solidTexture);
-    if (m.alphaTexture) f.Text(u"AlphaObjectTexture", m.alphaTexture);
+  toolTerrainDataSettings settings;
+  settings.cellsPerTile = cellsPerTile;
+  settings.detailScale = 3.0f;
+  settings.detailFrequency = 0.05f;
+  for (const toolDemoMaterial& m : demoMaterials) {
+    toolTextureSetSettings set;
+    set.name = m.name;
+    set.hasWater = m.hasWater;
+    set.color = m.color;
+    if (m.heightMap) set.heightMap = m.heightMap;
+    set.heightMapScale = m.heightMapScale;
+    if (m.solidTexture) set.solidTexture = m.solidTexture;
+    if (m.alphaTexture) set.alphaTexture = m.alphaTexture;
+    settings.textureSets.push_back(set);
   }
+  toolSettingsFile f;
+  toolWriteTerrainData(f, settings);
   return f.Save(path);
 }
 
 // --- Images ------------------------------------------------------------------------------------
 
-// A value from 0 to 1 that varies smoothly over a texture and wraps at its edges.
-double Pattern(int x, int y, double frequency) {
-  const double u = 2.0 * std::numbers::pi * x / textureSize, v = 2.0 * std::numbers::pi * y / textureSize;
-  return 0.5 + 0.25 * std::sin(frequency * u + std::cos(v)) + 0.25 * std::sin(frequency * v + 2.0 * std::sin(u));
-}
-
-// Saves a Targa image of width x height whose pixels (blue, green, red, alpha) come from paint.
-bool SaveTarga(const fs::path& path, int width, int height, int depth,
-               const std::function<void(int x, int y, uint8_t* pixel)>& paint) {
-  imgTargaImageClass* image = imgCreateTargaImage(width, height, depth);
-  if (!image) return false;
-  const int bytes = depth / 8;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      uint8_t pixel[4] = {0, 0, 0, 255};
-      paint(x, y, pixel);
-      std::copy(pixel, pixel + bytes, image->buffer + y * image->rowSize + x * bytes);
-    }
-  const int saved = image->Save(toolModulePath(path.string()).c_str());
-  image->Release();
-  return saved != 0;
-}
-
-// A texture in a base colour with a soft pattern; the water texture carries its water mask in
-// the alpha channel (255 water, 0 a dry shoal).
-bool SaveTexture(const fs::path& path, const uint8_t* rgb, bool water) {
-  return SaveTarga(path, textureSize, textureSize, water ? 32 : 24, [&](int x, int y, uint8_t* pixel) {
-    const double shade = 0.8 + 0.4 * Pattern(x, y, water ? 3.0 : 5.0);
-    for (int c = 0; c < 3; ++c) pixel[2 - c] = static_cast<uint8_t>(std::min(255.0, rgb[c] * shade));
-    if (water) pixel[3] = Pattern(x, y, 1.0) > 0.85 ? 0 : 255;
-  });
-}
-
 // The rock's height-map detail: an 8-bit bitmap of grey ridges.
 bool SaveHeightMap(const fs::path& path) {
-  imgBMPImageClass* image = utlNewObject<imgBMPImageClass>(textureSize, textureSize, 8);
+  imgBMPImageClass* image = utlNewObject<imgBMPImageClass>(toolTextureSize, toolTextureSize, 8);
   if (!image) return false;
   for (int i = 0; i < imgPaletteEntries; ++i)
     image->palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
-  for (int y = 0; y < textureSize; ++y)
-    for (int x = 0; x < textureSize; ++x)
-      image->buffer[y * image->rowSize + x] = static_cast<uint8_t>(255.0 * Pattern(x, y, 4.0));
+  for (int y = 0; y < toolTextureSize; ++y)
+    for (int x = 0; x < toolTextureSize; ++x)
+      image->buffer[y * image->rowSize + x] = static_cast<uint8_t>(255.0 * toolTexturePattern(x, y, 4.0));
   const int saved = image->Save(toolModulePath(path.string()).c_str());
   image->Release();
   return saved != 0;
@@ -428,28 +257,28 @@ bool SaveBytes(const fs::path& path, const std::string& bytes) {
 
 // The objects' textures: hut walls and roof, tree outlines in the alpha channel, grey stone.
 bool SaveObjectTextures(const fs::path& theater, std::string* problem) {
-  const bool hut = SaveTarga(theater / "hut.tga", textureSize, textureSize, 24, [](int x, int y, uint8_t* pixel) {
-    const bool roof = y < textureSize / 2;
-    const double shade = 0.75 + 0.25 * Pattern(x, y, roof ? 9.0 : 3.0);
+  const bool hut = toolSaveTarga(theater / "hut.tga", toolTextureSize, toolTextureSize, 24, [](int x, int y, uint8_t* pixel) {
+    const bool roof = y < toolTextureSize / 2;
+    const double shade = 0.75 + 0.25 * toolTexturePattern(x, y, roof ? 9.0 : 3.0);
     const uint8_t rgb[3] = {static_cast<uint8_t>((roof ? 170 : 120) * shade), static_cast<uint8_t>((roof ? 140 : 80) * shade),
                             static_cast<uint8_t>((roof ? 70 : 45) * shade)};
     for (int c = 0; c < 3; ++c) pixel[2 - c] = rgb[c];
   });
-  if (!hut) return *problem = Problem(theater / "hut.tga"), false;
-  const bool tree = SaveTarga(theater / "tree.tga", textureSize, textureSize, 32, [](int x, int y, uint8_t* pixel) {
+  if (!hut) return *problem = toolFileProblem(theater / "hut.tga"), false;
+  const bool tree = toolSaveTarga(theater / "tree.tga", toolTextureSize, toolTextureSize, 32, [](int x, int y, uint8_t* pixel) {
     // A crown narrowing to the top over a trunk; clear around them.
-    const double half = textureSize / 2.0, dx = std::abs(x + 0.5 - half);
-    const bool crown = y < textureSize * 3 / 4 && dx < half * (y + 1.0) / (textureSize * 0.75);
-    const bool trunk = y >= textureSize * 3 / 4 && dx < textureSize / 16.0;
-    const double shade = 0.7 + 0.3 * Pattern(x, y, 7.0);
+    const double half = toolTextureSize / 2.0, dx = std::abs(x + 0.5 - half);
+    const bool crown = y < toolTextureSize * 3 / 4 && dx < half * (y + 1.0) / (toolTextureSize * 0.75);
+    const bool trunk = y >= toolTextureSize * 3 / 4 && dx < toolTextureSize / 16.0;
+    const double shade = 0.7 + 0.3 * toolTexturePattern(x, y, 7.0);
     pixel[0] = static_cast<uint8_t>((trunk ? 30 : 35) * shade);
     pixel[1] = static_cast<uint8_t>((trunk ? 60 : 110) * shade);
     pixel[2] = static_cast<uint8_t>((trunk ? 90 : 40) * shade);
     pixel[3] = crown || trunk ? 255 : 0;
   });
-  if (!tree) return *problem = Problem(theater / "tree.tga"), false;
+  if (!tree) return *problem = toolFileProblem(theater / "tree.tga"), false;
   const uint8_t grey[3] = {128, 124, 118};
-  if (!SaveTexture(theater / "stone.tga", grey, false)) return *problem = Problem(theater / "stone.tga"), false;
+  if (!toolSaveTexture(theater / "stone.tga", grey, false)) return *problem = toolFileProblem(theater / "stone.tga"), false;
   return true;
 }
 
@@ -460,7 +289,7 @@ bool SaveTileObjects(const fs::path& theater, std::string* problem) {
     DemoObjects(m.name, &solid, &alpha);
     if (solid.empty() && alpha.empty()) continue;
     const fs::path path = theater / (toolUtf8(m.name) + ".TOD");
-    if (!SaveBytes(path, hstTileObjectFileBytes(solid, alpha))) return *problem = Problem(path), false;
+    if (!SaveBytes(path, hstTileObjectFileBytes(solid, alpha))) return *problem = toolFileProblem(path), false;
   }
   return SaveObjectTextures(theater, problem);
 }
@@ -560,38 +389,30 @@ bool MakeTerrain(toolSession& session, const fs::path& base, toolDemoTerrain* t,
 
 // Two map images, one pixel per tile and two, in the texture sets' colours.
 bool SaveMaps(const fs::path& directory, const toolDemoTerrain& t) {
-  for (int zoom = 1; zoom <= 2; ++zoom) {
-    const bool saved = SaveTarga(directory / ("map" + std::to_string(zoom) + ".tga"), t.tileColumns * zoom,
-                                 t.tileRows * zoom, 24, [&](int x, int y, uint8_t* pixel) {
-                                   // The map's top row is the terrain's last row of tiles.
-                                   const int r = t.tileRows - 1 - y / zoom, c = x / zoom;
-                                   const uint8_t* rgb = demoMaterials[t.tiles[r * t.tileColumns + c].material].rgb;
-                                   for (int k = 0; k < 3; ++k) pixel[2 - k] = rgb[k];
-                                 });
-    if (!saved) return false;
-  }
-  return true;
+  return toolSaveMapImages(directory, 2, t.tileColumns, t.tileRows, [&](int c, int r) {
+    return demoMaterials[t.tiles[r * t.tileColumns + c].material].rgb;
+  });
 }
 
 // Everything but the field files, through the module's libraries.
 bool WriteFiles(const fs::path& theater, const toolDemoTerrain& terrain, toolProgressBar& progress,
                 std::string* problem) {
   progress.Step("settings");
-  if (!WriteTheaterSettings(theater / "Demo.INI")) return *problem = Problem(theater / "Demo.INI"), false;
-  if (!WriteTerrainData(theater / "DemoData.ini")) return *problem = Problem(theater / "DemoData.ini"), false;
+  if (!WriteTheaterSettings(theater / "Demo.INI")) return *problem = toolFileProblem(theater / "Demo.INI"), false;
+  if (!WriteTerrainData(theater / "DemoData.ini")) return *problem = toolFileProblem(theater / "DemoData.ini"), false;
   progress.Step("images");
   for (const toolDemoMaterial& m : demoMaterials) {
     const std::string name = toolUtf8(m.name) + ".tga";
-    if (!SaveTexture(theater / name, m.rgb, m.hasWater != 0)) return *problem = Problem(theater / name), false;
+    if (!toolSaveTexture(theater / name, m.rgb, m.hasWater != 0)) return *problem = toolFileProblem(theater / name), false;
   }
   for (const toolDemoSeason& s : demoSeasons) {
     const fs::path path = theater / toolUtf8(s.directory) / "lowland.tga";
-    if (!SaveTexture(path, s.rgb, false)) return *problem = Problem(path), false;
+    if (!toolSaveTexture(path, s.rgb, false)) return *problem = toolFileProblem(path), false;
   }
-  if (!SaveHeightMap(theater / "rockdetail.bmp")) return *problem = Problem(theater / "rockdetail.bmp"), false;
+  if (!SaveHeightMap(theater / "rockdetail.bmp")) return *problem = toolFileProblem(theater / "rockdetail.bmp"), false;
   progress.Step("objects");
   if (!SaveTileObjects(theater, problem)) return false;
-  if (!SaveMaps(theater, terrain)) return *problem = Problem(theater / "map1.tga"), false;
+  if (!SaveMaps(theater, terrain)) return *problem = toolFileProblem(theater / "map1.tga"), false;
   return true;
 }
 
@@ -615,47 +436,6 @@ bool CheckInstallation(const fs::path& directory, const toolArguments& arguments
 
 // --- The command -------------------------------------------------------------------------------
 
-// What a make-demo run adds to the disk, removed again when it fails, so that a failed run
-// leaves the disk as it found it (files it replaced with --force stay replaced). It compares
-// the tree below DIR with the one it noted at the start, whatever wrote the new entries.
-class toolDemoUndo {
- public:
-  explicit toolDemoUndo(const fs::path& directory) : directory_(directory) {
-    std::error_code error;
-    for (fs::path p = directory; !p.empty() && !fs::exists(p, error); p = p.parent_path()) {
-      missing_.push_back(p);
-      if (p == p.parent_path()) break;
-    }
-    if (!missing_.empty()) return;
-    for (auto it = fs::recursive_directory_iterator(directory, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error))
-      existing_.push_back(it->path());
-  }
-
-  void Undo() const {
-    std::error_code error;
-    if (!missing_.empty()) {
-      fs::remove_all(directory_, error);
-      for (const fs::path& p : missing_) fs::remove(p, error);  // the parents made for DIR, if empty
-      return;
-    }
-    std::vector<fs::path> added;
-    for (auto it = fs::recursive_directory_iterator(directory_, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error))
-      if (std::find(existing_.begin(), existing_.end(), it->path()) == existing_.end()) added.push_back(it->path());
-    // Deepest first, so that a new directory is empty when its turn comes.
-    std::sort(added.begin(), added.end(), [](const fs::path& a, const fs::path& b) {
-      return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
-    });
-    for (const fs::path& p : added) fs::remove(p, error);
-  }
-
- private:
-  fs::path directory_;
-  std::vector<fs::path> missing_;   // DIR and its parents that did not exist, DIR first
-  std::vector<fs::path> existing_;  // the entries below DIR at the start
-};
-
 // DIR may be written into: missing, empty, or (with --force) a directory.
 bool CheckTarget(const fs::path& directory, const std::string& typed, bool force, std::string* problem) {
   std::error_code error;
@@ -668,17 +448,9 @@ bool CheckTarget(const fs::path& directory, const std::string& typed, bool force
 
 bool PrepareDirectories(const fs::path& directory, const std::string& typed, std::string* problem) {
   const fs::path theater = directory / "theaters" / "Demo";
-  std::error_code error;
-  fs::create_directories(directory / "catalogue", error);
-  for (const toolDemoSeason& s : demoSeasons) fs::create_directories(theater / toolUtf8(s.directory), error);
-  if (fs::is_directory(theater / "winter", error) && fs::is_directory(directory / "catalogue", error)) return true;
-  // The system's reason, from the nearest directory that exists.
-  fs::path p = directory;
-  while (!p.empty() && !fs::exists(p, error) && p != p.parent_path()) p = p.parent_path();
-  std::string reason = toolDirectoryProblem(p.string());
-  if (reason.empty()) reason = std::strerror(toolAccess(toolPathText(p), W_OK) != 0 ? errno : EIO);
-  *problem = "cannot create the directories in " + typed + ": " + reason;
-  return false;
+  std::vector<fs::path> directories = {directory / "catalogue"};
+  for (const toolDemoSeason& s : demoSeasons) directories.push_back(theater / toolUtf8(s.directory));
+  return toolCreateDirectories(directories, directory, typed, problem);
 }
 
 void PrintSummary(const fs::path& directory, const toolDemoTerrain& t, bool json) {
@@ -755,7 +527,7 @@ int RunMakeDemo(const toolArguments& arguments) {
   toolSession session;
   if (!session.Open(arguments)) return 1;
   toolLibraries libraries;
-  const toolDemoUndo undo(directory);
+  const toolDirectoryUndo undo(directory);
   toolDemoTerrain terrain;
   if (!MakeInstallation(directory, typed, arguments, session, libraries, &terrain, &problem)) {
     undo.Undo();
