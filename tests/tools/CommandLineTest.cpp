@@ -68,6 +68,7 @@ TEST_F(CommandLineTest, EveryCommandRefusesMisspeltOptionsExtraWordsAndFlagsWith
       {"intersect", "1 2 3 4 5 6 --fields " + out, "--jsno", "--json", "--json"},
       {"los", "1 2 3 4 5 6 --fields " + out, "--feilds", "--fields", "--json"},
       {"make-demo", out, "--froce", "--force", "--force"},
+      {"picture", out + " --out " + out + ".png", "--materails", "--materials", "--materials"},
       {"query", "--batch a.csv --fields " + out, "--bacth", "--batch", "--json"},
       {"selftest", "", "--modlue", "--module", "--verbose"},
       {"theater", "Demo", "--catalog", "--catalogue", "--json"},
