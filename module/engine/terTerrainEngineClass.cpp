@@ -234,10 +234,10 @@ float terTerrainEngineClass::GetTileTop(double x, double y) {
   return terrain.Inside(x, y) ? terrain.tileField.TileTopAt(x, y) : 0.0f;
 }
 
-// Normal and frame look up the tile under the point first (it becomes the tile field's current
-// tile): tiles with detail take the detailed forms, the others the base forms.
-int terTerrainEngineClass::TileHasDetail(double x, double y) {
-  const terTileRecord* tile = terrain.tileField.RecordAt(terrain.tileField.TileIndexAt(x, y));
+// Normal and frame look up the tile under the point first: tiles with detail take the detailed
+// forms, the others the base forms.
+int terTerrainEngineClass::TileHasDetail(double x, double y) const {
+  const terTileRecord* tile = terrain.tileField.RecordAt(terrain.tileField.SpotAt(x, y).index);
   return tile && tile->detailMode != 0;
 }
 

@@ -127,7 +127,7 @@ class terTerrainEngineClass : public terITerrainEngineClass {
 
  private:
   // 1 when the tile under an inside point carries detail (it becomes the current tile).
-  int TileHasDetail(double x, double y);
+  int TileHasDetail(double x, double y) const;
 };
 
 // The engine between its initialisation and its shutdown; null otherwise.

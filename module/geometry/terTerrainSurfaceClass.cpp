@@ -69,10 +69,11 @@ float terTerrainSurfaceClass::DetailedHeight(double x, double y) {
   if (!Inside(x, y)) return 0.0f;
   // The base first: its samples and the tile's record are fetched at the same time.
   const float base = heights.HeightAt(x, y);
-  const terTileRecord* tile = tiles.RecordAt(tiles.TileIndexAt(x, y));
+  const terTileSpot spot = tiles.SpotAt(x, y);
+  const terTileRecord* tile = tiles.RecordAt(spot.index);
   if (!tile || tile->detailMode == 0) return base;
   float u, v;
-  tiles.LocalCoordinates(&u, &v);
+  terTileFieldClass::LocalCoordinatesOf(spot, &u, &v);
   const float detail = DetailOf<nearest>(heights.DetailLayer(tile->detailMode, tile->orientation), u, v);
   const unsigned flags = tile->edgeFlags;
   float weightU, weightV;

@@ -4,9 +4,9 @@
 // detailed height, normal and frame at a point (engine operations 17, 19 and 20 on tiles with
 // detail) and the line of sight and the first contact of a segment (operations 34 and 33).
 //
-// It holds references only and is made where a query needs it. The queries change the tile
-// field's current tile (its shared scratch state) and nothing else: the detailed height reads
-// the grids without selecting them, and none changes the terrain.
+// It holds references only and is made where a query needs it. The queries change nothing: they
+// look tiles up as values and read the grids without selecting them, so that several threads may
+// ask at once while nothing loads, replaces the fields or draws a frame.
 //
 // A point is inside when its coordinates are finite numbers within the rectangle; a segment
 // needs all three coordinates of both ends finite.
@@ -17,7 +17,7 @@ class terTileFieldClass;
 
 class terTerrainSurfaceClass {
  public:
-  terTerrainSurfaceClass(terHeightFieldClass& heights, terTileFieldClass& tiles, float width, float depth)
+  terTerrainSurfaceClass(const terHeightFieldClass& heights, const terTileFieldClass& tiles, float width, float depth)
       : heights(heights), tiles(tiles), width(width), depth(depth) {}
 
   int Inside(double x, double y) const { return x >= 0.0 && x < width && y >= 0.0 && y < depth; }
@@ -51,8 +51,8 @@ class terTerrainSurfaceClass {
   // the point where the segment, followed from b, enters the terrain's column.
   int IntersectSegment(const double* a, const double* b, terHitRecord* hit);
 
-  terHeightFieldClass& heights;
-  terTileFieldClass& tiles;
+  const terHeightFieldClass& heights;
+  const terTileFieldClass& tiles;
   float width;   // extent of the terrain along x
   float depth;   // extent of the terrain along y
 

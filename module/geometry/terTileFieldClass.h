@@ -1,7 +1,7 @@
 #pragma once
 // The tile field: the grid of tile records (material, orientation, detail mode, edge flags) with
-// the per-tile height ranges, the last looked-up tile and the weights that blend tile detail
-// across tile edges.
+// the per-tile height ranges, the frame drawing's current tile and the weights that blend tile
+// detail across tile edges.
 //
 // Tile (c, r) covers world x from c * tileSize to (c + 1) * tileSize and y likewise; it is stored
 // at r * width + c. The tile field may cover other ground than the height field: a look-up by
@@ -9,6 +9,9 @@
 // tile (the nearest one) and never reads past the records. A look-up by index is checked, and an
 // index without a tile has no record (no material, no water, detail mode 0) and an undecided
 // range.
+//
+// The current tile (and the weights of EdgeWeights) is the frame drawing's scratch state: the
+// queries look tiles up as values (SpotAt) and change nothing.
 //
 // Each tile's range bounds the detailed surface over it: the samples its points can read (one
 // more on each side, to the end of the grid for the last column and row), 0 where the base height
@@ -65,6 +68,16 @@ inline void terAddDetailSpan(float low, float high, bool weighted, float* highes
   *lowest += low;
 }
 
+// A point looked up on the tiles: the storage index of its tile (-1 for none), the tile's column
+// and row, and the point in tile units.
+struct terTileSpot {
+  int index;
+  int column;
+  int row;
+  float x;
+  float y;
+};
+
 class terTileFieldClass {
  public:
   terTileFieldClass() = default;
@@ -80,9 +93,14 @@ class terTileFieldClass {
   int Build(int levels, float detailScale, const terHeightFieldClass& heights,
             const terTileMaterialSourceClass& materials);
 
-  // Looks up the tile of a point (in single precision, column and row held to the tiles) and
-  // makes it current (with the point in tile units). Returns its storage index, or -1 when there
-  // are no tiles or a coordinate is not a finite number.
+  // The tile of a point as the detailed height takes it: in single precision, column and row
+  // held to the tiles, with the point in tile units. Its index is -1 when there are no tiles or a
+  // coordinate is not a finite number. Changes nothing, so that queries may ask from several
+  // threads at once.
+  terTileSpot SpotAt(double x, double y) const;
+  // A spot's position inside its tile, 0 to 1 along x and y.
+  static void LocalCoordinatesOf(const terTileSpot& spot, float* u, float* v);
+  // SpotAt, made the current tile (for the frame drawing's tile patches). Returns its index.
   int TileIndexAt(double x, double y);
   // The current point's position inside the current tile, 0 to 1 along x and y.
   void LocalCoordinates(float* u, float* v) const;
@@ -163,7 +181,7 @@ class terTileFieldClass {
   float* ranges = nullptr;           // per tile (highest, lowest); owned
   float* slopes = nullptr;           // per tile, the bounds of SlopeAt (x, y); owned, made with the ranges
   double samplingStep = 0.0;         // ground distance between the tested points of a line of sight
-  int currentIndex = -1;             // storage index of the last looked-up tile; -1 for none
+  int currentIndex = -1;             // storage index of the current tile; -1 for none
   int currentColumn = 0;
   int currentRow = 0;
   float currentX = 0.0f;             // the last looked-up point in tile units
@@ -192,18 +210,27 @@ class terTileFieldClass {
 
 // --- The look-ups and weights every detailed height takes --------------------------------------
 
+inline terTileSpot terTileFieldClass::SpotAt(double x, double y) const {
+  terTileSpot spot = {-1, 0, 0, static_cast<float>(x * inverseTileSize), static_cast<float>(y * inverseTileSize)};
+  if (!records || width <= 0 || depth <= 0 || !std::isfinite(x) || !std::isfinite(y)) return spot;
+  spot.column = terHeldTile(spot.x, width);
+  spot.row = terHeldTile(spot.y, depth);
+  spot.index = spot.row * width + spot.column;
+  return spot;
+}
+
+inline void terTileFieldClass::LocalCoordinatesOf(const terTileSpot& spot, float* u, float* v) {
+  *u = spot.x - static_cast<float>(spot.column);
+  *v = spot.y - static_cast<float>(spot.row);
+}
+
 inline int terTileFieldClass::TileIndexAt(double x, double y) {
-  currentX = static_cast<float>(x * inverseTileSize);
-  currentY = static_cast<float>(y * inverseTileSize);
-  if (!records || width <= 0 || depth <= 0 || !std::isfinite(x) || !std::isfinite(y)) {
-    currentColumn = 0;
-    currentRow = 0;
-    currentIndex = -1;
-    return -1;
-  }
-  currentColumn = terHeldTile(currentX, width);
-  currentRow = terHeldTile(currentY, depth);
-  currentIndex = currentRow * width + currentColumn;
+  const terTileSpot spot = SpotAt(x, y);
+  currentX = spot.x;
+  currentY = spot.y;
+  currentColumn = spot.column;
+  currentRow = spot.row;
+  currentIndex = spot.index;
   return currentIndex;
 }
 

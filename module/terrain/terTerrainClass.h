@@ -115,9 +115,9 @@ class terTerrainClass {
   // ---- Queries ---------------------------------------------------------------------------------
 
   // The ground as the detailed height, normal, frame and segment queries see it.
-  terTerrainSurfaceClass Surface() { return terTerrainSurfaceClass(heightField, tileField, terrainWidth, terrainDepth); }
+  terTerrainSurfaceClass Surface() const { return terTerrainSurfaceClass(heightField, tileField, terrainWidth, terrainDepth); }
   // Nonzero when the point is water (terTerrainWater.cpp); 0 outside the terrain.
-  int WaterAt(double x, double y);
+  int WaterAt(double x, double y) const;
 
   // ---- Terrains made from the caller's data --------------------------------------------------
   // Each replaces one or both fields (not the texture list) and sets the loaded flag, also when a

@@ -38,15 +38,16 @@ int64_t MaskAlpha(imgTargaImageClass& image, unsigned rotation, float a, float b
 
 }  // namespace
 
-int terTerrainClass::WaterAt(double x, double y) {
+int terTerrainClass::WaterAt(double x, double y) const {
   if (!Inside(x, y)) return 0;
-  const terTileRecord* tile = tileField.RecordAt(tileField.TileIndexAt(x, y));
+  const terTileSpot spot = tileField.SpotAt(x, y);
+  const terTileRecord* tile = tileField.RecordAt(spot.index);
   if (!tile) return 0;
-  const terTextureSet* set = textureList.sets.Select(tile->material);
+  const terTextureSet* set = textureList.sets.At(tile->material);
   if (!set || set->hasWater == 0) return 0;
   if (set->hasWater == 2) return 1;
   float a, b;
-  tileField.LocalCoordinates(&a, &b);
+  terTileFieldClass::LocalCoordinatesOf(spot, &a, &b);
   if (set->waterImageIndex != terNoImage) {
     imgTargaImageClass* image = textureList.waterImages.At(set->waterImageIndex);
     const int64_t alpha = image ? MaskAlpha(*image, tile->orientation, a, b) : -1;
@@ -57,7 +58,7 @@ int terTerrainClass::WaterAt(double x, double y) {
   // from 0x8000 on (0xFFFF among them) names no image.
   const int16_t image = static_cast<int16_t>(set->detailImageIndex);
   if (image < 0) return 0;
-  heightField.SelectDetailGrid(static_cast<unsigned>(image) + 2, tile->orientation);
-  const float detail = heightField.DetailAt(a, b);
+  const terDetailLayer layer = heightField.DetailLayer(static_cast<unsigned>(image) + 2, tile->orientation);
+  const float detail = terDetailGridClass::Interpolated(layer, a, b);
   return detail < 0.0f || detail != detail ? 1 : 0;
 }

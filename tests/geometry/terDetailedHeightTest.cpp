@@ -294,7 +294,9 @@ TEST_F(terDetailedHeightTest, PointsBeyondASmallerTileFieldTakeItsEdgeTiles) {
   heights.SelectDetailGrid(2, 0);
   const float edge = heights.DetailAt(1.0f, 1.0f);
   EXPECT_FLOAT_EQ(surface.DetailedHeightAt(205.0, 195.0), heights.HeightAt(205.0, 195.0) + edge);
-  EXPECT_EQ(tiles.currentIndex, 3);
+  EXPECT_EQ(tiles.SpotAt(205.0, 195.0).index, 3);
+  // The query made no tile current.
+  EXPECT_EQ(tiles.currentIndex, -1);
 }
 
 TEST_F(terDetailedHeightTest, TheDetailedNormalIsRowZOfTheDetailedFrame) {

@@ -470,7 +470,9 @@ TEST_F(terEngineTileQueryTest, TheTileTopIsTheBuiltRangeInsideTheTerrainAndZeroO
   engine.GetNormal(85.0, 45.0, normal);
   engine.terrain.heightField.NormalAt(85.0, 45.0, base);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(normal[k], base[k]);
-  EXPECT_EQ(engine.terrain.tileField.currentIndex, 0);
+  EXPECT_EQ(engine.terrain.tileField.SpotAt(85.0, 45.0).index, 0);
+  // The queries made no tile current.
+  EXPECT_EQ(engine.terrain.tileField.currentIndex, -1);
   engine.terrain.loaded = 1;
   engine.UnloadTerrain();
 }

@@ -2,16 +2,19 @@
 // its detail build from the theater's height-map images): a rough field whose tiles carry noise,
 // steep height-map detail (any pixel next to any) and mild height-map detail, checked for the
 // agreement of line of sight, intersection and detailed height on 10^5 random segments; hostile
-// segments; the intersection from outside the terrain; the water test by the set.
+// segments; the intersection from outside the terrain; the water test by the set; the queries
+// asked from several threads at once.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imgTestFiles.h"
@@ -265,3 +268,80 @@ TEST_F(SegmentQueriesTest, WaterIsWhereTheSetSaysAndTheNormalFollowsTheDetail) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything the point queries (15 to 20, 35) answer at a point, and the segment queries (33, 34)
+// for the segment from there.
+struct terQueryAnswers {
+  float base, sample, detailed, tileTop, normal[3], frame[9];
+  int water, clear, noContact;
+  terHitRecord hit;
+};
+
+struct terQueryCase {
+  double a[3], b[3];
+};
+
+terQueryAnswers Answer(const void* engine, const terQueryCase& c) {
+  terQueryAnswers answers;
+  const double x = c.b[0], y = c.b[1];
+  answers.base = terCallSlot<float>(engine, 15, x, y);
+  answers.sample = terCallSlot<float>(engine, 16, x, y);
+  answers.detailed = terCallSlot<float>(engine, 17, x, y);
+  answers.tileTop = terCallSlot<float>(engine, 18, x, y);
+  terCallSlot<void>(engine, 19, x, y, answers.normal);
+  terCallSlot<void>(engine, 20, x, y, answers.frame);
+  answers.water = terCallSlot<int>(engine, 35, x, y);
+  answers.clear = terCallSlot<int>(engine, 34, c.a, c.b);
+  answers.hit = {7, 0, {0.0, 0.0, 0.0}};
+  answers.noContact = terCallSlot<int>(engine, 33, c.a, c.b, &answers.hit);
+  return answers;
+}
+
+// Bit for bit, member by member (the record has padding).
+bool SameAnswers(const terQueryAnswers& p, const terQueryAnswers& q) {
+  auto same = [](const auto& u, const auto& v) { return std::memcmp(&u, &v, sizeof(u)) == 0; };
+  return same(p.base, q.base) && same(p.sample, q.sample) && same(p.detailed, q.detailed) &&
+         same(p.tileTop, q.tileTop) && same(p.normal, q.normal) && same(p.frame, q.frame) && p.water == q.water &&
+         p.clear == q.clear && p.noContact == q.noContact && same(p.hit, q.hit);
+}
+
+}  // namespace
+
+TEST_F(SegmentQueriesTest, QueriesFromSeveralThreadsAtOnceAnswerAsFromOne) {
+  const double width = Call<float>(25), depth = Call<float>(26);
+  std::mt19937 generator(31);
+  std::uniform_real_distribution<double> alongX(-10.0, width + 10.0), alongY(-10.0, depth + 10.0);
+  std::uniform_real_distribution<double> height(1000.0, 3500.0), offset(-400.0, 400.0);
+  std::vector<terQueryCase> cases(1000);
+  for (terQueryCase& c : cases) {
+    c.b[0] = alongX(generator);
+    c.b[1] = alongY(generator);
+    c.b[2] = height(generator);
+    c.a[0] = c.b[0] + offset(generator);
+    c.a[1] = c.b[1] + offset(generator);
+    c.a[2] = height(generator);
+  }
+  std::vector<terQueryAnswers> expected;
+  for (const terQueryCase& c : cases) expected.push_back(Answer(module.Engine(), c));
+
+  // Each thread starts elsewhere in the cases, so that they ask about other tiles at the same time.
+  // (Scratch state shared by the queries shows in the answers at once in the unoptimised build,
+  // where nothing keeps it in registers.)
+  constexpr int threadCount = 4;
+  std::vector<int> differences(threadCount, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < threadCount; ++t)
+    threads.emplace_back([&, t] {
+      const size_t count = cases.size();
+      for (int round = 0; round < 2; ++round)
+        for (size_t n = 0; n < count; ++n) {
+          const size_t k = (n + static_cast<size_t>(t) * count / threadCount) % count;
+          const terQueryAnswers answers = Answer(module.Engine(), cases[k]);
+          if (!SameAnswers(answers, expected[k])) ++differences[static_cast<size_t>(t)];
+        }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < threadCount; ++t) EXPECT_EQ(differences[static_cast<size_t>(t)], 0) << "thread " << t;
+}
