@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <vector>
@@ -60,6 +61,57 @@ terDate Today() {
 
 }  // namespace
 
+std::string toolShownMessage(const std::string& text) {
+#if defined(_WIN32)
+  return text;
+#else
+  std::string shown;
+  size_t at = 0;
+  for (size_t drive = text.find(":\\"); drive != std::string::npos; drive = text.find(":\\", at)) {
+    if (drive == 0 || !std::isalpha(static_cast<unsigned char>(text[drive - 1])) || drive - 1 < at) {
+      shown += text.substr(at, drive + 2 - at);
+      at = drive + 2;
+      continue;
+    }
+    // The path runs to the message's closing "!" or "...", or to its end.
+    size_t end = drive;
+    while (end < text.size() && !(text[end] == '!' && (end + 1 == text.size() || text[end + 1] == ' ')) &&
+           text.compare(end, 3, "...") != 0)
+      ++end;
+    const std::u16string path = toolUtf16(text.substr(drive - 1, end - drive + 1));
+    char system[PATH_MAX];
+    shown += text.substr(at, drive - 1 - at) +
+             (utlSystemPath(path.c_str(), system, sizeof(system)) ? std::string(system) : toolUtf8(path));
+    at = end;
+  }
+  return shown + text.substr(at);
+#endif
+}
+
+namespace {
+
+// The warning of a theater whose terrain is all in its catalogue file: it has no directory, as
+// such theaters are made.
+bool ExpectedWarning(toolSession& session, const std::string& text) {
+  terTheaterInfo* theater = nullptr;
+  if (!session.Engine().GetCurrentTheater(&theater) || !theater || !theater->catalogueFile) return false;
+  return text.rfind("terrain path ", 0) == 0 && text.size() > 11 && text.compare(text.size() - 11, 11, " not found!") == 0;
+}
+
+// The warnings and errors the engine logged during a load that went through, on stderr once and
+// kept for the commands' JSON output; then what the load passed over in silence.
+void ReportLoad(toolSession& session, size_t firstMessage) {
+  const std::vector<toolSession::Message> messages(session.Messages().begin() + static_cast<long>(firstMessage),
+                                                   session.Messages().end());
+  for (const toolSession::Message& message : messages) {
+    if (message.severity != terLogWarning && message.severity != terLogError) continue;
+    if (ExpectedWarning(session, message.text)) continue;
+    session.Note(message.severity, toolShownMessage(message.text));
+  }
+}
+
+}  // namespace
+
 // Engine operations 2, 0, 9 and 12.
 bool toolLoadTheater(toolSession& session, const toolFieldSource& source, const terLoadSettings& settings,
                      std::string* problem) {
@@ -71,8 +123,13 @@ bool toolLoadTheater(toolSession& session, const toolFieldSource& source, const 
     return false;
   }
   const terDate date = Today();
-  if (engine.LoadTerrain(&settings, &date)) return true;
-  const std::string reason = session.LastError();
+  const size_t firstMessage = session.Messages().size();
+  if (engine.LoadTerrain(&settings, &date)) {
+    ReportLoad(session, firstMessage);
+    toolReportTheaterDamage(session, source);
+    return true;
+  }
+  const std::string reason = toolShownMessage(session.LastError());
   *problem = "cannot load the theater " + source.theater + (reason.empty() ? "" : ": " + reason);
   return false;
 }
@@ -80,12 +137,16 @@ bool toolLoadTheater(toolSession& session, const toolFieldSource& source, const 
 bool toolLoadFieldSource(toolSession& session, const toolFieldSource& source, std::string* problem) {
   if (!source.theater.empty()) return toolLoadTheater(session, source, toolTheaterLoadSettings(), problem);
   const std::u16string base = toolModulePath(source.fieldsBase);
-  if (session.Engine().LoadTerrainFields(base.c_str())) return true;
+  const size_t firstMessage = session.Messages().size();
+  if (session.Engine().LoadTerrainFields(base.c_str())) {
+    ReportLoad(session, firstMessage);
+    return true;
+  }
   if (!session.Files().LastFailedOpen().empty()) {
     *problem = "cannot read " + toolTypedPath(session.Files().LastFailedOpen()) + ": " + session.Files().LastOpenProblem();
     return false;
   }
-  const std::string reason = session.LastError();
+  const std::string reason = toolShownMessage(session.LastError());
   *problem = "cannot load the fields at " + source.fieldsBase + (reason.empty() ? "" : ": " + reason);
   return false;
 }

@@ -33,7 +33,9 @@ terLoadSettings toolTheaterLoadSettings();
 bool toolLoadTheater(toolSession& session, const toolFieldSource& source, const terLoadSettings& settings,
                      std::string* problem);
 // Loads the source into the session's engine; false with a problem: the file that could not
-// be read with the system's reason, else the module's message.
+// be read with the system's reason, else the module's message. A load that goes through tells
+// on stderr, once, the warnings and errors the engine logged and (for a theater) what of the
+// theater the engine passed over in silence (toolReportTheaterDamage); the session keeps them.
 bool toolLoadFieldSource(toolSession& session, const toolFieldSource& source, std::string* problem);
 
 // A field file that engine operation 42 wrote: as the user named it, and the file written (the
@@ -47,6 +49,15 @@ bool toolSaveFields(toolSession& session, const std::string& typedBase, std::vec
                     std::string* problem);
 // "PATH", or "PATH (the name matched the existing OTHER, which was written)".
 std::string toolShownField(const toolSavedField& field);
+
+// An engine message with the module paths in it in the system's form ("C:\tmp\x" is /tmp/x
+// outside Windows).
+std::string toolShownMessage(const std::string& text);
+
+// The errors `terrain check` finds in the loaded theater's files (textures, height maps, tile
+// object files not where the engine looks) and a data file of no texture sets: what the engine
+// loads past without a word. Noted in the session, on stderr once.
+void toolReportTheaterDamage(toolSession& session, const toolFieldSource& source);
 
 // A system path in the module's path form.
 std::u16string toolModulePath(const std::string& systemPath);

@@ -35,7 +35,6 @@ struct toolFieldsSummary {
   std::map<int, int> materials;    // material -> tiles
   std::map<int, int> detailModes;  // mode -> tiles
   int textureSets = 0;
-  std::vector<std::string> warnings;
 };
 
 const char* DetailModeName(int mode) {
@@ -81,10 +80,8 @@ toolFieldsSummary Summarise(toolSession& session, const toolFieldSource& source)
     std::ostringstream text;
     text << "height map (" << toolNumber(s.extentWidth) << " x " << toolNumber(s.extentDepth) << ") and tile map ("
          << toolNumber(s.tileExtentWidth) << " x " << toolNumber(s.tileExtentDepth) << ") sizes do not match";
-    s.warnings.push_back(text.str());
+    session.Note(terLogWarning, text.str());
   }
-  for (const toolSession::Message& message : session.Messages())
-    if (message.severity == terLogWarning) s.warnings.push_back(message.text);
   return s;
 }
 
@@ -230,7 +227,8 @@ toolJson JsonFile(const toolFieldSource& source, const char* extension) {
   return source.theater.empty() ? toolJson(toolFieldFileName(source.fieldsBase, extension)) : toolJson();
 }
 
-void PrintJson(const toolFieldSource& source, const terTheaterInfo* theater, const toolFieldsSummary& s,
+void PrintJson(const toolSession& session, const toolFieldSource& source, const terTheaterInfo* theater,
+               const toolFieldsSummary& s,
                const toolTextureSetsInfo* textureSets) {
   toolJson json = toolJson::Object();
   if (theater) {
@@ -242,7 +240,8 @@ void PrintJson(const toolFieldSource& source, const terTheaterInfo* theater, con
     json.Set("base", source.fieldsBase);
   }
   toolJson warnings = toolJson::Array();
-  for (const std::string& warning : s.warnings) warnings.Add(warning);
+  for (const toolSession::Message& note : session.Notes())
+    warnings.Add(toolJson::Object().Set("severity", toolSeverityName(note.severity)).Set("message", note.text));
   json.Set("heightField", toolJson::Object()
                               .Set("file", JsonFile(source, "HFD"))
                               .Set("width", s.heightWidth)
@@ -276,12 +275,11 @@ int RunInfo(const toolArguments& arguments) {
   if (!toolLoadFieldSource(session, source, &problem)) return toolFail(problem);
   const toolFieldsSummary summary = Summarise(session, source);
   const terTheaterInfo* theater = Theater(session, source);
-  for (const std::string& warning : summary.warnings) toolWarn(warning);
   toolTextureSetsInfo textureSets;
   const bool withSets = theater && toolReadTextureSets(session, toolTheaterLoadSettings(), &textureSets, &problem);
-  if (theater && !withSets) toolWarn(problem);
+  if (theater && !withSets) session.Note(terLogWarning, problem);
   if (arguments.Has("json")) {
-    PrintJson(source, theater, summary, withSets ? &textureSets : nullptr);
+    PrintJson(session, source, theater, summary, withSets ? &textureSets : nullptr);
     return 0;
   }
   PrintText(source, theater, summary);

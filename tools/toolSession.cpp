@@ -54,6 +54,13 @@ std::string toolSession::LastError() const {
   return std::string();
 }
 
+void toolSession::Note(int severity, const std::string& text) {
+  for (const Message& note : notes_)
+    if (note.text == text) return;
+  notes_.push_back({severity, text});
+  toolWarn(severity == terLogError ? "error logged by the engine: " + text : text);
+}
+
 void toolSession::Receive(int severity, const char16_t* message) {
   if (!activeSession) return;
   activeSession->messages_.push_back({severity, toolUtf8(message)});

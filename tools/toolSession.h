@@ -43,6 +43,11 @@ class toolSession {
   // The last error the module logged, or empty.
   std::string LastError() const;
 
+  // What the user is told about the work (warnings, and errors the work went on after): on
+  // stderr at once unless quiet, and kept for the JSON output.
+  void Note(int severity, const std::string& text);
+  const std::vector<Message>& Notes() const { return notes_; }
+
  private:
   toolFileManagerClass files_;  // outlives the module, which holds it
   size_t catalogueWarnings_ = 0;
@@ -50,6 +55,7 @@ class toolSession {
   hstModuleClass module_;
   bool verbose_ = false;
   std::vector<Message> messages_;
+  std::vector<Message> notes_;
 
   static void Receive(int severity, const char16_t* message);
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,6 +47,57 @@ class DemoCommandsTest : public ::testing::Test {
     return lines;
   }
 };
+
+// A theater the engine loads past a fault in: every command that loads it says so once on
+// stderr and answers (exit 0); a theater whose terrain is all in its catalogue file says nothing.
+TEST_F(DemoCommandsTest, ADamagedTheaterIsReportedOnceByEveryCommandThatLoadsIt) {
+  MakeDemo("demo");
+  const fs::path theater = root / "demo" / "theaters" / "Demo";
+  const struct {
+    const char* damage;
+    std::function<void()> make;
+    std::string message;  // on stderr, once
+  } cases[] = {
+      {"a missing height-map image", [&] { fs::remove(theater / "rockdetail.bmp"); },
+       "terrain: warning: error logged by the engine: ...unable to open HotSpot Image file rockdetail.bmp!\n"},
+      {"a missing texture", [&] { fs::remove(theater / "snow.tga"); },
+       "DemoData.ini:183: the texture 'snow.tga' is not found: not in the theater's directory"},
+      {"a missing tile object file", [&] { fs::remove(theater / "lowland.TOD"); },
+       "DemoData.ini:170: the tile object file 'lowland.TOD' is not found in the theater's directory"},
+      {"a data file of no texture sets",
+       [&] { terWriteFile(theater / "DemoData.ini", terAnsiText({"[TerrainMesh]", "RenderMeshVertexCount=16384"})); },
+       "terrain: warning: the theater's data file gives 0 texture sets: the terrain has no textures\n"},
+      {"a theater in its catalogue file",
+       [&] {
+         std::vector<std::pair<std::string, std::string>> entries;
+         for (const fs::directory_entry& entry : fs::directory_iterator(theater))
+           if (entry.is_regular_file()) entries.emplace_back(entry.path().filename().string(), terReadFile(entry.path()));
+         ASSERT_TRUE(terWriteZip(root / "demo" / "catalogue" / "Demo.CAT", entries));
+         fs::remove_all(theater);
+       },
+       ""},
+  };
+  const fs::path clean = root / "clean";
+  fs::copy(root / "demo", clean, fs::copy_options::recursive);
+  for (const auto& c : cases) {
+    fs::remove_all(root / "demo");
+    fs::copy(clean, root / "demo", fs::copy_options::recursive);
+    c.make();
+    for (const std::string command : {"info", "height 5000 5000", "fly --from 2000,2000,300 --to 2600,2000,300 --frames 2"}) {
+      for (const std::string json : {"", " --json"}) {
+        const terToolResult result = terRunTool(command + " --theater Demo" + Directories("demo") + json);
+        EXPECT_EQ(result.exitCode, 0) << c.damage << ", " << command << json << ": " << result.err;
+        if (c.message.empty()) {
+          EXPECT_EQ(result.err, "") << c.damage << ", " << command << json;
+          continue;
+        }
+        const size_t at = result.err.find(c.message);
+        EXPECT_NE(at, std::string::npos) << c.damage << ", " << command << json << ": " << result.err;
+        EXPECT_EQ(result.err.find(c.message, at + 1), std::string::npos) << c.damage << ", " << command << json << ": " << result.err;
+      }
+    }
+  }
+}
 
 TEST_F(DemoCommandsTest, MakeDemoWritesATheaterThatIsListedLoadsAndAnswers) {
   const terToolResult made = terRunTool("make-demo " + (root / "demo").string());

@@ -95,7 +95,7 @@ TEST_F(FieldCommandsTest, InfoWarnsWhenTheFieldsCoverDifferentGround) {
   const terToolResult json = terRunTool("info --json " + Base("demo"));
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(json.err, result.err);
-  EXPECT_TRUE(Has(json.out, "\"warnings\": [\"height map (1000 x 600) and tile map (200 x 100) sizes do not match\"]"))
+  EXPECT_TRUE(Has(json.out, "\"warnings\": [{\"severity\": \"warning\", \"message\": \"height map (1000 x 600) and tile map (200 x 100) sizes do not match\"}]"))
       << json.out;
 }
 
