@@ -1,5 +1,6 @@
 #include "toolBatch.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -108,6 +109,18 @@ std::string toolPrintable(std::string_view line) {
 
 int toolSplitFields(std::string_view line, std::string_view* fields, int capacity) {
   int count = 0;
+  if (line.find(',') == std::string_view::npos) {
+    // Fields between blanks or tabs.
+    for (line = toolTrim(line); !line.empty(); line = toolTrim(line)) {
+      if (count == capacity) return capacity + 1;
+      const size_t blank = line.find_first_of(" \t");
+      fields[count++] = line.substr(0, blank);
+      if (blank == std::string_view::npos) break;
+      line.remove_prefix(blank);
+    }
+    if (count == 0) fields[count++] = std::string_view();
+    return count;
+  }
   for (;;) {
     const size_t comma = line.find(',');
     if (count == capacity) return capacity + 1;
@@ -115,4 +128,24 @@ int toolSplitFields(std::string_view line, std::string_view* fields, int capacit
     if (comma == std::string_view::npos) return count;
     line.remove_prefix(comma + 1);
   }
+}
+
+std::string_view toolWithoutByteOrderMark(std::string_view line) {
+  constexpr std::string_view mark = "\xEF\xBB\xBF";
+  if (line.substr(0, mark.size()) == mark) line.remove_prefix(mark.size());
+  return line;
+}
+
+bool toolSkipHeader(std::string_view line, bool firstDataLine, const std::string& shownPath, long lineNumber) {
+  if (!firstDataLine) return false;
+  std::string_view fields[16];
+  const int count = toolSplitFields(line, fields, 15);
+  if (count < 2) return false;
+  for (int i = 0; i < count && i < 16; ++i) {
+    const unsigned char first = fields[i].empty() ? 0 : static_cast<unsigned char>(fields[i][0]);
+    if (!std::isalpha(first) && first != '_') return false;
+  }
+  std::fprintf(stderr, "terrain: %s:%ld: a header line (\"%s\"); skipped\n", shownPath.c_str(), lineNumber,
+               toolPrintable(line).c_str());
+  return true;
 }

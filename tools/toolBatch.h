@@ -64,6 +64,11 @@ bool toolParseCoordinate(std::string_view text, double* value);
 // A line of the input as it can be shown on one terminal line: printable ASCII as it is, every
 // other byte as \xHH, cut after 60 characters.
 std::string toolPrintable(std::string_view line);
-// The line's fields between commas, each trimmed; at most `capacity` (the count is then
-// capacity + 1 when there are more).
+// The line's fields between commas, each trimmed, or between blanks and tabs when the line has
+// no comma; at most `capacity` (the count is then capacity + 1 when there are more).
 int toolSplitFields(std::string_view line, std::string_view* fields, int capacity);
+// The first line of a file without its UTF-8 byte-order mark.
+std::string_view toolWithoutByteOrderMark(std::string_view line);
+// A first line that holds names, not numbers ("x,y", "query x y"), is a header: reported on
+// stderr as skipped (a notice, not a problem with the input) and true.
+bool toolSkipHeader(std::string_view line, bool firstDataLine, const std::string& shownPath, long lineNumber);

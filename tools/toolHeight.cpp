@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "toolBatch.h"
@@ -29,9 +30,10 @@ const char* const heightDescription =
     "lines is reported and the exit code is 1.";
 
 const toolOptionList heightOptions = toolFieldSourceOptions() + toolJsonOption() + toolOptionList{
-    {"batch", "FILE", "reads one point \"x,y\" per line (FILE '-' is standard input; empty lines\n"
-                      "and lines starting with '#' are skipped) and writes one line per point:\n"
-                      "x,y,height,sample,top,nx,ny,nz"},
+    {"batch", "FILE", "reads one point \"x,y\" (or \"x y\", between blanks or tabs) per line (FILE\n"
+                      "'-' is standard input; empty lines, lines starting with '#', a UTF-8\n"
+                      "byte-order mark and a first line of names such as \"x,y\" are skipped) and\n"
+                      "writes one line per point: x,y,height,sample,top,nx,ny,nz"},
 } + toolSessionOptions();
 
 struct toolGroundAnswer {
@@ -118,23 +120,26 @@ int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
   toolLineWriter writer;
   std::string_view line;
   long lineNumber = 0, skipped = 0;
+  bool firstDataLine = true;
   while (reader.Next(&line)) {
     ++lineNumber;
-    line = toolTrim(line);
+    line = toolTrim(lineNumber == 1 ? toolWithoutByteOrderMark(line) : line);
     if (line.empty() || line.front() == '#') continue;
-    const size_t comma = line.find(',');
-    const std::string_view xText = toolTrim(line.substr(0, comma));
-    const std::string_view yText = comma == std::string_view::npos ? std::string_view() : toolTrim(line.substr(comma + 1));
+    std::string_view fields[3];
+    const bool point = toolSplitFields(line, fields, 2) == 2;
+    const std::string_view xText = fields[0], yText = point ? fields[1] : std::string_view();
     double x, y;
-    if (comma == std::string_view::npos || !toolParseCoordinate(xText, &x) || !toolParseCoordinate(yText, &y)) {
+    if (!point || !toolParseCoordinate(xText, &x) || !toolParseCoordinate(yText, &y)) {
       // The answers so far stay in order with the report.
       writer.Flush();
       std::fflush(stdout);
+      if (toolSkipHeader(line, std::exchange(firstDataLine, false), shownPath, lineNumber)) continue;
       std::fprintf(stderr, "terrain: %s:%ld: expected a point \"x,y\" of finite numbers, found \"%s\"; skipped\n",
                    shownPath.c_str(), lineNumber, toolPrintable(line).c_str());
       ++skipped;
       continue;
     }
+    firstDataLine = false;
     const toolGroundAnswer a = Ask(engine, x, y, false);
     writer.Append(xText);
     writer.Append(",");

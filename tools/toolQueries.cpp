@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "toolBatch.h"
@@ -357,14 +358,19 @@ int RunQuery(const toolArguments& arguments) {
   std::string_view line;
   std::string problem;
   long lineNumber = 0, skipped = 0;
+  bool firstDataLine = true;
   while (reader.Next(&line)) {
     ++lineNumber;
-    line = toolTrim(line);
+    line = toolTrim(lineNumber == 1 ? toolWithoutByteOrderMark(line) : line);
     if (line.empty() || line.front() == '#') continue;
-    if (batch.Answer(line, lineNumber, &problem)) continue;
+    if (batch.Answer(line, lineNumber, &problem)) {
+      firstDataLine = false;
+      continue;
+    }
     // The answers so far stay in order with the report.
     batch.Flush();
     std::fflush(stdout);
+    if (toolSkipHeader(line, std::exchange(firstDataLine, false), shownPath, lineNumber)) continue;
     std::fprintf(stderr, "terrain: %s:%ld: %s, found \"%s\"; skipped\n", shownPath.c_str(), lineNumber,
                  problem.c_str(), toolPrintable(line).c_str());
     ++skipped;

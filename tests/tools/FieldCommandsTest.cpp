@@ -149,6 +149,42 @@ TEST_F(FieldCommandsTest, BatchAnswersEveryPointLikeTheSingleQuery) {
   EXPECT_TRUE(Has(single.out, "\"height\": " + height + ",")) << single.out << " / " << lines[1];
 }
 
+// Points as other elevation tools read them: separated by blanks or tabs too, after a UTF-8
+// byte-order mark, below a header line (a notice on stderr, not a skipped line).
+TEST_F(FieldCommandsTest, BatchReadsEveryAcceptedFormOfPoints) {
+  Generate("demo");
+  const std::string file = (root / "points.txt").string();
+  const struct {
+    const char* form;
+    std::string text;
+    std::string err;
+  } cases[] = {
+      {"commas", "500,300\n123.5,77.25\n", ""},
+      {"blanks", "500 300\n  123.5   77.25 \n", ""},
+      {"tabs", "500\t300\n123.5\t\t77.25\r\n", ""},
+      {"a byte-order mark", "\xEF\xBB\xBF" "500,300\n123.5,77.25\n", ""},
+      {"a header", "x,y\n500,300\n123.5,77.25\n", "terrain: " + file + ":1: a header line (\"x,y\"); skipped\n"},
+      {"a header after a mark and a comment", "\xEF\xBB\xBF# points\nX Y\n500 300\n123.5 77.25\n",
+       "terrain: " + file + ":2: a header line (\"X Y\"); skipped\n"},
+  };
+  std::string expected;
+  for (const auto& c : cases) {
+    std::ofstream(file, std::ios::binary) << c.text;
+    const terToolResult batch = terRunTool("height --batch " + file + " --fields " + Base("demo"));
+    EXPECT_EQ(batch.exitCode, 0) << c.form << ": " << batch.err;
+    EXPECT_EQ(batch.err, c.err) << c.form;
+    if (expected.empty()) expected = batch.out;
+    EXPECT_EQ(batch.out, expected) << c.form;
+  }
+  EXPECT_EQ(Lines(expected).size(), 2u) << expected;
+
+  // A header is only ever the first line; below it, names are a skipped line.
+  std::ofstream(file, std::ios::binary) << "500,300\nx,y\n";
+  const terToolResult late = terRunTool("height --batch " + file + " --fields " + Base("demo"));
+  EXPECT_EQ(late.exitCode, 1);
+  EXPECT_TRUE(Has(late.err, ":2: expected a point \"x,y\" of finite numbers, found \"x,y\"; skipped")) << late.err;
+}
+
 TEST_F(FieldCommandsTest, BatchSkipsLinesWithoutAFinitePointAndSaysWhere) {
   Generate("demo");
   std::ofstream(root / "points.csv", std::ios::binary)

@@ -127,6 +127,30 @@ TEST_F(QueryCommandsTest, TheBatchAnswersAsTheSingleCommandsAndReportsBadLines) 
                              "\"result\": 0, \"noContact\": 0, \"point\": [" + jsonPoint + "]}", 0), 0u);
 }
 
+// Queries separated by blanks or tabs, after a byte-order mark or below a header line, answer as
+// the comma form does.
+TEST_F(QueryCommandsTest, TheBatchReadsEveryAcceptedForm) {
+  const std::string commas = "detailed,5000,5000\nlos,2000,2000,3000,8000,8000,3000\n";
+  const terToolResult expected = terRunTool("query --batch " + Batch("commas.csv", commas) + Theater());
+  ASSERT_EQ(expected.exitCode, 0) << expected.err;
+  const struct {
+    const char* form;
+    std::string text;
+    std::string err;  // after the path
+  } cases[] = {
+      {"blanks and tabs", "detailed 5000 5000\nlos\t2000 2000  3000\t8000 8000 3000\n", ""},
+      {"a byte-order mark", "\xEF\xBB\xBF" + commas, ""},
+      {"a header", "query,x,y\n" + commas, ":1: a header line (\"query,x,y\"); skipped\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Batch("form.csv", c.text);
+    const terToolResult result = terRunTool("query --batch " + path + Theater());
+    EXPECT_EQ(result.exitCode, 0) << c.form << ": " << result.err;
+    EXPECT_EQ(result.out, expected.out) << c.form;
+    EXPECT_EQ(result.err, c.err.empty() ? "" : "terrain: " + path + c.err) << c.form;
+  }
+}
+
 TEST_F(QueryCommandsTest, TheBatchReadsStandardInputAndNeedsAFile) {
   const std::string path = Batch("one.csv", "detailed,-1,5\nwater,-1,5\n");
   const terToolResult piped = terRunTool("query --batch -" + Theater() + " < " + path);
