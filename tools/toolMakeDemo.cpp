@@ -463,7 +463,7 @@ void PrintSummary(const fs::path& directory, const toolDemoTerrain& t, bool json
                       .Set("catalogueDirectory", (directory / "catalogue").string())
                       .Set("theatersDirectory", (directory / "theaters").string())
                       .Set("theater", toolJson::Object()
-                                          .Set("name", "Demo")
+                                          .Set("shortName", "DEMO")
                                           .Set("fullName", "Demo Island")
                                           .Set("directory", theater.string()))
                       .Set("heightField", toolJson::Object()
@@ -483,7 +483,7 @@ void PrintSummary(const fs::path& directory, const toolDemoTerrain& t, bool json
   std::printf("Wrote a demo installation in %s\n", directory.string().c_str());
   std::printf("  catalogue directory  %s\n", (directory / "catalogue").string().c_str());
   std::printf("  theaters directory   %s\n", (directory / "theaters").string().c_str());
-  std::printf("  theater              Demo (Demo Island) in %s\n", theater.string().c_str());
+  std::printf("  theater              DEMO  Demo Island, in %s\n", theater.string().c_str());
   std::printf("  height field         %d x %d samples, spacing %s, heights %d to %d\n", t.columns, t.rows,
               toolNumber(demoCellSize).c_str(), t.lowest, t.highest);
   std::printf("  tile field           %d x %d tiles of %s: water %d, lowland %d, rock %d, snow %d\n", t.tileColumns,

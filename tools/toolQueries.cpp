@@ -158,7 +158,7 @@ int RunWater(const toolArguments& arguments) {
   char hex[16];
   std::snprintf(hex, sizeof(hex), "0x%08X", static_cast<unsigned>(value));
   if (arguments.Has("json")) {
-    toolPrintJson(toolJson::Object().Set("x", point[0]).Set("y", point[1]).Set("water", value != 0).Set("value", value));
+    toolPrintJson(toolJson::Object().Set("x", point[0]).Set("y", point[1]).Set("water", value != 0).Set("value", hex));
     return 0;
   }
   std::printf("Point: %s, %s\n", toolNumber(point[0]).c_str(), toolNumber(point[1]).c_str());
@@ -180,15 +180,16 @@ const char* const queryDescription =
     "  intersect,AX,AY,AZ,BX,BY,BZ\n"
     "                         first contact seen from B (33): the result (0 contact or an end\n"
     "                         outside, 1 none), the record's flag and its point\n"
-    "  water,X,Y              water test (35): nonzero is water\n"
+    "  water,X,Y              water test (35): 1 water, 0 not, and the engine's value in hex\n"
     "\n"
     "Each answer line repeats the query as it was written and adds the answers:\n"
     "\n"
     "  height,X,Y,H   detailed,X,Y,H   normal,X,Y,NX,NY,NZ   los,...,CLEAR\n"
-    "  intersect,...,RESULT,FLAG,PX,PY,PZ   water,X,Y,VALUE\n"
+    "  intersect,...,RESULT,FLAG,PX,PY,PZ   water,X,Y,WATER,VALUE\n"
     "\n"
     "With --json, one JSON object a line instead, with the input's line number:\n"
-    "  {\"line\": 3, \"query\": \"los\", \"a\": [..], \"b\": [..], \"clear\": 1}\n"
+    "  {\"line\": 3, \"query\": \"los\", \"a\": [..], \"b\": [..], \"clear\": true}\n"
+    "  {\"line\": 4, \"query\": \"water\", \"x\": .., \"y\": .., \"water\": true, \"value\": \"0xFF000000\"}\n"
     "\n"
     "Empty lines and lines starting with '#' are skipped. A line that is no query of finite\n"
     "numbers is reported on stderr with its line number and skipped; at the end the number of\n"
@@ -299,7 +300,7 @@ class toolQueryBatch {
         return;
       }
       case toolQueryKind::lineOfSight:
-        Member("clear", engine_.IsLineOfSightClear(v, v + 3));
+        Boolean("clear", engine_.IsLineOfSightClear(v, v + 3) != 0);
         return;
       case toolQueryKind::intersect: {
         terHitRecord hit = {1, 0, {v[3], v[4], v[5]}};
@@ -308,12 +309,35 @@ class toolQueryBatch {
         Point("point", hit.point);
         return;
       }
-      case toolQueryKind::water:
-        Member("water", engine_.IsWater(v[0], v[1]));
+      case toolQueryKind::water: {
+        // As the water command shows it: whether it is water, and the engine's value in hex.
+        const int value = engine_.IsWater(v[0], v[1]);
+        char hex[16];
+        std::snprintf(hex, sizeof(hex), "0x%08X", static_cast<unsigned>(value));
+        Boolean("water", value != 0);
+        if (json_) {
+          writer_.Append(", \"value\": \"");
+          writer_.Append(hex);
+          writer_.Append("\"");
+        } else {
+          writer_.Append(",");
+          writer_.Append(hex);
+        }
         return;
+      }
     }
   }
 
+  // true or false in JSON, 1 or 0 in CSV.
+  void Boolean(const char* key, bool value) {
+    if (json_) {
+      writer_.Append(", \"");
+      writer_.Append(key);
+      writer_.Append(value ? "\": true" : "\": false");
+    } else {
+      writer_.Append(value ? ",1" : ",0");
+    }
+  }
   template <class Number>
   void Member(const char* key, Number value) {
     if (json_) {

@@ -73,7 +73,7 @@ TEST_F(QueryCommandsTest, TheSingleCommandsAnswer) {
 
   const terToolResult water = terRunTool("water -1 5 --json" + Theater());
   ASSERT_EQ(water.exitCode, 0) << water.err;
-  EXPECT_EQ(water.out, "{\"x\": -1, \"y\": 5, \"water\": false, \"value\": 0}\n");
+  EXPECT_EQ(water.out, "{\"x\": -1, \"y\": 5, \"water\": false, \"value\": \"0x00000000\"}\n");
   // Not numbers, or not enough: usage errors.
   EXPECT_EQ(terRunTool("los 1 2 3 4 5" + Theater()).exitCode, 2);
   EXPECT_EQ(terRunTool("water 1 nan" + Theater()).exitCode, 2);
@@ -95,7 +95,11 @@ TEST_F(QueryCommandsTest, TheBatchAnswersAsTheSingleCommandsAndReportsBadLines) 
   EXPECT_EQ(lines[3], "los,5000,5000,3000,6000,6000,-10,0");
   EXPECT_EQ(lines[4].rfind("intersect,5000,5000,3000,6000,6000,-10,0,0,", 0), 0u);
   int water = 0;
-  for (size_t i = 5; i < 25; ++i) water += lines[i].substr(lines[i].rfind(',') + 1) != "0";
+  for (size_t i = 5; i < 25; ++i) {
+    const std::string answer = lines[i].substr(lines[i].rfind(',', lines[i].rfind(',') - 1) + 1);
+    EXPECT_TRUE(answer == "0,0x00000000" || (answer.rfind("1,0x", 0) == 0 && answer != "1,0x00000000")) << lines[i];
+    water += answer[0] == '1';
+  }
   EXPECT_GT(water, 0);
   EXPECT_LT(water, 20);
   // Each bad line by its number, then the count.
@@ -122,9 +126,34 @@ TEST_F(QueryCommandsTest, TheBatchAnswersAsTheSingleCommandsAndReportsBadLines) 
   const std::vector<std::string> objects = Lines(json.out);
   ASSERT_EQ(objects.size(), 25u);
   EXPECT_EQ(objects[0].rfind("{\"line\": 2, \"query\": \"height\", \"x\": 5000, \"y\": 5000, \"height\": ", 0), 0u);
-  EXPECT_EQ(objects[3], "{\"line\": 5, \"query\": \"los\", \"a\": [5000, 5000, 3000], \"b\": [6000, 6000, -10], \"clear\": 0}");
+  EXPECT_EQ(objects[3], "{\"line\": 5, \"query\": \"los\", \"a\": [5000, 5000, 3000], \"b\": [6000, 6000, -10], \"clear\": false}");
   EXPECT_EQ(objects[4].rfind("{\"line\": 6, \"query\": \"intersect\", \"a\": [5000, 5000, 3000], \"b\": [6000, 6000, -10], "
                              "\"result\": 0, \"noContact\": 0, \"point\": [" + jsonPoint + "]}", 0), 0u);
+}
+
+// An answer has one shape whichever command gives it: the water test as a boolean and the
+// engine's value in hex, the line of sight as a boolean.
+TEST_F(QueryCommandsTest, EachAnswerHasOneJsonShapeAcrossCommands) {
+  const struct {
+    std::string single;  // the command's arguments
+    std::string query;   // the same as a batch line
+    std::string members;  // the answer's members, in both
+  } cases[] = {
+      {"water 80 80", "water,80,80", ", \"water\": true, \"value\": \"0x"},
+      {"water 5000 5000", "water,5000,5000", ", \"water\": false, \"value\": \"0x00000000\"}"},
+      {"los 2000 2000 3000 8000 8000 3000", "los,2000,2000,3000,8000,8000,3000", ", \"clear\": true}"},
+      {"los 5000 5000 3000 6000 6000 -10", "los,5000,5000,3000,6000,6000,-10", ", \"clear\": false}"},
+  };
+  for (const auto& c : cases) {
+    const terToolResult single = terRunTool(c.single + " --json" + Theater());
+    const terToolResult batch = terRunTool("query --json --batch " + Batch("shape.csv", c.query + "\n") + Theater());
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+    ASSERT_EQ(batch.exitCode, 0) << batch.err;
+    const size_t inSingle = single.out.find(c.members), inBatch = batch.out.find(c.members);
+    ASSERT_NE(inSingle, std::string::npos) << c.single << ": " << single.out;
+    ASSERT_NE(inBatch, std::string::npos) << c.query << ": " << batch.out;
+    EXPECT_EQ(single.out.substr(inSingle), batch.out.substr(inBatch)) << c.single;
+  }
 }
 
 // Queries separated by blanks or tabs, after a byte-order mark or below a header line, answer as
@@ -155,7 +184,7 @@ TEST_F(QueryCommandsTest, TheBatchReadsStandardInputAndNeedsAFile) {
   const std::string path = Batch("one.csv", "detailed,-1,5\nwater,-1,5\n");
   const terToolResult piped = terRunTool("query --batch -" + Theater() + " < " + path);
   ASSERT_EQ(piped.exitCode, 0) << piped.err;
-  EXPECT_EQ(piped.out, "detailed,-1,5,0\nwater,-1,5,0\n");
+  EXPECT_EQ(piped.out, "detailed,-1,5,0\nwater,-1,5,0,0x00000000\n");
   EXPECT_EQ(terRunTool("query" + Theater()).exitCode, 2);
   EXPECT_EQ(terRunTool("query --batch " + (root / "missing.csv").string() + Theater()).exitCode, 1);
 }
