@@ -60,14 +60,19 @@ void terFrameDrawingClass::UpdateView(float f) {
   gfxICameraClass* camera = graphics->GetCamera();
   terGraphicsCamera = camera;
   if (!camera) return;
-  camera->GetPosition(engine.viewerPosition);
+  // Until a view update places the ring again, the terrain pass has nothing it may draw.
+  engine.viewPlaced = 0;
+  double position[3] = {};
+  camera->GetPosition(position);
   engine.sectorVisibility = camera->GetSectorVisibility();
   terPatchRingClass& ring = engine.ring;
   const double tileSize = engine.terrain.tileField.tileSize;
-  const double* viewer = engine.viewerPosition;
-  if (!(ring.tileSize > 0.0f) || !(tileSize > 0.0) || !std::isfinite(viewer[0]) || !std::isfinite(viewer[1]) ||
-      !std::isfinite(viewer[2]))
+  // A viewer that is nowhere keeps the last viewer's position and draws nothing.
+  if (!(ring.tileSize > 0.0f) || !(tileSize > 0.0) || !std::isfinite(position[0]) || !std::isfinite(position[1]) ||
+      !std::isfinite(position[2]))
     return;
+  std::copy(position, position + 3, engine.viewerPosition);
+  const double* viewer = engine.viewerPosition;
 
   // The tile under the viewer and the ring's place.
   const float t = ring.tileSize;
@@ -106,6 +111,7 @@ void terFrameDrawingClass::UpdateView(float f) {
     engine.currentTile = tile >= 0 && tile <= INT32_MAX ? static_cast<int>(tile) : -1;
     ring.Recentre(cx, cy);
   }
+  engine.viewPlaced = 1;
   if (engine.viewerBelowVisibility) DrawNearPass();
 }
 
@@ -276,7 +282,7 @@ void terFrameDrawingClass::DrawTerrain() {
   gfxIGraphicsClass* graphics = terGraphics();
   if (!graphics) return;
   terGraphicsCamera = graphics->GetCamera();
-  if (!terGraphicsCamera) return;
+  if (!terGraphicsCamera || !engine.viewPlaced) return;
   terRenderMeshSetClass& batches = engine.renderMeshes;
   batches.SetOffset(engine.ringOffset);
   const int waterPass = engine.terrain.waterPass;

@@ -49,6 +49,7 @@ void terTerrainEngineClass::Shutdown() {
   currentTile = -1;
   sectorVisibility = nullptr;
   drawAllSectors = 0;
+  viewPlaced = 0;
   terCurrentEngine = nullptr;
 }
 
@@ -185,6 +186,7 @@ void terTerrainEngineClass::ReleaseRing() {
   // of a new ring sees no sector.
   sectorVisibility = nullptr;
   drawAllSectors = 0;
+  viewPlaced = 0;
 }
 
 void terTerrainEngineClass::FieldsReplaced() {

@@ -124,6 +124,9 @@ class terTerrainEngineClass : public terITerrainEngineClass {
   int viewerAboveNearRange = 0;
   int viewerBelowVisibility = 0;
   int drawAllSectors = 0;
+  // 1 once a view update placed the ring around a finite viewer; 0 after a ring release and while
+  // the camera's viewer is not finite (the terrain pass then draws nothing).
+  int viewPlaced = 0;
 
  private:
   // 1 when the tile under an inside point carries detail (it becomes the current tile).

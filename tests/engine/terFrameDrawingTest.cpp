@@ -357,6 +357,28 @@ TEST_F(terFrameDrawingTest, AViewerOutsideTheTerrainDrawsThePatchesInside) {
   EXPECT_EQ(CountOf("camera", 24), 0u);
 }
 
+TEST_F(terFrameDrawingTest, AViewerThatIsNotFiniteDrawsNothingUntilAFiniteViewUpdate) {
+  Load();
+  Frame(1000.0, 1000.0, 100.0);
+  ASSERT_GT(CountOf("camera", 24), 0u);
+  ASSERT_GT(Draws(69, 15), 0u);
+  const double nowhere[][3] = {{NAN, 1000.0, 100.0}, {1000.0, INFINITY, 100.0}, {1000.0, 1000.0, -INFINITY}};
+  for (const auto& viewer : nowhere) {
+    graphics.ClearCalls();
+    Frame(viewer[0], viewer[1], viewer[2]);
+    // The terrain pass does not redraw the last frame's ring, and the last viewer stays.
+    EXPECT_EQ(CountOf("camera", 24), 0u) << viewer[0] << ", " << viewer[1] << ", " << viewer[2];
+    EXPECT_EQ(Draws(69, 15), 0u);
+    EXPECT_EQ(Draws(5), 0);
+    EXPECT_EQ(engine->viewerPosition[0], 1000.0);
+    EXPECT_EQ(engine->viewerPosition[2], 100.0);
+  }
+  graphics.ClearCalls();
+  Frame(1000.0, 1000.0, 100.0);
+  EXPECT_GT(CountOf("camera", 24), 0u);
+  EXPECT_GT(Draws(69, 15), 0u);
+}
+
 TEST_F(terFrameDrawingTest, NothingIsDrawnWithoutTheGraphicsServiceOrBeforeTheFirstViewUpdate) {
   Load();
   engine->DrawTerrain();
