@@ -29,11 +29,17 @@ namespace {
 
 bool verbose = false;
 
-// The module's messages: warnings and errors always, the rest with --verbose.
-void PrintMessage(int severity, const char16_t* message) {
+// The module's messages: warnings and errors always, the rest with --verbose. The module calls
+// this and cannot pass an exception on: nothing may leave it.
+void PrintMessage(int severity, const char16_t* message) noexcept {
   static const char* const names[] = {"info", "notice", "warning", "error"};
   if (severity < terLogWarning && !verbose) return;
-  std::fprintf(stderr, "module %s: %s\n", names[severity >= 0 && severity <= 3 ? severity : 3], exUtf8(message).c_str());
+  try {
+    std::fprintf(stderr, "module %s: %s\n", names[severity >= 0 && severity <= 3 ? severity : 3],
+                 exUtf8(message).c_str());
+  } catch (...) {
+    std::fputs("module error: a message was lost: out of memory\n", stderr);
+  }
 }
 
 // Numbers as the `terrain` tool prints them: the shortest text that reads back to the same value.

@@ -25,7 +25,12 @@ toolLibraries::~toolLibraries() {
 
 std::string toolLibraries::LastError() { return lastError; }
 
-void toolLibraries::Receive(int severity, const char16_t* message) {
-  if (severity == terLogError) lastError = toolUtf8(message);
-  if (printMessages) std::fprintf(stderr, "[%s] %s\n", toolSeverityName(severity), toolUtf8(message).c_str());
+// Called from inside the libraries' code, which passes no exception on: nothing may leave it.
+void toolLibraries::Receive(int severity, const char16_t* message) noexcept {
+  try {
+    if (severity == terLogError) lastError = toolUtf8(message);
+    if (printMessages) std::fprintf(stderr, "[%s] %s\n", toolSeverityName(severity), toolUtf8(message).c_str());
+  } catch (...) {
+    std::fputs("[error] a message of the libraries was lost: out of memory\n", stderr);
+  }
 }

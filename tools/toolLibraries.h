@@ -25,5 +25,5 @@ class toolLibraries {
   hstHostClass host_;
   toolFileManagerClass files_;
 
-  static void Receive(int severity, const char16_t* message);
+  static void Receive(int severity, const char16_t* message) noexcept;
 };

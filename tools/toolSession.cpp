@@ -61,8 +61,15 @@ void toolSession::Note(int severity, const std::string& text) {
   toolWarn(severity == terLogError ? "error logged by the engine: " + text : text);
 }
 
-void toolSession::Receive(int severity, const char16_t* message) {
+// Called from inside the module: nothing may leave it (the module has no way to pass an exception
+// on), so a message that cannot be kept for want of memory is only reported as lost.
+void toolSession::Receive(int severity, const char16_t* message) noexcept {
   if (!activeSession) return;
-  activeSession->messages_.push_back({severity, toolUtf8(message)});
-  if (activeSession->verbose_) std::fprintf(stderr, "[%s] %s\n", toolSeverityName(severity), toolUtf8(message).c_str());
+  try {
+    activeSession->messages_.push_back({severity, toolUtf8(message)});
+    if (activeSession->verbose_)
+      std::fprintf(stderr, "[%s] %s\n", toolSeverityName(severity), activeSession->messages_.back().text.c_str());
+  } catch (...) {
+    std::fputs("[error] a message of the module was lost: out of memory\n", stderr);
+  }
 }

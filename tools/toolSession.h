@@ -57,6 +57,6 @@ class toolSession {
   std::vector<Message> messages_;
   std::vector<Message> notes_;
 
-  static void Receive(int severity, const char16_t* message);
+  static void Receive(int severity, const char16_t* message) noexcept;
 };
 

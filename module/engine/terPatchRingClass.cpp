@@ -41,14 +41,45 @@ void* AllocateZeroed(int64_t count, size_t size) {
   return block;
 }
 
-// The number of positions (i, j) with |i|, |j| <= radius and i^2 + j^2 <= (radius + 1)^2.
+// The number of positions (i, j) with |i|, |j| <= radius and i^2 + j^2 <= (radius + 1)^2, one
+// column at a time.
 int64_t PositionsWithin(int radius) {
   const int64_t limit = static_cast<int64_t>(radius + 1) * (radius + 1);
   int64_t count = 0;
-  for (int64_t i = -radius; i <= radius; ++i)
-    for (int64_t j = -radius; j <= radius; ++j)
-      if (i * i + j * j <= limit) ++count;
+  for (int64_t i = -radius; i <= radius; ++i) {
+    const int64_t room = limit - i * i;
+    int64_t j = static_cast<int64_t>(std::sqrt(static_cast<double>(room)));
+    while (j * j > room) --j;
+    while ((j + 1) * (j + 1) <= room) ++j;
+    count += 2 * (j < radius ? j : radius) + 1;
+  }
   return count;
+}
+
+// The most a ring may ask for, its blocks and the storage of its mesh buffers together: the
+// address space a 32-bit host process has for everything (2 GiB).
+constexpr uint64_t largestRingBytes = uint64_t{1} << 31;
+
+// Vertex and index storage of a mesh buffer of these counts.
+uint64_t BufferBytes(int64_t vertices, int64_t indices) {
+  return static_cast<uint64_t>(vertices > 0 ? vertices : 0) * sizeof(terMeshVertex) +
+         static_cast<uint64_t>(indices > 0 ? indices : 0) * sizeof(uint16_t);
+}
+
+// What a ring of radius R (object radius N, full grids of n cells) asks of the host: its blocks
+// (patches with their list nodes and sample offsets, slots, lookup grids) and the buffers of its
+// patch slots and object meshes.
+uint64_t RingRequestBytes(int R, int N, int n, const terObjectBudgets& budgets) {
+  const uint64_t patches = static_cast<uint64_t>(PositionsWithin(R));
+  const uint64_t nearPatches = static_cast<uint64_t>(PositionsWithin(N < R ? N : R));
+  const uint64_t side = 2 * static_cast<uint64_t>(R) + 1, objectSide = 2 * static_cast<uint64_t>(N) + 1;
+  const uint64_t perPatch = sizeof(terPatch) + sizeof(utlPtrListNode) + 2 * terLowGridVertices * sizeof(int32_t) +
+                            sizeof(terPatchSlot) + BufferBytes(int64_t{n + 1} * (n + 1), int64_t{6} * n * n) +
+                            BufferBytes(terLowGridVertices, 6 * terLowGridCells * terLowGridCells);
+  const uint64_t perNearPatch = sizeof(terObjectSlot) + sizeof(terTileObjectMeshClass) +
+                                BufferBytes(budgets.solidVertices, budgets.solidIndices) +
+                                BufferBytes(budgets.alphaVertices, budgets.alphaIndices);
+  return patches * perPatch + nearPatches * perNearPatch + (side * side + objectSide * objectSide) * sizeof(void*);
 }
 
 // List 8 takes the centre rows and columns and the near-diagonal positions.
@@ -141,9 +172,10 @@ int terPatchRingClass::Build(const terRingLayout& layout, gfxICameraClass* camer
   }
   // 1. to 4. The radii.
   const double radius = std::floor(static_cast<double>(layout.viewDistance) * (1.0 / layout.tileSize));
-  // Beyond this radius the lookup grid of (2R + 1)^2 pointers no longer fits 32 bits.
+  // Beyond this radius the lookup grid of (2R + 1)^2 pointers alone outgrows a 32-bit host.
   constexpr double largestRadius = 11000.0;
-  const int R = radius >= 0.0 && radius <= largestRadius ? static_cast<int>(radius) : -1;
+  const bool beyondLargest = radius > largestRadius;
+  const int R = radius >= 0.0 && !beyondLargest ? static_cast<int>(radius) : -1;
   int N = layout.objectRadius;
   if (N >= R) N = R - 1;
   if (N < 2) N = 2;
@@ -169,17 +201,16 @@ int terPatchRingClass::Build(const terRingLayout& layout, gfxICameraClass* camer
     viewRanges[1] = static_cast<float>(N - 1) * tileSize;
     viewRanges[2] = farFactor * tileSize;
   }
+  // 5. to 11. The blocks. A ring that a 32-bit host could not hold is refused: an empty ring.
+  if (beyondLargest || (R >= 0 && RingRequestBytes(R, N, gridCells, layout.budgets) > largestRingBytes)) {
+    const int shown = beyondLargest ? (radius < 2147483647.0 ? static_cast<int>(radius) : 2147483647) : R;
+    LogError(u"A ring of radius %d tiles is too large to be held; nothing will be drawn.", shown);
+    return 1;
+  }
   if (R < 0) return 1;
-
-  // 5. to 11. The blocks; sizes that do not fit 32 bits give an empty ring.
   const int64_t patches = PositionsWithin(R);
   const int64_t side = 2 * static_cast<int64_t>(R) + 1;
   const int64_t objectSide = 2 * static_cast<int64_t>(N) + 1;
-  if (static_cast<uint64_t>(patches) * sizeof(terPatchSlot) > UINT32_MAX ||
-      static_cast<uint64_t>(side * side) * sizeof(terPatchSlot*) > UINT32_MAX) {
-    LogError(u"A ring of radius %d tiles is too large to be held; nothing will be drawn.", R);
-    return 1;
-  }
   patchSlots = static_cast<terPatchSlot*>(AllocateZeroed(patches, sizeof(terPatchSlot)));
   patchGrid = static_cast<terPatchSlot**>(AllocateZeroed(side * side, sizeof(terPatchSlot*)));
   objectGrid = static_cast<terObjectSlot**>(AllocateZeroed(objectSide * objectSide, sizeof(terObjectSlot*)));
@@ -195,8 +226,9 @@ int terPatchRingClass::Build(const terRingLayout& layout, gfxICameraClass* camer
         if (!static_cast<terPatch*>(node->element)->sampleOffsets) built = 0;
   }
   if (!built) {
-    LogError(u"Unable to allocate memory for the patch ring (radius %d)!", R);
+    // What the ring holds goes back first: the host's log handler may need the memory.
     Release();
+    LogError(u"Unable to allocate memory for the patch ring (radius %d)!", R);
     return 0;
   }
   return 1;

@@ -14,6 +14,7 @@
 #include "terPatchRingClass.h"
 #include "terServicesTest.h"
 #include "utlGraphicsService.h"
+#include "utlLog.h"
 
 namespace {
 
@@ -369,14 +370,50 @@ TEST_F(terPatchRingTest, RingsWithoutPatchesAreEmptyAndBuildNothing) {
     ring.Recentre(3, 4);
     ring.Recentre(-1, -1);
   }
-  // A radius of 5500 tiles: 95 million patches, whose slots do not fit 32 bits on a 64-bit build
-  // (an empty ring) and cannot be had on a 32-bit one (a failure); either way nothing is held.
-  Build(Layout(1100000.0f, 3, 200.0));
+  // A radius of 5500 tiles: 95 million patches, more than a 32-bit host can hold: refused, with
+  // nothing held.
+  EXPECT_EQ(Build(Layout(1100000.0f, 3, 200.0)), 1);
   EXPECT_TRUE(ring.IsEmpty());
   ring.Recentre(3, 4);
   ring.Recentre(4, 4);
   EXPECT_EQ(graphics.MeshBuffersCreated(), 0);
   EXPECT_EQ(Blocks(), 0u);
+}
+
+TEST_F(terPatchRingTest, RingsBeyondWhatA32BitHostCanHoldAreRefusedWithOneMessage) {
+  // The service gives no buffer, so that only the ring's own blocks are made where it is built.
+  graphics.meshBufferLimit = 0;
+  terRingLayout hugeObjects = Layout(2000.0f, 9, 200.0, 4);
+  hugeObjects.budgets = {1 << 24, 1 << 24, 1 << 24, 1 << 24};
+  const struct {
+    const char* what;
+    terRingLayout layout;
+    int refusedRadius;  // -1: built
+  } cases[] = {
+      {"R 40 of 64-cell grids, 1 GB of buffers", Layout(8000.0f, 3, 200.0, 64), -1},
+      {"R 70 of 64-cell grids, 3 GB of buffers", Layout(14000.0f, 3, 200.0, 64), 70},
+      {"R 3125 of 16-cell grids", Layout(500000.0f, 3, 160.0, 16), 3125},
+      {"object meshes of 2^24 vertices", hugeObjects, 10},
+      {"R beyond every grid", Layout(1.0e30f, 3, 200.0), 2147483647},
+  };
+  for (const auto& c : cases) {
+    terLogCapture::Clear();
+    graphics.ClearCalls();
+    ASSERT_EQ(Build(c.layout), 1) << c.what;
+    const std::vector<std::u16string> errors = terLogCapture::Errors();
+    if (c.refusedRadius < 0) {
+      EXPECT_FALSE(ring.IsEmpty()) << c.what;
+      EXPECT_TRUE(errors.empty()) << c.what;
+    } else {
+      EXPECT_TRUE(ring.IsEmpty()) << c.what;
+      EXPECT_TRUE(graphics.CallsTo("GFX", 19).empty()) << c.what;
+      EXPECT_EQ(Blocks(), 0u) << c.what;
+      const std::u16string message = u"A ring of radius " + terWide(std::to_string(c.refusedRadius)) +
+                                     u" tiles is too large to be held; nothing will be drawn.";
+      EXPECT_EQ(errors, std::vector<std::u16string>{message}) << c.what;
+    }
+    ring.Release();
+  }
 }
 
 TEST_F(terPatchRingTest, ReleaseGivesEveryBufferBackOnceAndFreesEveryBlock) {
@@ -399,6 +436,36 @@ TEST_F(terPatchRingTest, BuffersTheServiceDoesNotGiveLeaveTheirSlotsWithout) {
   EXPECT_EQ(ring.patchSlots[1].lowMesh, nullptr);
   ring.Release();
   EXPECT_TRUE(graphics.MeshReleaseErrors().empty());
+}
+
+// What the ring still held when its failure was logged.
+struct terHeldAtTheMessage {
+  static inline memMemoryManagerClass* memory = nullptr;
+  static inline gfxRecordingGraphicsClass* graphics = nullptr;
+  static inline std::vector<std::pair<size_t, int>> held;  // blocks, live buffers
+  static void Receive(int severity, const char16_t*) {
+    if (severity == terLogError) held.emplace_back(memory->BlocksOutstanding(u"TST"), graphics->LiveMeshBuffers());
+  }
+};
+
+TEST_F(terPatchRingTest, AFailedBuildGivesEverythingBackBeforeItLogs) {
+  terHeldAtTheMessage::memory = &memory;
+  terHeldAtTheMessage::graphics = &graphics;
+  terHeldAtTheMessage::held.clear();
+  utlSetLogHandler(&terHeldAtTheMessage::Receive);
+  for (size_t n = 1; n < 400; ++n) {
+    memory.FailAllocation(n);
+    const int built = Build(Layout(600.0f, 1, 200.0, 2));
+    memory.FailAllocation(0);
+    if (built) break;
+  }
+  terLogCapture::InstallInProcess();
+  ring.Release();
+  ASSERT_GT(terHeldAtTheMessage::held.size(), 40u);
+  for (const auto& [blocks, buffers] : terHeldAtTheMessage::held) {
+    EXPECT_EQ(blocks, 0u);
+    EXPECT_EQ(buffers, 0);
+  }
 }
 
 TEST_F(terPatchRingTest, RunningOutOfMemoryReleasesWhatWasBuilt) {

@@ -76,6 +76,17 @@ TEST_F(FlyCommandTest, RecordWritesTheCallsOfTheLoadTheFramesAndTheClose) {
   EXPECT_GT(Count(calls, "camera 24 "), 0u);
 }
 
+TEST_F(FlyCommandTest, AViewDistanceBeyondWhatTheHostCanHoldDrawsNothingAndSaysSo) {
+  // A ring of radius 3125 tiles of 160: far more than a 32-bit host can hold.
+  const terToolResult flown =
+      terRunTool("fly" + Demo() + " --from 2000,2000,300 --to 2100,2000,300 --frames 2 --view-distance 500000");
+  ASSERT_EQ(flown.exitCode, 0) << flown.err;
+  EXPECT_EQ(flown.err,
+            "terrain: warning: error logged by the engine: A ring of radius 3125 tiles is too large to be held; "
+            "nothing will be drawn.\n");
+  EXPECT_NE(flown.out.find("2 frames;"), std::string::npos) << flown.out;
+}
+
 TEST_F(FlyCommandTest, ProblemsAreReportedOnOneLine) {
   const fs::path badPath = root / "bad.txt";
   std::ofstream(badPath, std::ios::binary) << "1,2,3\r\n4,5\r\n";  // CR LF line ends, as on Windows
