@@ -37,12 +37,15 @@ void terTerrainEngineClass::Initialise() {
 }
 
 void terTerrainEngineClass::Shutdown() {
+  // A terrain the host did not close gives its buffers and textures back to the graphics service
+  // while that is still held, and then the service itself.
+  if (terGraphics()) CloseTerrain();
   if (catalogue) {
     catalogue->Clear();
     utlDeleteObject(catalogue);
   }
   // The host takes back every block of the module after this; a later InitDLL in the same
-  // loaded library must find none of them held. The graphics service is not called.
+  // loaded library must find none of them held.
   ring.FreeBlocks();
   renderMeshes.FreeBlocks();
   terrain.FreeBlocks();
@@ -111,8 +114,8 @@ int terTerrainEngineClass::GetCurrentTheater(terTheaterInfo** theater) {
 // nothing is set up for drawing (no ring, no textures, no batches). A failure after the fields
 // loaded unloads them again.
 int terTerrainEngineClass::LoadTerrain(const terLoadSettings* settings, const terDate* date) {
-  // 1. The graphics service, on every call (one close releases one hold).
-  if (utlModule.shell) utlModule.shell->AcquireService(u"GFX", &terGraphicsService);
+  // 1. The graphics service, held once however often the host loads (one close gives it back).
+  if (utlModule.shell && !terGraphicsService) utlModule.shell->AcquireService(u"GFX", &terGraphicsService);
   // 2. The previous patch ring and its buffers.
   ReleaseRing();
   // 3. The caller's settings, the mesh level held to -2..4: at most 64 detail cells a tile side,
@@ -214,7 +217,7 @@ int terTerrainEngineClass::DetailLevels(int meshLevel) {
 
 void terTerrainEngineClass::CloseTerrain() {
   UnloadTerrain();
-  if (utlModule.shell) utlModule.shell->ReleaseService(u"GFX", &terGraphicsService);
+  if (utlModule.shell && terGraphicsService) utlModule.shell->ReleaseService(u"GFX", &terGraphicsService);
   terGraphicsService = nullptr;
 }
 
@@ -344,9 +347,10 @@ int terTerrainEngineClass::LoadTerrainFields(const char16_t* path) {
   return terrain.LoadFields(path);
 }
 
+// The fields and the texture list first, then the ring with its buffers and the batches.
 void terTerrainEngineClass::UnloadTerrain() {
-  ReleaseRing();
   terrain.Unload();
+  ReleaseRing();
 }
 
 void terTerrainEngineClass::SaveTerrainFields(const char16_t* basePath) { terrain.SaveFields(basePath); }

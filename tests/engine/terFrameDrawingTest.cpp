@@ -471,8 +471,12 @@ TEST_F(terFrameDrawingTest, TheMapPassOfAnEmptyTextureListCallsOnlyItsFrame) {
 TEST_F(terFrameDrawingTest, ShutdownWithATerrainLoadedLeavesNothingForASecondStart) {
   Load();
   Frame(1000.0, 1000.0, 100.0);
-  // Exit without closing, then start again in the same loaded library and load once more.
+  // Exit without closing, then start again in the same loaded library and load once more. The
+  // exit gave back what the terrain held of the graphics service, and the service.
   ExitDLL();
+  EXPECT_EQ(graphics.LiveMeshBuffers(), 0);
+  EXPECT_TRUE(graphics.EveryTextureReleasedOnce());
+  EXPECT_EQ(host.shell.HoldCount(u"GFX"), 0);
   EXPECT_EQ(host.memory.BlocksOutstanding(u"TER"), 0u);
   EXPECT_TRUE(engine->ring.IsEmpty());
   EXPECT_EQ(engine->renderMeshes.MaterialCount(), 0);
@@ -482,18 +486,11 @@ TEST_F(terFrameDrawingTest, ShutdownWithATerrainLoadedLeavesNothingForASecondSta
   engine->SetCatalogueDirectories(catalogue.c_str(), theaters.c_str());
   engine->LoadCatalogue();
   ASSERT_EQ(engine->SelectTheaterByName(u"Flat"), 1);
-  // The buffers of the first start were forgotten with the ring; the service still holds them.
-  const int forgotten = graphics.LiveMeshBuffers();
   Load();
   Frame(1000.0, 1000.0, 100.0);
   engine->CloseTerrain();
-  EXPECT_EQ(graphics.LiveMeshBuffers(), forgotten);
+  EXPECT_EQ(graphics.LiveMeshBuffers(), 0);
   EXPECT_TRUE(graphics.MeshReleaseErrors().empty());
-  // The forgotten buffers are the test's to drop.
-  while (graphics.LiveMeshBuffers() > 0) {
-    for (int id = 1; id <= graphics.MeshBuffersCreated(); ++id)
-      if (gfxIMeshBufferClass* buffer = graphics.MeshBuffer(id)) graphics.ReleaseMeshBuffer(&buffer);
-  }
 }
 
 }  // namespace

@@ -411,6 +411,28 @@ TEST_F(ForeignHostTest, TheLifeCycleAcquiresAndReleasesInOrder) {
   for (const auto& [tag, count] : shell.held) EXPECT_EQ(count, 0) << Narrow(tag.c_str());
 }
 
+TEST_F(ForeignHostTest, TheGraphicsServiceIsHeldOnceHoweverOftenTheHostLoadsAndGivenBackAtExit) {
+  Start();
+  const LoadSettings settings = {5000.0f, 1, 3, 1, 0, 0, 2, 0};
+  const Date date = {2026, 6, 21};
+  // Without a selected theater every load fails, and holds the service until the close.
+  EXPECT_EQ(Call<int>(12, &settings, &date), 0);
+  EXPECT_EQ(Call<int>(12, &settings, &date), 0);
+  EXPECT_EQ(shell.held[u"GFX"], 1);
+  Call<void>(13);
+  EXPECT_EQ(shell.held[u"GFX"], 0);
+  Call<void>(13);
+  EXPECT_EQ(shell.held[u"GFX"], 0);
+  // A host that exits without the close gets the service back too.
+  EXPECT_EQ(Call<int>(12, &settings, &date), 0);
+  journal.clear();
+  EXPECT_EQ(exit(), 0x5EED);
+  EXPECT_EQ(shell.held[u"GFX"], 0);
+  ASSERT_GE(journal.size(), 2u);
+  EXPECT_EQ(journal[0], "release GFX");
+  EXPECT_EQ(journal[1], "unregister TER");
+}
+
 TEST_F(ForeignHostTest, EveryOperationAnswersThroughItsSlot) {
   Start();
   // 0 to 11: a catalogue of one disk theater.

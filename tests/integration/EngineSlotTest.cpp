@@ -122,11 +122,11 @@ TEST_F(EngineSlotTest, LoadingWithoutASelectedTheaterFailsWithOneErrorAndHoldsTh
   EXPECT_EQ(terLogCapture::Errors(), std::vector<std::u16string>{u"Unable to load terrain: no theater is selected!"});
   EXPECT_EQ(Call<float>(25), 0.0f);
   EXPECT_EQ(host.shell.HoldCount(u"GFX"), 1);
-  // A second load acquires the service again; one close releases it once.
+  // A second load holds it still once; one close gives it back, a second has nothing to give.
   EXPECT_EQ(Call<int>(12, &settings, &date), 0);
-  EXPECT_EQ(host.shell.HoldCount(u"GFX"), 2);
-  Call<void>(13);
   EXPECT_EQ(host.shell.HoldCount(u"GFX"), 1);
+  Call<void>(13);
+  EXPECT_EQ(host.shell.HoldCount(u"GFX"), 0);
   Call<void>(13);
   EXPECT_EQ(host.shell.HoldCount(u"GFX"), 0);
 }

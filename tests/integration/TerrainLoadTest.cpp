@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -139,11 +140,11 @@ TEST_F(TerrainLoadTest, ATheaterInsideItsCatalogueFileLoadsAndAnswers) {
   ASSERT_EQ(host.graphics.TexturePaths().size(), 1u);
   EXPECT_EQ(host.graphics.TexturePaths()[0], terModulePath(root / "theaters" / "Hills" / "summer"));
 
-  // Loading again over the loaded terrain acquires the service a second time.
+  // Loading again over the loaded terrain holds the service still once: one close gives it back.
   ASSERT_EQ(Load(), 1);
-  EXPECT_EQ(host.shell.HoldCount(u"GFX"), 2);
-  Call<void>(13);
   EXPECT_EQ(host.shell.HoldCount(u"GFX"), 1);
+  Call<void>(13);
+  EXPECT_EQ(host.shell.HoldCount(u"GFX"), 0);
   // Every texture of both loads went back once: the second load's unload gave back the first's.
   EXPECT_EQ(host.graphics.Textures().size(), 6u);
   EXPECT_TRUE(host.graphics.EveryTextureReleasedOnce());
@@ -151,8 +152,51 @@ TEST_F(TerrainLoadTest, ATheaterInsideItsCatalogueFileLoadsAndAnswers) {
   EXPECT_EQ(Call<int>(49), 0);
   EXPECT_EQ(Call<uint16_t*>(46), nullptr);
   EXPECT_EQ(Blocks(), blocksBefore);
+  // A second close has nothing to give back.
+  host.journal.Clear();
   Call<void>(13);
   EXPECT_EQ(host.shell.HoldCount(u"GFX"), 0);
+  EXPECT_TRUE(host.journal.Entries().empty());
+}
+
+TEST_F(TerrainLoadTest, ExitWithATerrainLoadedGivesBackItsBuffersTexturesAndTheGraphicsService) {
+  ScanAndSelect();
+  ASSERT_EQ(Load(), 1);
+  ASSERT_EQ(Load(), 1);
+  host.graphics.Camera().position[0] = 100.0;
+  host.graphics.Camera().position[1] = 100.0;
+  host.graphics.Camera().position[2] = 150.0;
+  Call<void>(21, 300.0f);
+  Call<void>(22);
+  ASSERT_GT(host.graphics.LiveMeshBuffers(), 0);
+  host.journal.Clear();
+  module.Exit();
+  EXPECT_EQ(host.shell.HoldCount(u"GFX"), 0);
+  ASSERT_FALSE(host.journal.Entries().empty());
+  EXPECT_EQ(host.journal.Entries().front(), "release GFX");
+  EXPECT_EQ(host.graphics.LiveMeshBuffers(), 0);
+  EXPECT_TRUE(host.graphics.MeshReleaseErrors().empty());
+  EXPECT_TRUE(host.graphics.EveryTextureReleasedOnce());
+}
+
+TEST_F(TerrainLoadTest, TheUnloadGivesTheTexturesBackBeforeTheRingAndBatchBuffers) {
+  ScanAndSelect();
+  ASSERT_EQ(Load(), 1);
+  host.graphics.Camera().position[2] = 150.0;
+  Call<void>(21, 300.0f);
+  Call<void>(22);
+  host.graphics.ClearCalls();
+  Call<void>(41);
+  const std::vector<std::string> calls = host.graphics.CallLines("GFX");
+  const auto firstBuffer = std::find_if(calls.begin(), calls.end(),
+                                        [](const std::string& line) { return line.rfind("GFX 20 ", 0) == 0; });
+  const auto lastTexture = std::find_if(calls.rbegin(), calls.rend(),
+                                        [](const std::string& line) { return line.rfind("GFX 34 ", 0) == 0; });
+  ASSERT_NE(firstBuffer, calls.end());
+  ASSERT_NE(lastTexture, calls.rend());
+  EXPECT_LT(lastTexture.base() - calls.begin(), firstBuffer - calls.begin() + 1);
+  EXPECT_EQ(host.graphics.LiveMeshBuffers(), 0);
+  EXPECT_TRUE(host.graphics.EveryTextureReleasedOnce());
 }
 
 TEST_F(TerrainLoadTest, RunningOutOfMemoryAnywhereInTheLoadLeavesNoBlockBehind) {
