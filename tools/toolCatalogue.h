@@ -24,3 +24,9 @@ bool toolReadCatalogueDirectories(const toolArguments& arguments, toolCatalogueD
 // Engine operations 2 and 0: the directories, then the scan. Catalogue files that are not
 // readable archives are reported on stderr.
 void toolScanCatalogue(toolSession& session, const toolCatalogueDirectories& directories);
+
+// The index of the theater a user names, after the scan: by the name the catalogue lists it under
+// or its directory's name (engine operation 6), else by its full name ("Demo Island"), in any
+// case. -1 with a problem that lists the closest names when none is called so.
+int toolFindTheater(toolSession& session, const std::string& name, const toolCatalogueDirectories& directories,
+                    std::string* problem);

@@ -117,11 +117,9 @@ bool toolLoadTheater(toolSession& session, const toolFieldSource& source, const 
                      std::string* problem) {
   terITerrainEngineClass& engine = session.Engine();
   toolScanCatalogue(session, source.directories);
-  if (!engine.SelectTheaterByName(toolUtf16(source.theater).c_str())) {
-    *problem = "no theater named '" + source.theater + "' in " + source.directories.theaters + " (catalogue files in " +
-               source.directories.catalogue + ")";
-    return false;
-  }
+  const int index = toolFindTheater(session, source.theater, source.directories, problem);
+  if (index < 0) return false;
+  if (!engine.SelectTheater(index)) return *problem = "the theater " + source.theater + " cannot be selected", false;
   const terDate date = Today();
   const size_t firstMessage = session.Messages().size();
   if (engine.LoadTerrain(&settings, &date)) {

@@ -8,6 +8,7 @@
 #include "toolCheckReport.h"
 #include "toolFields.h"
 #include "toolLibraries.h"
+#include "toolText.h"
 #include "toolTheaterCheck.h"
 
 namespace {
@@ -37,12 +38,15 @@ bool Told(const toolSession& session, const std::string& name) {
 void toolReportTheaterDamage(toolSession& session, const toolFieldSource& source) {
   if (session.Engine().GetTextureCount() == 0)
     session.Note(terLogWarning, "the theater's data file gives 0 texture sets: the terrain has no textures");
+  terTheaterInfo* theater = nullptr;
+  if (!session.Engine().GetCurrentTheater(&theater) || !theater || !theater->shortName) return;
+  const std::string name = toolUtf8(theater->shortName);
   toolLibraries libraries;
   toolCheckReport report;
   std::string problem;
   {
     toolTheaterCheck check(report, source.directories);
-    if (!check.CheckTheater(source.theater, &problem)) return;
+    if (!check.CheckTheater(name, &problem)) return;
   }
   int errors = 0;
   for (const toolFinding& finding : report.Findings()) {
@@ -54,5 +58,5 @@ void toolReportTheaterDamage(toolSession& session, const toolFieldSource& source
   }
   if (errors)
     session.Note(terLogWarning, "the theater has " + std::to_string(errors) + " error" + (errors == 1 ? "" : "s") +
-                                    " that the engine loads past ('terrain check " + source.theater + "' tells more)");
+                                    " that the engine loads past ('terrain check " + name + "' tells more)");
 }

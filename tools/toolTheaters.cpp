@@ -250,9 +250,8 @@ int RunTheater(const toolArguments& arguments) {
   if (!session.Open(arguments)) return 1;
   toolScanCatalogue(session, directories);
 
-  const std::u16string name = toolUtf16(words[0]);
-  const int index = session.Engine().FindTheater(name.c_str());
-  if (index < 0) return toolFail("no theater named '" + words[0] + "' in " + directories.theaters);
+  const int index = toolFindTheater(session, words[0], directories, &problem);
+  if (index < 0) return toolFail(problem);
   const terTheaterInfo* record = TheaterRecord(session, index);
   if (!record) return toolFail("theater '" + words[0] + "' cannot be selected");
   if (arguments.Has("json")) toolPrintJson(JsonRecord(*record));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "terTestFiles.h"
@@ -126,6 +127,47 @@ TEST_F(TheaterCommandsTest, ATheaterIsFoundByItsListedNameAndItsDirectoryNameInA
     EXPECT_NE(found.out.find("Full name:          Island\n"), std::string::npos) << name;
   }
   EXPECT_EQ(terRunTool("theater hILLS" + directories).exitCode, 0);
+
+  // By its full name too; a name that is none gives the closest.
+  for (const char* name : {"'Rolling Hills'", "'rolling HILLS'"}) {
+    const terToolResult found = terRunTool(std::string("theater ") + name + directories);
+    EXPECT_EQ(found.exitCode, 0) << name << ": " << found.err;
+    EXPECT_NE(found.out.find("Full name:          Rolling Hills\n"), std::string::npos) << name << ": " << found.out;
+  }
+  const terToolResult misspelt = terRunTool("theater 'Rolling Hils'" + directories);
+  EXPECT_EQ(misspelt.exitCode, 1);
+  EXPECT_EQ(misspelt.err, "terrain: no theater named 'Rolling Hils' in " + (root / "theaters").string() +
+                              " (catalogue files in " + (root / "catalogue").string() +
+                              "); did you mean HILLS (Rolling Hills)?\n");
+}
+
+// The environment stands for the directory options that are not given.
+TEST_F(TheaterCommandsTest, TheEnvironmentNamesTheDirectories) {
+  const auto set = [](const char* name, const std::string& value) {
+#if defined(_WIN32)
+    _putenv_s(name, value.c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+  };
+  set("TERRAIN_THEATERS", (root / "theaters").string());
+  set("TERRAIN_CATALOGUE", (root / "catalogue").string());
+  const terToolResult listed = terRunTool("theaters");
+  const terToolResult missing = terRunTool("theaters --catalogue " + (root / "missing").string());
+  set("TERRAIN_THEATERS", (root / "missing").string());
+  const terToolResult wrong = terRunTool("theaters");
+  const terToolResult option = terRunTool("theaters --theaters " + (root / "theaters").string());
+  set("TERRAIN_THEATERS", "");
+  set("TERRAIN_CATALOGUE", "");
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find("COAST  "), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("HILLS  Rolling Hills"), std::string::npos) << listed.out;
+  EXPECT_EQ(missing.err, "terrain: cannot use the catalogue directory " + (root / "missing").string() +
+                             " (--catalogue): No such file or directory\n");
+  EXPECT_EQ(wrong.err, "terrain: cannot use the theaters directory " + (root / "missing").string() +
+                           " (TERRAIN_THEATERS): No such file or directory\n");
+  EXPECT_EQ(option.exitCode, 0) << option.err;
+  EXPECT_NE(option.out.find("HILLS  Rolling Hills"), std::string::npos) << option.out;
 }
 
 TEST_F(TheaterCommandsTest, CatalogueFilesThatAreNoArchivesAreReportedOnStderrInEveryMode) {
