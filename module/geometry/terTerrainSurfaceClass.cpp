@@ -93,8 +93,9 @@ void terTerrainSurfaceClass::NeighbourHeights(double x, double y, float* around,
   // The last single-precision positions inside the terrain.
   const float lastX = std::nextafter(width, 0.0f);
   const float lastY = std::nextafter(depth, 0.0f);
-  const float px = static_cast<float>(x);
-  const float py = static_cast<float>(y);
+  // A point within half a single-precision step of the far edge rounds onto it, outside.
+  const float px = std::fmin(static_cast<float>(x), lastX);
+  const float py = std::fmin(static_cast<float>(y), lastY);
   float left = px - d, right = px + d, below = py - d, above = py + d;
   const bool clampedX = left < 0.0f || right > lastX;
   const bool clampedY = below < 0.0f || above > lastY;
@@ -456,7 +457,8 @@ int terTerrainSurfaceClass::IntersectSegment(const double* a, const double* b, t
   const float end[3] = {static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(a[2])};
   const float start[3] = {static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2])};
   float t;
-  if (!column.SegmentEntry(end, start, &t)) return 0;
+  // Entered at b itself: b, also when a has a coordinate that is not finite (times 0 no number).
+  if (!column.SegmentEntry(end, start, &t) || !(t > 0.0f)) return 0;
   for (int i = 0; i < 3; ++i) hit->point[i] = b[i] + (a[i] - b[i]) * t;
   return 0;
 }

@@ -160,6 +160,22 @@ TEST_F(SegmentQueriesTest, TheEdgesOfTheTerrainAndTheHighestSample) {
   EXPECT_EQ(normal[1], 0.0f);
   EXPECT_EQ(normal[2], 1.0f);
   EXPECT_GT(Call<float>(17, 0.0, 100.0), 0.0f);
+  // Points within half a single-precision step of the far edges (they round onto it) take the
+  // normal and the frame of the last single-precision point inside.
+  const double lastX = std::nextafter(static_cast<float>(width), 0.0f);
+  const double lastY = std::nextafter(static_cast<float>(depth), 0.0f);
+  const struct {
+    double x, y, insideX, insideY;
+  } nearEdges[] = {{width - 0.0001, 1234.5, lastX, 1234.5}, {1234.5, depth - 0.0001, 1234.5, lastY}};
+  for (const auto& p : nearEdges) {
+    float atEdge[3], inside[3], frameAtEdge[9], frameInside[9];
+    Call<void>(19, p.x, p.y, atEdge);
+    Call<void>(19, p.insideX, p.insideY, inside);
+    Call<void>(20, p.x, p.y, frameAtEdge);
+    Call<void>(20, p.insideX, p.insideY, frameInside);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(atEdge[k], inside[k]) << p.x << ", " << p.y << ": " << k;
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(frameAtEdge[k], frameInside[k]) << p.x << ", " << p.y << ": " << k;
+  }
   const struct {
     double a[3], b[3];
     int clear, result, noContact;
@@ -218,6 +234,8 @@ TEST_F(SegmentQueriesTest, HostileSegmentsAnswerWithinABound) {
 
 TEST_F(SegmentQueriesTest, FromOutsideTheContactIsWhereTheSegmentEntersTheTerrain) {
   const double width = Call<float>(25);
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
     double a[3], b[3], point[3];
   } cases[] = {
@@ -227,6 +245,10 @@ TEST_F(SegmentQueriesTest, FromOutsideTheContactIsWhereTheSegmentEntersTheTerrai
       {{-10.0, 50.0, 100.0}, {-20.0, 60.0, 100.0}, {-20.0, 60.0, 100.0}},
       // b inside, a outside: the column is met at b.
       {{-10.0, 50.0, 100.0}, {10.0, 50.0, 100.0}, {10.0, 50.0, 100.0}},
+      // The same with a coordinate of a that is no finite number.
+      {{inf, 50.0, 100.0}, {10.0, 50.0, 100.0}, {10.0, 50.0, 100.0}},
+      {{-10.0, nan, 100.0}, {10.0, 50.0, 100.0}, {10.0, 50.0, 100.0}},
+      {{-10.0, 50.0, -inf}, {10.0, 50.0, 100.0}, {10.0, 50.0, 100.0}},
   };
   for (const auto& c : cases) {
     terHitRecord hit = {7, 0, {0.0, 0.0, 0.0}};
