@@ -192,7 +192,13 @@ void terTerrainEngineClass::ReleaseRing() {
   viewPlaced = 0;
 }
 
+void terTerrainEngineClass::GroundChanged() {
+  terrain.tileField.SetSamplingStep(terrain.heightField.cellSize, DetailLevels(loadSettings.meshLevel));
+  if (!terrain.tileField.ranges) terrain.tileField.BuildBaseRanges(terrain.heightField);
+}
+
 void terTerrainEngineClass::FieldsReplaced() {
+  GroundChanged();
   if (ring.IsEmpty()) return;
   ring.ForceFullRecentre();
   ring.ComputeSampleOffsets(terrain.heightField.cellSize);
@@ -344,7 +350,9 @@ const terSeasonInfo* terTerrainEngineClass::FindSeason(const terDate* date) {
 
 int terTerrainEngineClass::LoadTerrainFields(const char16_t* path) {
   UnloadTerrain();
-  return terrain.LoadFields(path);
+  const int loaded = terrain.LoadFields(path);
+  if (loaded) GroundChanged();
+  return loaded;
 }
 
 // The fields and the texture list first, then the ring with its buffers and the batches.
@@ -363,7 +371,10 @@ int terTerrainEngineClass::GenerateTerrain(float width, float depth, float cellS
   return generated;
 }
 
-void terTerrainEngineClass::RefineHeightField() { terrain.RefineHeightField(); }
+void terTerrainEngineClass::RefineHeightField() {
+  terrain.RefineHeightField();
+  GroundChanged();
+}
 
 int terTerrainEngineClass::SetHeightField(int width, int depth, float cellSize, float detailScale,
                                           const uint16_t* samples) {

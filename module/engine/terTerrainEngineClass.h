@@ -40,8 +40,12 @@ class terTerrainEngineClass : public terITerrainEngineClass {
   int BuildRing();
   // Releases the patch ring, its buffers and the render mesh batches.
   void ReleaseRing();
-  // A field was replaced under the ring: the next view update rebuilds every slot.
+  // A field was replaced (GroundChanged) under the ring: the next view update rebuilds every slot.
   void FieldsReplaced();
+  // The ground changed outside a full load (a bare load, a field replaced or refined): the sampling
+  // step follows the height field at the settings of the last load, and a ground without detail
+  // gets its tile ranges again (with detail they stay undecided).
+  void GroundChanged();
 
   void LoadCatalogue() override;
   void ClearCatalogue() override;

@@ -64,6 +64,8 @@ class terHeightFieldClass {
   // could not be: the missing grids are empty and the queries answer there as without detail.
   int BuildDetail(int levels, float tileSize, const terNoiseClass& noise, const terTileMaterialSourceClass& materials,
                   const terDetailImageSourceClass& images);
+  // 1 when some detail grid holds values, so that the detailed height can differ from the base.
+  int HoldsDetail() const;
   // The grid of a tile's detail mode (1 noise, n >= 2 height-map image n - 2); null for mode 0,
   // an image without a grid, or a grid that holds no values.
   const terDetailGridClass* GridForMode(unsigned mode) const;

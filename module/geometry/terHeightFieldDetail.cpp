@@ -101,6 +101,13 @@ const terDetailGridClass* terHeightFieldClass::GridForMode(unsigned mode) const 
   return grid && grid->HoldsValues() ? grid : nullptr;
 }
 
+int terHeightFieldClass::HoldsDetail() const {
+  if (noiseGrid.HoldsValues()) return 1;
+  for (int i = 0; i < imageGrids.Count(); ++i)
+    if (GridForMode(static_cast<unsigned>(i) + 2)) return 1;
+  return 0;
+}
+
 float terHeightFieldClass::DetailNearest(float u, float v) {
   if (!currentGrid) return 0.0f;
   const float levels = currentGrid->levels;

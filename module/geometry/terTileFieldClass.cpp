@@ -386,15 +386,16 @@ class terTileRowBuilder {
     return SpanBytes(field) + terColumnFolds::Bytes(SampleWidth(heights));
   }
 
-  // Builds every row; the extremes of all ranges go to highest and lowest.
-  void Run(float* highest, float* lowest) {
+  // Builds every row; the extremes of all ranges go to highest and lowest. Without records, the
+  // ranges alone, with the records as they are.
+  void Run(bool withRecords, float* highest, float* lowest) {
     for (int row = 0; row < field_.depth + 2; ++row) {
-      if (row < field_.depth) NormaliseModes(row);
+      if (withRecords && row < field_.depth) NormaliseModes(row);
       if (row >= 1 && row <= field_.depth) {
-        SetEdgeFlags(row - 1);
+        if (withRecords) SetEdgeFlags(row - 1);
         FindBounds(row - 1);
       }
-      if (row >= 2) NameHeightMaps(row - 2);
+      if (withRecords && row >= 2) NameHeightMaps(row - 2);
     }
     *highest = highest_;
     *lowest = lowest_;
@@ -495,30 +496,57 @@ class terTileRowBuilder {
   float lowest_ = 0.0f;
 };
 
+// The build's pass over the rows (withRecords: the modes and flags too, else the ranges alone),
+// with the range blocks made first when there are none.
+int BuildRows(terTileFieldClass& field, bool withRecords, float detailScale, const terHeightFieldClass& heights,
+              const terMaterialImages& images) {
+  void* scratch = AllocateElements(1, static_cast<unsigned>(terTileRowBuilder::ScratchBytes(field, heights)));
+  const int count = field.width * field.depth;
+  if (scratch && !field.ranges) {
+    field.ranges = static_cast<float*>(AllocateElements(count, 2 * sizeof(float)));
+    field.slopes = static_cast<float*>(AllocateElements(count, 2 * sizeof(float)));
+    if (!field.ranges || !field.slopes) field.ReleaseRanges();
+  }
+  if (!scratch || !field.ranges) {
+    MemFree(scratch);
+    LogError(u"Unable to allocate memory for tile height ranges (size %d x %d)!", field.width, field.depth);
+    return 0;
+  }
+  terTileRowBuilder builder(field, detailScale, heights, images, scratch);
+  builder.Run(withRecords, &field.surfaceHighest, &field.surfaceLowest);
+  MemFree(scratch);
+  return 1;
+}
+
+// A source of no materials: every tile's detail is none.
+class terNoMaterials : public terTileMaterialSourceClass {
+ public:
+  int MaterialCount() const override { return 0; }
+  int Material(int, terTileMaterial*) const override { return 0; }
+  void MarkUsed(int) override {}
+};
+
 }  // namespace
+
+void terTileFieldClass::SetSamplingStep(double cellSize, int levels) {
+  samplingStep = cellSize * 0.5 / (levels < 1 ? 1 : levels);
+}
 
 int terTileFieldClass::Build(int levels, float detailScale, const terHeightFieldClass& heights,
                              const terTileMaterialSourceClass& materials) {
-  if (levels < 1) levels = 1;
-  samplingStep = heights.cellSize * 0.5 / levels;
+  SetSamplingStep(heights.cellSize, levels);
   if (!records || width <= 0 || depth <= 0) return 1;
   const terMaterialImages images(materials);
   // Everything that can fail comes first, so that a failed build leaves the tiles as they were.
   if (detailScale > 0.0f && !CheckMaterials(*this, images)) return 0;
-  void* scratch = AllocateElements(1, static_cast<unsigned>(terTileRowBuilder::ScratchBytes(*this, heights)));
-  if (scratch && !ranges) {
-    ranges = static_cast<float*>(AllocateElements(width * depth, 2 * sizeof(float)));
-    slopes = static_cast<float*>(AllocateElements(width * depth, 2 * sizeof(float)));
-    if (!ranges || !slopes) ReleaseRanges();
-  }
-  if (!scratch || !ranges) {
-    MemFree(scratch);
-    LogError(u"Unable to allocate memory for tile height ranges (size %d x %d)!", width, depth);
-    return 0;
-  }
-  terTileRowBuilder(*this, detailScale, heights, images, scratch).Run(&surfaceHighest, &surfaceLowest);
-  MemFree(scratch);
-  return 1;
+  return BuildRows(*this, true, detailScale, heights, images);
+}
+
+int terTileFieldClass::BuildBaseRanges(const terHeightFieldClass& heights) {
+  if (!records || width <= 0 || depth <= 0 || heights.HoldsDetail()) return 0;
+  const terNoMaterials none;
+  const terMaterialImages images(none);
+  return BuildRows(*this, false, 0.0f, heights, images);
 }
 
 // --- Look-ups ----------------------------------------------------------------------------------

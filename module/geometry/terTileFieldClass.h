@@ -92,6 +92,14 @@ class terTileFieldClass {
   // range block cannot be had.
   int Build(int levels, float detailScale, const terHeightFieldClass& heights,
             const terTileMaterialSourceClass& materials);
+  // The ranges (and their extremes) of a ground without detail, where the detailed height is the
+  // base height: the height field holds no detail grids. The records stay as they are. 1 on
+  // success; 0 when there are no tiles or the height field holds detail, or (logged; ranges
+  // undecided) when the block cannot be had.
+  int BuildBaseRanges(const terHeightFieldClass& heights);
+  // The sampling step of the line-of-sight test over cells of cellSize with L detail cells per
+  // tile side (L below 1 counts as 1): half a detail cell of the height field.
+  void SetSamplingStep(double cellSize, int levels);
 
   // The tile of a point as the detailed height takes it: in single precision, column and row
   // held to the tiles, with the point in tile units. Its index is -1 when there are no tiles or a

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "terFieldFiles.h"
 #include "terModuleFixture.h"
 #include "terSlotCall.h"
 #include "terTestFiles.h"
@@ -45,6 +46,14 @@ class FieldOperationsTest : public terModuleFixture {
     return std::vector<uint16_t>(samples, samples + e.GetHeightFieldWidth() * e.GetHeightFieldDepth());
   }
   static float Length(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+  // Field files of a plain at 800 with one sample of 1074 at (400, 400): cells of 100 under
+  // 2 x 2 tiles of 400.
+  void WriteHill(const std::string& name) const {
+    std::vector<uint16_t> samples(81, 800);
+    samples[4 * 9 + 4] = 1074;
+    terWriteFile(root / (name + ".HFD"), terHeightFieldBytes(9, 9, 100.0, samples));
+    terWriteFile(root / (name + ".TFD"), terTileFieldBytes(2, 2, 400.0, terTileRecord{0, 0, 0, 0, 0}));
+  }
 };
 
 TEST_F(FieldOperationsTest, AGeneratedTerrainAnswersQueriesAtOnce) {
@@ -207,7 +216,8 @@ TEST_F(FieldOperationsTest, AFieldHandedOverAnswersWithinItsOwnSize) {
   e.GetNormal(25.0, 12.0, normal);  // last column: neighbours from its own row
   EXPECT_NEAR(normal[0], -10.0f / std::sqrt(100.0f + 400.0f), 1e-6f);
   // The tile field (25 x 25 tiles) now covers more than the height field: no harm either way.
-  EXPECT_EQ(e.GetTileTop(15.0, 15.0), 0.0f);
+  // The ground has no detail, so the tile ranges are the samples' again.
+  EXPECT_EQ(e.GetTileTop(15.0, 15.0), 30.0f);
 
   host.memory.FailAllocation(1);
   EXPECT_EQ(e.SetHeightField(3, 3, 10.0f, 0.0f, samples), 0);
@@ -269,6 +279,29 @@ TEST_F(FieldOperationsTest, FieldOperationsThroughTheirSlots) {
   EXPECT_EQ(terCallSlot<int>(engine, 45, 3, 3, 10.0f, 0.0f, samples), 1);
   const terTileRecord records[1] = {};
   EXPECT_EQ(terCallSlot<int>(engine, 47, 1, 1, 30.0f, records), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FieldOperationsTest, ABareLoadDecidesSegmentsByStepping) {
+  terITerrainEngineClass& e = Engine();
+  WriteHill("hill");
+  ASSERT_EQ(e.LoadTerrainFields(Path("hill").c_str()), 1);
+  // Both ends above the plain, the middle under the hill.
+  const double a[3] = {150.0, 400.0, 1000.0}, b[3] = {750.0, 400.0, 900.0};
+  EXPECT_EQ(e.IsLineOfSightClear(a, b), 0);
+  terHitRecord hit = {7, 0, {0.0, 0.0, 0.0}};
+  EXPECT_EQ(e.IntersectSegment(a, b, &hit), 0);
+  EXPECT_EQ(hit.noContact, 0);
+  // On the hill's side towards b, on the ground (within 1 % of the step of 4 cells a tile).
+  EXPECT_GT(hit.point[0], 400.0);
+  EXPECT_LT(hit.point[0], 750.0);
+  EXPECT_NEAR(hit.point[2], e.GetDetailedHeight(hit.point[0], hit.point[1]), 0.01 * 100.0 * 0.5 / 4);
+  // Without detail, the tile tops are the highest samples the tiles' points read.
+  EXPECT_EQ(e.GetTileTop(350.0, 350.0), 1074.0f);
+  e.UnloadTerrain();
 }
 
 }  // namespace

@@ -92,6 +92,9 @@ class SegmentQueriesTest : public terModuleFixture {
          {"Crags/mild.bmp", HeightMap(8, [](int x, int y) { return static_cast<uint8_t>(64 + 8 * x + 4 * y); })},
          {"Crags/Crags.HFD", terHeightFieldBytes(samplesPerSide, samplesPerSide, CellSize(), samples)},
          {"Crags/Crags.TFD", terTileFieldBytes(tilesPerSide, tilesPerSide, 4.0 * CellSize(), tiles)}}));
+    // The same fields as files of their own, for the bare load.
+    terWriteFile(root / "Crags.HFD", terHeightFieldBytes(samplesPerSide, samplesPerSide, CellSize(), samples));
+    terWriteFile(root / "Crags.TFD", terTileFieldBytes(tilesPerSide, tilesPerSide, 4.0 * CellSize(), tiles));
     const std::u16string catalogue = terModulePath(root / "catalogue");
     const std::u16string theaters = terModulePath(root / "theaters");
     Call<void>(2, catalogue.c_str(), theaters.c_str());
@@ -132,6 +135,16 @@ class SegmentQueriesAtCell49Test : public SegmentQueriesTest {
 
 TEST_F(SegmentQueriesAtCell49Test, SegmentsAgreeWithEachOtherAndWithTheDetailedHeight) {
   const terSegmentConsistency report = terCheckSegmentConsistency(module.Engine(), levels, 100000, 8, 20261225);
+  EXPECT_EQ(report.segments, 100000);
+  EXPECT_GT(report.clear, 20000);
+  EXPECT_GT(report.contacts, 40000);
+  EXPECT_LT(report.narrowDips, report.finelyMarched / 100);
+}
+
+TEST_F(SegmentQueriesTest, SegmentsOverTheSameFieldsLoadedBareAgree) {
+  // Loaded bare after the load: the ground is the base height, stepped at the load's levels.
+  ASSERT_EQ(Call<int>(40, terModulePath(root / "Crags").c_str()), 1);
+  const terSegmentConsistency report = terCheckSegmentConsistency(module.Engine(), levels, 100000, 8, 20261226);
   EXPECT_EQ(report.segments, 100000);
   EXPECT_GT(report.clear, 20000);
   EXPECT_GT(report.contacts, 40000);

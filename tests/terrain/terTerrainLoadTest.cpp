@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,45 @@ TEST_F(terTerrainLoadTest, TheLoadOperationBuildsTheTileFieldWithTheMeshLevelsCe
     EXPECT_LE(noiseHighest, 2.0f);
     EXPECT_EQ(terrain.tileField.TileTopAt(5.0, 5.0), 100.0f + noiseHighest);
   }
+}
+
+TEST_F(terTerrainLoadTest, TheSamplingStepFollowsTheFieldThatIsLoadedOrHandedOver) {
+  WriteTheater("Delta", {"[HeightField]", "DetailScale=2", "[Texture001]", "Filename=a.tga"});
+  terWriteFile(root / "theaters" / "Delta" / "Delta.TFD", terTileFieldBytes(2, 2, 20.0, terTileRecord{0, 1, 1, 0, 0}));
+  const std::u16string base = Path("theaters/Delta/Delta");
+  // Before any load: the settings' mesh level 0, 4 detail cells a tile side.
+  ASSERT_EQ(engine.LoadTerrainFields(base.c_str()), 1);
+  EXPECT_EQ(terrain.tileField.samplingStep, 10.0 * 0.5 / 4);
+  Select("Delta");
+  ASSERT_EQ(LoadOperation(1, 3), 1);
+  EXPECT_EQ(terrain.tileField.samplingStep, 10.0 * 0.5 / 8);
+  // Each field operation after it: the step of its height field at the load's 8 cells, and
+  // tile ranges again wherever the ground has no detail (a new height field has no grids).
+  const uint16_t samples[16] = {0, 0, 0, 0, 5, 900, 7, 8, 9, 10, 11, 12, 0, 0, 0, 0};
+  const terTileRecord tiles[4] = {{0, 0, 1, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 1, 0, 0}};
+  const struct {
+    const char* what;
+    std::function<int()> operation;
+    double step;
+    bool ranges;
+  } cases[] = {
+      {"45", [&] { return engine.SetHeightField(4, 4, 1000.0f, 0.0f, samples); }, 1000.0 * 0.5 / 8, true},
+      {"47", [&] { return engine.SetTileField(2, 2, 2000.0f, tiles); }, 1000.0 * 0.5 / 8, true},
+      {"44", [&] { engine.RefineHeightField(); return 1; }, 1000.0 * 0.5 / 8, true},
+      {"40", [&] { return engine.LoadTerrainFields(base.c_str()); }, 10.0 * 0.5 / 8, true},
+      {"43", [&] { return engine.GenerateTerrain(400.0f, 400.0f, 20.0f, 1.0f, 1.0f); }, 20.0 * 0.5 / 8, true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.operation(), 1) << c.what;
+    EXPECT_EQ(terrain.tileField.samplingStep, c.step) << c.what;
+    EXPECT_EQ(terrain.tileField.ranges != nullptr, c.ranges) << c.what;
+  }
+  // A new tile field over a ground with detail: its ranges stay undecided.
+  ASSERT_EQ(LoadOperation(1, 3), 1);
+  ASSERT_EQ(engine.SetTileField(2, 2, 20.0f, tiles), 1);
+  EXPECT_EQ(terrain.tileField.ranges, nullptr);
+  EXPECT_EQ(terrain.tileField.samplingStep, 10.0 * 0.5 / 8);
+  engine.UnloadTerrain();
 }
 
 TEST_F(terTerrainLoadTest, DetailLevelsArePowersOfTwoOfTheMeshLevel) {

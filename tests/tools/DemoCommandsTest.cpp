@@ -162,7 +162,8 @@ TEST_F(DemoCommandsTest, MakeDemoWritesATheaterThatIsListedLoadsAndAnswers) {
     ASSERT_EQ(f.size(), 8u);
     EXPECT_EQ(f[2], b[2]) << full[i];  // height
     EXPECT_EQ(f[3], b[3]) << full[i];  // sample
-    EXPECT_EQ(b[4], "0") << bare[i];   // no tile ranges in a bare load
+    // A bare load has no detail: its tile tops bound the samples alone.
+    EXPECT_GE(std::stod(b[4]), std::stod(b[3])) << bare[i];
     EXPECT_GE(std::stod(f[4]), std::stod(f[3])) << full[i];
   }
   EXPECT_EQ(full[2], "-1,5,0,0,0,0,0,1");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "terFieldFiles.h"
 #include "terTestFiles.h"
 #include "terToolRun.h"
 
@@ -331,6 +332,32 @@ TEST_F(FieldCommandsTest, EveryFieldCommandHasHelp) {
     EXPECT_EQ(result.exitCode, 0) << command;
     EXPECT_EQ(result.out.rfind(std::string("usage: terrain ") + command, 0), 0u) << command;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FieldCommandsTest, SegmentsOverBareFieldsAreDecidedByStepping) {
+  // A plain at 800 with one sample of 1074 at (400, 400) between the ends.
+  std::vector<uint16_t> samples(81, 800);
+  samples[4 * 9 + 4] = 1074;
+  terWriteFile(root / "hill.HFD", terHeightFieldBytes(9, 9, 100.0, samples));
+  terWriteFile(root / "hill.TFD", terTileFieldBytes(2, 2, 400.0, terTileRecord{0, 0, 0, 0, 0}));
+  const terToolResult los = terRunTool("los 150 400 1000 750 400 900 --fields " + Base("hill"));
+  ASSERT_EQ(los.exitCode, 0) << los.err;
+  EXPECT_EQ(Lines(los.out).back(), "Line of sight: blocked");
+  const terToolResult hit = terRunTool("intersect 150 400 1000 750 400 900 --json --fields " + Base("hill"));
+  ASSERT_EQ(hit.exitCode, 0) << hit.err;
+  const std::smatch point = [&] {
+    std::smatch m;
+    std::regex_search(hit.out, m, std::regex("\"point\": \\[([-0-9.e]+), ([-0-9.e]+), ([-0-9.e]+)\\]"));
+    return m;
+  }();
+  ASSERT_EQ(point.size(), 4u) << hit.out;
+  EXPECT_GT(std::stod(point[1]), 400.0) << hit.out;
+  EXPECT_LT(std::stod(point[1]), 750.0) << hit.out;
+  EXPECT_GT(std::stod(point[3]), 800.0) << hit.out;
 }
 
 }  // namespace
