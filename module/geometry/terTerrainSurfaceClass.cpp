@@ -346,6 +346,8 @@ int terTerrainSurfaceClass::FindSideChange(const double* a, const double* b, int
 int terTerrainSurfaceClass::SegmentClear(const double* a, const double* b) { return LineOfSight(a, b, SideOf(b)); }
 
 int terTerrainSurfaceClass::LineOfSight(const double* a, const double* b, int sideB) {
+  // A point under the ground blocks the view: b itself, or the first one the walk finds.
+  if (sideB == terBelow) return 0;
   double previous[3], found[3];
   return FindSideChange(a, b, sideB, previous, found) ? 0 : 1;
 }
@@ -398,7 +400,13 @@ int terTerrainSurfaceClass::SegmentHit(const double* a, const double* b, terHitR
 
 int terTerrainSurfaceClass::FirstContact(const double* a, const double* b, int sideB, terHitRecord* hit) {
   double previous[3], found[3];
-  if (!FindSideChange(a, b, sideB, previous, found)) return 1;
+  if (!FindSideChange(a, b, sideB, previous, found)) {
+    if (sideB == terAbove) return 1;
+    // Wholly under the ground: the first point under it is b itself.
+    hit->noContact = 0;
+    Copy(b, hit->point);
+    return 0;
+  }
   hit->noContact = 0;
   Contact(previous, found, sideB, hit->point);
   return 0;
@@ -423,24 +431,33 @@ int terTerrainSurfaceClass::IsLineOfSightClear(const double* a, const double* b)
     case 1:
       return 0;
   }
+  // Stage 2 tells only whether the segment stays on b's side: under the ground that is blocked.
+  const int sideB = SideAfterClip(b, clippedB);
+  if (sideB == terBelow) return 0;
   switch (tiles.ClassifySegment(clippedA, clippedB)) {
     case 0:
       return 1;
     case 1:
       return 0;
   }
-  return LineOfSight(clippedA, clippedB, SideAfterClip(b, clippedB));
+  return LineOfSight(clippedA, clippedB, sideB);
 }
 
 int terTerrainSurfaceClass::IntersectSegment(const double* a, const double* b, terHitRecord* hit) {
   if (!a || !b || !hit) return 0;
   if (SegmentInside(a, b)) {
     double clippedA[3], clippedB[3];
-    if (tiles.ClipSegmentToTop(a, b, clippedA, clippedB) != 2 || tiles.ClassifySegment(clippedA, clippedB) == 0) {
+    if (tiles.ClipSegmentToTop(a, b, clippedA, clippedB) != 2) {
       hit->noContact = 1;
       return 1;
     }
-    const int result = FirstContact(clippedA, clippedB, SideAfterClip(b, clippedB), hit);
+    // Stage 2 tells only whether the segment stays on b's side: under the ground that is a contact.
+    const int sideB = SideAfterClip(b, clippedB);
+    if (sideB == terAbove && tiles.ClassifySegment(clippedA, clippedB) == 0) {
+      hit->noContact = 1;
+      return 1;
+    }
+    const int result = FirstContact(clippedA, clippedB, sideB, hit);
     if (result == 1) hit->noContact = 1;
     return result;
   }

@@ -36,11 +36,12 @@ class terTerrainSurfaceClass {
   // below), decided by its tile's range where that can, else by the samples and detail its
   // detailed height can read there, else by the detailed height.
   int SideOf(const double* p);
-  // 1 when b, every point tested from b towards a at the tile field's sampling step, and a lie on
-  // the same side of the ground; 0 otherwise.
+  // 1 when b, every point tested from b towards a at the tile field's sampling step, and a lie
+  // above the ground; 0 when any of them lies below (on) it.
   int SegmentClear(const double* a, const double* b);
   // The first change of side from b towards a: 0 with the contact (noContact 0 and the point)
-  // written to hit, or 1 with hit untouched when there is none.
+  // written to hit; when there is none, for b below the ground (the whole segment under it) 0 with
+  // b as the contact, else 1 with hit untouched.
   int SegmentHit(const double* a, const double* b, terHitRecord* hit);
 
   // Engine operation 34: 1 when the segment between a and b is free of the ground; 0 when it is

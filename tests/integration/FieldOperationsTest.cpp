@@ -285,7 +285,7 @@ TEST_F(FieldOperationsTest, FieldOperationsThroughTheirSlots) {
 
 namespace {
 
-TEST_F(FieldOperationsTest, ABareLoadDecidesSegmentsByStepping) {
+TEST_F(FieldOperationsTest, SegmentsOverABareLoadAreDecidedByTheGroundBetweenTheirEnds) {
   terITerrainEngineClass& e = Engine();
   WriteHill("hill");
   ASSERT_EQ(e.LoadTerrainFields(Path("hill").c_str()), 1);
@@ -301,6 +301,14 @@ TEST_F(FieldOperationsTest, ABareLoadDecidesSegmentsByStepping) {
   EXPECT_NEAR(hit.point[2], e.GetDetailedHeight(hit.point[0], hit.point[1]), 0.01 * 100.0 * 0.5 / 4);
   // Without detail, the tile tops are the highest samples the tiles' points read.
   EXPECT_EQ(e.GetTileTop(350.0, 350.0), 1074.0f);
+
+  // Wholly inside the hill (above the plain): blocked, and b is the first point under the ground.
+  const double underA[3] = {380.0, 400.0, 950.0}, underB[3] = {420.0, 400.0, 960.0};
+  EXPECT_EQ(e.IsLineOfSightClear(underA, underB), 0);
+  hit = {7, 0, {0.0, 0.0, 0.0}};
+  EXPECT_EQ(e.IntersectSegment(underA, underB, &hit), 0);
+  EXPECT_EQ(hit.noContact, 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(hit.point[i], underB[i]) << i;
   e.UnloadTerrain();
 }
 

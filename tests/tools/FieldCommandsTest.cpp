@@ -338,7 +338,7 @@ TEST_F(FieldCommandsTest, EveryFieldCommandHasHelp) {
 
 namespace {
 
-TEST_F(FieldCommandsTest, SegmentsOverBareFieldsAreDecidedByStepping) {
+TEST_F(FieldCommandsTest, SegmentsOverBareFieldsAreDecidedByTheGroundBetweenTheirEnds) {
   // A plain at 800 with one sample of 1074 at (400, 400) between the ends.
   std::vector<uint16_t> samples(81, 800);
   samples[4 * 9 + 4] = 1074;
@@ -358,6 +358,14 @@ TEST_F(FieldCommandsTest, SegmentsOverBareFieldsAreDecidedByStepping) {
   EXPECT_GT(std::stod(point[1]), 400.0) << hit.out;
   EXPECT_LT(std::stod(point[1]), 750.0) << hit.out;
   EXPECT_GT(std::stod(point[3]), 800.0) << hit.out;
+
+  // Wholly inside the hill: blocked, and B is the first point under the ground.
+  const terToolResult under = terRunTool("los 380 400 950 420 400 960 --fields " + Base("hill"));
+  ASSERT_EQ(under.exitCode, 0) << under.err;
+  EXPECT_EQ(Lines(under.out).back(), "Line of sight: blocked");
+  const terToolResult underHit = terRunTool("intersect 380 400 950 420 400 960 --json --fields " + Base("hill"));
+  ASSERT_EQ(underHit.exitCode, 0) << underHit.err;
+  EXPECT_NE(underHit.out.find("\"point\": [420, 400, 960]"), std::string::npos) << underHit.out;
 }
 
 }  // namespace
