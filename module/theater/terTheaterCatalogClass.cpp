@@ -1,6 +1,7 @@
 #include "terTheaterCatalogClass.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "cfgConfigFileClass.h"
 #include "terTheaterSettings.h"
@@ -16,7 +17,8 @@ namespace {
 
 constexpr int pathSize = terCataloguePathSize;
 
-// 1 when the path names its own root: a drive, or a leading backslash.
+// 1 when the path names its own root: a drive, or a leading backslash (on Windows the current
+// drive's root).
 int IsAbsolute(const char16_t* path) {
   if (path[0] == u'\\') return 1;
   for (; *path; ++path)
@@ -89,9 +91,14 @@ void ReadFullName(cfgConfigFileClass& settings, char16_t* fullName) {
 
 // --- Directories and scan ----------------------------------------------------------------------
 
+// A host may give its system's own form ("/srv/sim/theaters"): its slashes become the module's
+// separator, so that the path rules see a rooted path where the host meant one.
 void terTheaterCatalogClass::SetDirectories(const char16_t* catalogue, const char16_t* theaters) {
   utlCopy(catalogueDirectory, utlIsEmpty(catalogue) ? u".\\" : catalogue, pathSize);
   utlCopy(theatersDirectory, utlIsEmpty(theaters) ? u".\\" : theaters, pathSize);
+  for (char16_t* directory : {catalogueDirectory, theatersDirectory})
+    for (char16_t* c = directory; *c; ++c)
+      if (*c == u'/') *c = u'\\';
 }
 
 void terTheaterCatalogClass::Scan() {
@@ -107,8 +114,10 @@ void terTheaterCatalogClass::Scan() {
   // Without its directory there is nothing to list: the names would be those of another one.
   utlStringPoolClass catalogueNames;
   if (utlSetCurrentDirectory(cataloguePath)) ListNames(catalogueNames, u"*.CAT");
+  else LogWarning(u"catalogue directory %s not found!", cataloguePath);
   utlStringPoolClass theaterNames;
   if (utlSetCurrentDirectory(theatersPath)) ListNames(theaterNames, nullptr);
+  else LogWarning(u"theaters directory %s not found!", theatersPath);
 
   ReserveExactly(CountNames(catalogueNames) + CountNames(theaterNames));
   for (theaterNames.Rewind(); theaterNames.HasCurrent(); theaterNames.Advance())

@@ -433,6 +433,28 @@ TEST_F(ForeignHostTest, TheGraphicsServiceIsHeldOnceHoweverOftenTheHostLoadsAndG
   EXPECT_EQ(journal[1], "unregister TER");
 }
 
+TEST_F(ForeignHostTest, ADirectoryThatStartsWithASeparatorIsOnTheCurrentDrive) {
+  Start();
+  std::filesystem::create_directories(root / "theaters" / "Coast");
+  std::ofstream(root / "theaters" / "Coast" / "Coast.INI", std::ios::binary) << "[Terrain]\r\nTerrainFullName=Coast Range\r\n";
+  wchar_t previous[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  ASSERT_TRUE(SetCurrentDirectoryW(root.wstring().c_str()));  // its drive becomes the current one
+  for (const char16_t separator : {u'\\', u'/'}) {
+    std::u16string theaters = Path("theaters");
+    ASSERT_EQ(theaters[1], u':');
+    theaters.erase(0, 2);
+    for (char16_t& c : theaters)
+      if (c == u'\\') c = separator;
+    Call<void>(2, Path("theaters").c_str(), theaters.c_str());
+    Call<void>(0);
+    EXPECT_EQ(Call<int>(3), 1) << Narrow(theaters.c_str());
+    Call<void>(1);
+  }
+  SetCurrentDirectoryW(previous);
+  EXPECT_EQ(exit(), 0x5EED);
+}
+
 TEST_F(ForeignHostTest, EveryOperationAnswersThroughItsSlot) {
   Start();
   // 0 to 11: a catalogue of one disk theater.

@@ -131,6 +131,56 @@ TEST_F(TheaterCatalogueTest, TheSeasonOfADateIncludesSeasonsOverTheNewYear) {
   EXPECT_EQ(Call<const terSeasonInfo*>(39, static_cast<const terDate*>(nullptr)), nullptr);
 }
 
+// A directory as a host may pass it: the system's own path without its drive, with either
+// separator. On Windows such a path stands for the current drive's root: the test makes the
+// temporary directory current.
+std::u16string RootedForm(const fs::path& directory, char16_t separator) {
+  std::u16string path = fs::absolute(directory).u16string();
+  if (path.size() > 1 && path[1] == u':') path.erase(0, 2);
+  for (char16_t& c : path)
+    if (c == u'/' || c == u'\\') c = separator;
+  return path;
+}
+
+TEST_F(TheaterCatalogueTest, DirectoriesThatStartWithASeparatorAreRooted) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(root);
+  for (const char16_t separator : {u'/', u'\\'}) {
+    terLogCapture::Clear();
+    const std::u16string catalogue = RootedForm(root / "catalogue", separator);
+    const std::u16string theaters = RootedForm(root / "theaters", separator);
+    Call<void>(2, catalogue.c_str(), theaters.c_str());
+    Call<void>(0);
+    EXPECT_EQ(Call<int>(3), 3) << terNarrow(theaters);
+    EXPECT_EQ(terLogCapture::Texts(terLogWarning), std::vector<std::u16string>{}) << terNarrow(theaters);
+    ASSERT_EQ(Call<int>(9, u"DUNES"), 1);
+    char16_t directory[260] = {};
+    EXPECT_EQ(Call<int>(10, directory, 260), 1) << terNarrow(theaters);
+    Call<void>(1);
+  }
+  fs::current_path(previous);
+}
+
+TEST_F(TheaterCatalogueTest, ADirectoryThatDoesNotExistIsLoggedOnce) {
+  const struct {
+    const char* catalogue;
+    const char* theaters;
+    int theaterCount;
+  } cases[] = {{"catalogue", "nowhere", 2}, {"nothing", "theaters", 2}, {"nothing", "nowhere", 0}};
+  for (const auto& c : cases) {
+    terLogCapture::Clear();
+    const std::u16string catalogue = Path(c.catalogue), theaters = Path(c.theaters);
+    Call<void>(2, catalogue.c_str(), theaters.c_str());
+    Call<void>(0);
+    EXPECT_EQ(Call<int>(3), c.theaterCount) << c.catalogue << " " << c.theaters;
+    std::vector<std::u16string> expected;
+    if (std::string(c.catalogue) == "nothing") expected.push_back(u"catalogue directory " + catalogue + u" not found!");
+    if (std::string(c.theaters) == "nowhere") expected.push_back(u"theaters directory " + theaters + u" not found!");
+    EXPECT_EQ(terLogCapture::Texts(terLogWarning), expected) << c.catalogue << " " << c.theaters;
+    Call<void>(1);
+  }
+}
+
 TEST_F(TheaterCatalogueTest, ExitUnregistersTheSelectedTheatersCatalogueFile) {
   Scan();
   ASSERT_EQ(Call<int>(9, u"hills"), 1);
