@@ -74,6 +74,8 @@ TEST_F(CommandLineTest, EveryCommandRefusesMisspeltOptionsExtraWordsAndFlagsWith
       {"theater", "Demo", "--catalog", "--catalogue", "--json"},
       {"theaters", "", "--theatres", "--theaters", "--json"},
       {"version", "", "--jsn", "--json", "--json"},
+      {"viewshed", "--fields " + out + " --observer 1,2,3 --radius 5 --out " + out + ".png", "--per-cel", "--per-cell",
+       "--per-cell"},
       {"water", "1 2 --fields " + out, "--modlue", "--module", "--json"},
   };
   std::set<std::string> tested;
