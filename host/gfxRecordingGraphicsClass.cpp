@@ -76,12 +76,14 @@ void gfxRecordingMeshBufferClass::Snapshot(int slot) {
 }
 
 int gfxRecordingMeshBufferClass::Lock(terMeshHeader** header) {
+  owner_.StartCall();
   Record(0);
   if (header) *header = &header_;
   return owner_.Answer(header ? 1 : 0);
 }
 
 int gfxRecordingMeshBufferClass::Commit() {
+  owner_.StartCall();
   Record(2);
   owner_.Answer(1);
   // A committed grid gets the sphere around its vertices, as a real renderer computes it.
@@ -105,21 +107,25 @@ int gfxRecordingMeshBufferClass::Commit() {
 }
 
 int gfxRecordingMeshBufferClass::SetObjectMode(float distance, int solid, int sorted) {
+  owner_.StartCall();
   Record(3, {distance, static_cast<double>(solid), static_cast<double>(sorted)});
   return owner_.Answer(1);
 }
 
 int gfxRecordingMeshBufferClass::EndObjectFill() {
+  owner_.StartCall();
   Record(4);
   return owner_.Answer(1);
 }
 
 int gfxRecordingMeshBufferClass::BeginBatch(const float* offset) {
+  owner_.StartCall();
   Record(5, offset ? std::vector<double>{offset[0], offset[1], offset[2]} : std::vector<double>{});
   return owner_.Answer(1);
 }
 
 int gfxRecordingMeshBufferClass::DrawAt(const float* position) {
+  owner_.StartCall();
   Record(8, position ? std::vector<double>{position[0], position[1], position[2]} : std::vector<double>{});
   Snapshot(8);
   return owner_.Answer(1);
@@ -127,6 +133,7 @@ int gfxRecordingMeshBufferClass::DrawAt(const float* position) {
 
 // The counts of what is drawn: vertices, indices, primitives.
 int gfxRecordingMeshBufferClass::DrawBatch() {
+  owner_.StartCall();
   Record(15, {static_cast<double>(header_.vertexCount), static_cast<double>(header_.indexCount),
               static_cast<double>(header_.primitiveCount)});
   Snapshot(15);
@@ -134,6 +141,7 @@ int gfxRecordingMeshBufferClass::DrawBatch() {
 }
 
 int gfxRecordingMeshBufferClass::CommitObjects(const float* boundingSphere) {
+  owner_.StartCall();
   Record(16, boundingSphere
                  ? std::vector<double>{boundingSphere[0], boundingSphere[1], boundingSphere[2], boundingSphere[3]}
                  : std::vector<double>{});
@@ -156,18 +164,21 @@ int gfxRecordingCameraClass::SectorOf(double i, double j) {
 }
 
 int gfxRecordingCameraClass::GetView(gfxViewRecord** record) {
+  owner_.StartCall();
   Record(0);
   if (record) *record = &view;
   return owner_.Answer(record ? 1 : 0);
 }
 
 int gfxRecordingCameraClass::GetPosition(double* out) {
+  owner_.StartCall();
   Record(3);
   if (out) std::copy(position, position + 3, out);
   return owner_.Answer(out ? 1 : 0);
 }
 
 int gfxRecordingCameraClass::GetSector(double i, double j) {
+  owner_.StartCall();
   Record(11, {i, j});
   return owner_.Answer(SectorOf(i, j));
 }
@@ -199,6 +210,7 @@ const int* gfxRecordingCameraClass::GetSectorVisibility() {
 
 // A flat projection seen from above: screen x is world x, screen z is world y.
 int gfxRecordingCameraClass::Project(float* screen, const double* world) {
+  owner_.StartCall();
   Record(15, world ? std::vector<double>{world[0], world[1], world[2]} : std::vector<double>{});
   if (!screen || !world) return owner_.Answer(0);
   screen[0] = static_cast<float>(world[0]);
@@ -208,6 +220,7 @@ int gfxRecordingCameraClass::Project(float* screen, const double* world) {
 }
 
 int gfxRecordingCameraClass::TransformVector(float* out, const float* vector) {
+  owner_.StartCall();
   Record(16, vector ? std::vector<double>{vector[0], vector[1], vector[2]} : std::vector<double>{});
   if (!out || !vector) return owner_.Answer(0);
   std::copy(vector, vector + 3, out);
@@ -215,11 +228,13 @@ int gfxRecordingCameraClass::TransformVector(float* out, const float* vector) {
 }
 
 int gfxRecordingCameraClass::IsInView(const float* vector) {
+  owner_.StartCall();
   Record(20, vector ? std::vector<double>{vector[0], vector[1], vector[2]} : std::vector<double>{});
   return owner_.Answer(inView);
 }
 
 int gfxRecordingCameraClass::IsSphereVisible(const float* sphere, const float* at) {
+  owner_.StartCall();
   std::vector<double> arguments;
   if (sphere) arguments.insert(arguments.end(), sphere, sphere + 4);
   if (at) arguments.insert(arguments.end(), at, at + 3);

@@ -232,8 +232,16 @@ class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
   // Texture and effect names (compared without regard to case) that fail to load.
   std::vector<std::u16string> unloadableNames;
 
+  // Starts timing a call of a buffer or the camera before it gathers its arguments: the time the
+  // service spends recording is the service's.
+  void StartCall() {
+    if (!timeCalls) return;
+    callStart_ = std::chrono::steady_clock::now();
+    callStarted_ = true;
+  }
   void Record(gfxRecordedCall call) {
-    if (timeCalls) callStart_ = std::chrono::steady_clock::now();
+    if (timeCalls && !callStarted_) callStart_ = std::chrono::steady_clock::now();
+    callStarted_ = false;
     calls_.push_back(std::move(call));
   }
   void KeepSnapshot(gfxMeshSnapshot snapshot) { meshSnapshots_.push_back(std::move(snapshot)); }
@@ -258,6 +266,7 @@ class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
   std::vector<gfxMeshSnapshot> meshSnapshots_;
   double serviceSeconds_ = 0.0;
   std::chrono::steady_clock::time_point callStart_;
+  bool callStarted_ = false;
 
   void Record(int slot, std::vector<double> arguments = {}, std::u16string text = {});
   bool IsLoadable(const std::u16string& name) const;

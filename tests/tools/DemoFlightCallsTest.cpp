@@ -2,12 +2,16 @@
 // reference host: the load, 50 frames along a path with a turn and a climb, the map and the close
 // make exactly the graphics service calls kept in data/DemoFlightCalls.txt, with the arguments as
 // they were at each call; after the close every buffer the module asked for was given back once.
+// Every frame draws the vertices kept (as a digest per frame) in data/DemoFlightDraws.txt.
 //
 // When the module's drawing changes on purpose, the recorded calls are written beside the test
-// (DemoFlightCalls.recorded.txt in the working directory) to replace the expected file.
+// (DemoFlightCalls.recorded.txt and DemoFlightDraws.recorded.txt in the working directory) to
+// replace the expected files.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,40 +23,96 @@ namespace {
 
 using DemoFlightCallsTest = terDemoTheaterFixture;
 
-TEST_F(DemoFlightCallsTest, AFlightWithATurnAndAClimbMakesTheExpectedCallsAndGivesBackEveryBuffer) {
-  terITerrainEngineClass& engine = Engine();
-  ASSERT_NO_FATAL_FAILURE(SelectDemo());
-  // A ring of 4 tiles of 160 (77 patches), L = 4, object radius 2, objects on, on 15 July.
+// What the flight below drew, frame by frame.
+struct DemoFlightDraws {
+  int near = 0, far = 0, objects = 0, batches = 0;
+  std::vector<std::string> frames;  // per frame: its draws, the vertices they drew and their digest
+};
+
+// FNV-1a over the bytes of a block.
+uint64_t Digest(uint64_t digest, const void* bytes, size_t size) {
+  for (size_t k = 0; k < size; ++k) digest = (digest ^ static_cast<const unsigned char*>(bytes)[k]) * 1099511628211u;
+  return digest;
+}
+
+// The draws (patches at a position, objects, batches) since snapshot first, as one line: their
+// count, the vertices drawn, and a digest of each draw's slot, kind, counts, vertices and indices.
+std::string DescribeDraws(const std::vector<gfxMeshSnapshot>& snapshots, size_t first) {
+  uint64_t digest = 14695981039346656037u;
+  size_t draws = 0, vertices = 0;
+  for (size_t k = first; k < snapshots.size(); ++k) {
+    const gfxMeshSnapshot& drawn = snapshots[k];
+    if (drawn.slot != 8 && drawn.slot != 15) continue;
+    ++draws;
+    vertices += drawn.vertices.size() / 8;
+    const int32_t fields[5] = {drawn.slot, drawn.header.kind, drawn.header.vertexCount, drawn.header.indexCount,
+                               drawn.header.primitiveCount};
+    digest = Digest(digest, fields, sizeof(fields));
+    digest = Digest(digest, drawn.vertices.data(), drawn.vertices.size() * sizeof(float));
+    digest = Digest(digest, drawn.indices.data(), drawn.indices.size() * sizeof(uint16_t));
+  }
+  char line[96];
+  std::snprintf(line, sizeof(line), "%zu draws %zu vertices %016llx", draws, vertices,
+                static_cast<unsigned long long>(digest));
+  return line;
+}
+
+// A ring of 4 tiles of 160 (77 patches), L = 4, object radius 2, objects on, on 15 July: east for
+// 1200, then north-east while climbing 500, 50 frames of 50 units.
+DemoFlightDraws FlyTheDemoFlight(terITerrainEngineClass& engine, gfxRecordingGraphicsClass& graphics) {
+  DemoFlightDraws drawn;
   const terLoadSettings settings = {640.0f, 0, 2, 1, 0, 1, 3, 0};
   const terDate date = {2026, 7, 15};
-  ASSERT_EQ(engine.LoadTerrain(&settings, &date), 1);
-
-  gfxRecordingGraphicsClass& graphics = host.graphics;
+  EXPECT_EQ(engine.LoadTerrain(&settings, &date), 1);
   gfxRecordingCameraClass& camera = graphics.Camera();
   camera.answersFromView = true;
   camera.farDistance = 640.0;
-  // East for 1200, then north-east while climbing 500: 50 frames of 50 units.
   hstFlightPathClass path;
   path.Add({1000.0, 1000.0, 300.0});
   path.Add({2200.0, 1000.0, 300.0});
   path.Add({2200.0 + 1200.0 * 0.6, 1000.0 + 1200.0 * 0.8, 800.0});
   hstFlightClass flight(engine, graphics);
-  int near = 0, far = 0, objects = 0, batches = 0;
   for (int f = 0; f < 50; ++f) {
     double position[3], heading;
     path.At(50.0 * f, position, &heading);
-    const hstFrameStatistics drawn = flight.Frame(position, heading, 640.0f);
-    near += drawn.nearPatches;
-    far += drawn.farPatches;
-    objects += drawn.objects;
-    batches += drawn.batches;
+    const size_t firstSnapshot = graphics.MeshSnapshots().size();
+    const hstFrameStatistics frame = flight.Frame(position, heading, 640.0f);
+    drawn.near += frame.nearPatches;
+    drawn.far += frame.farPatches;
+    drawn.objects += frame.objects;
+    drawn.batches += frame.batches;
+    drawn.frames.push_back(DescribeDraws(graphics.MeshSnapshots(), firstSnapshot));
   }
-  EXPECT_GT(near, 0);
-  EXPECT_GT(far, 0);
-  EXPECT_GT(objects, 0);
-  EXPECT_GT(batches, 0);
+  return drawn;
+}
+
+TEST_F(DemoFlightCallsTest, AFlightWithATurnAndAClimbDrawsTheExpectedVerticesInEveryFrame) {
+  ASSERT_NO_FATAL_FAILURE(SelectDemo());
+  host.graphics.keepMeshSnapshots = true;
+  const DemoFlightDraws drawn = FlyTheDemoFlight(Engine(), host.graphics);
+  Engine().CloseTerrain();
+  const std::vector<std::string> expected = ExpectedLines("DemoFlightDraws.txt");
+  if (drawn.frames != expected) {
+    std::ofstream out("DemoFlightDraws.recorded.txt");
+    for (const std::string& line : drawn.frames) out << line << "\n";
+  }
+  ASSERT_EQ(drawn.frames.size(), expected.size()) << "the frames drawn are in DemoFlightDraws.recorded.txt";
+  for (size_t k = 0; k < expected.size(); ++k)
+    EXPECT_EQ(drawn.frames[k], expected[k]) << "frame " << k + 1;
+}
+
+TEST_F(DemoFlightCallsTest, AFlightWithATurnAndAClimbMakesTheExpectedCallsAndGivesBackEveryBuffer) {
+  terITerrainEngineClass& engine = Engine();
+  ASSERT_NO_FATAL_FAILURE(SelectDemo());
+  gfxRecordingGraphicsClass& graphics = host.graphics;
+  gfxRecordingCameraClass& camera = graphics.Camera();
+  const DemoFlightDraws drawn = FlyTheDemoFlight(engine, graphics);
+  EXPECT_GT(drawn.near, 0);
+  EXPECT_GT(drawn.far, 0);
+  EXPECT_GT(drawn.objects, 0);
+  EXPECT_GT(drawn.batches, 0);
   camera.view = {60.0f, 1.5f, 800.0f};
-  flight.Map();
+  hstFlightClass(engine, graphics).Map();
   EXPECT_GT(graphics.CallsTo("GFX", 61).size(), 0u);
   const int created = graphics.MeshBuffersCreated();
   engine.CloseTerrain();
