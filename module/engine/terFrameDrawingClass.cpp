@@ -106,6 +106,7 @@ void terFrameDrawingClass::UpdateView(float f) {
     engine.drawAllSectors = camera->IsInView(transformed);
   }
 
+  ring.verticesToBuild = terFirstSightVertexBudget;
   if (!ring.centreSet || cx != ring.centreColumn || cy != ring.centreRow) {
     const int64_t tile = static_cast<int64_t>(engine.terrain.tileField.width) * cy + cx;
     engine.currentTile = tile >= 0 && tile <= INT32_MAX ? static_cast<int>(tile) : -1;
@@ -127,21 +128,18 @@ void terFrameDrawingClass::SetPatchPosition(const terPatch& patch) {
 }
 
 void terFrameDrawingClass::DrawNearPass() {
-  terPatchRingClass& ring = engine.ring;
+  const terPatchRingClass& ring = engine.ring;
   const int waterPass = engine.terrain.waterPass;
-  for (int k = 0; k < terPatchListCount; ++k) {
-    if (!ListPassesFilter(k)) continue;
-    for (utlPtrListNode* node = ring.patchLists[k].head; node; node = node->next) {
-      terPatch& patch = *static_cast<terPatch*>(node->element);
-      if (!patch.near || !IsVisible(patch)) continue;
-      terPatchSlot& slot = *patch.slot;
-      terTextureSet& set = *slot.textureSet;
-      if (waterPass && set.hasWater)
-        UseMaterial(slot, terSlotFullWater, slot.fullHeader, &set.waterMaterial);
-      else
-        UseMaterial(slot, terSlotFullTextured, slot.fullHeader, &set.texturedMaterial);
-      slot.fullMesh->DrawAt(engine.patchPosition);
-    }
+  for (int k = 0; k < ring.nearPatchCount; ++k) {
+    const terNearPatch& near = ring.nearPatches[k];
+    if (!ListPassesFilter(near.list) || !IsVisible(*near.patch)) continue;
+    terPatchSlot& slot = *near.patch->slot;
+    terTextureSet& set = *slot.textureSet;
+    if (waterPass && set.hasWater)
+      UseMaterial(slot, terSlotFullWater, slot.fullHeader, &set.waterMaterial);
+    else
+      UseMaterial(slot, terSlotFullTextured, slot.fullHeader, &set.texturedMaterial);
+    slot.fullMesh->DrawAt(engine.patchPosition);
   }
   if (engine.loadSettings.detailLevel < 1) return;
 
@@ -150,28 +148,25 @@ void terFrameDrawingClass::DrawNearPass() {
   const terObjectPlacement placement = {{terrain.mesh.solidObjectVertexBudget, terrain.mesh.solidObjectIndexBudget,
                                          terrain.mesh.alphaObjectVertexBudget, terrain.mesh.alphaObjectIndexBudget},
                                         &ground};
-  for (int k = 0; k < terPatchListCount; ++k) {
-    if (!ListPassesFilter(k)) continue;
-    for (utlPtrListNode* node = ring.patchLists[k].head; node; node = node->next) {
-      terPatch& patch = *static_cast<terPatch*>(node->element);
-      if (!patch.near || !patch.slot || !(patch.slot->flags & terSlotSeen)) continue;
-      terObjectSlot* objects = patch.objectSlot;
-      if (!objects || !objects->objectMesh) continue;
-      SetPatchPosition(patch);
-      const terPatchSlot& slot = *patch.slot;
-      if (!(objects->flags & terObjectsPlaced)) {
-        objects->flags |= terObjectsPlaced;
-        terTextureSet& set = *slot.textureSet;
-        const terTileObjectSource source = {&set.solidObjects, &set.alphaObjects, &set.solidObjectMaterial,
-                                            &set.alphaObjectMaterial};
-        const double corner[3] = {engine.ringOrigin[0] + patch.x, engine.ringOrigin[1] + patch.y,
-                                  engine.ringOrigin[2]};
-        const terTileRecord* tile = terrain.tileField.RecordAt(slot.tileIndex);
-        objects->objectMesh->Fill(source, placement, corner, slot.tileIndex, tile ? tile->orientation : 0,
-                                  slot.fullHeader->boundingSphere);
-      }
-      objects->objectMesh->Draw(engine.patchPosition);
+  for (int k = 0; k < ring.nearPatchCount; ++k) {
+    const terNearPatch& near = ring.nearPatches[k];
+    const terPatch& patch = *near.patch;
+    if (!ListPassesFilter(near.list) || !patch.slot || !(patch.slot->flags & terSlotSeen)) continue;
+    terObjectSlot* objects = patch.objectSlot;
+    if (!objects || !objects->objectMesh) continue;
+    SetPatchPosition(patch);
+    const terPatchSlot& slot = *patch.slot;
+    if (!(objects->flags & terObjectsPlaced)) {
+      objects->flags |= terObjectsPlaced;
+      terTextureSet& set = *slot.textureSet;
+      const terTileObjectSource source = {&set.solidObjects, &set.alphaObjects, &set.solidObjectMaterial,
+                                          &set.alphaObjectMaterial};
+      const double corner[3] = {engine.ringOrigin[0] + patch.x, engine.ringOrigin[1] + patch.y, engine.ringOrigin[2]};
+      const terTileRecord* tile = terrain.tileField.RecordAt(slot.tileIndex);
+      objects->objectMesh->Fill(source, placement, corner, slot.tileIndex, tile ? tile->orientation : 0,
+                                slot.fullHeader->boundingSphere);
     }
+    objects->objectMesh->Draw(engine.patchPosition);
   }
 }
 
@@ -191,9 +186,11 @@ bool terFrameDrawingClass::IsVisible(const terPatch& patch) {
   if (!slot || !(slot->flags & terSlotInUse)) return false;
   slot->flags &= ~terSlotSeen;
   const terTileRecord* tile = TileOf(*slot);
-  if (!tile || !slot->fullMesh || !slot->fullHeader || !terGraphicsCamera) return false;
+  terMeshHeader* header = terDrawnHeader(*slot, patch.far);
+  if (!tile || !terDrawnMesh(*slot, patch.far) || !header || !terGraphicsCamera) return false;
   // A tile without texture set is never drawn.
-  if ((slot->flags & terSlotFullBuilt) && !slot->textureSet) return false;
+  const uint32_t built = slot->flags & (terSlotFullBuilt | terSlotLowBuilt);
+  if (built && !slot->textureSet) return false;
   terTerrainClass& terrain = engine.terrain;
   // Nothing is built while the fields lack the ranges or the tile patch (fields replaced under
   // the ring).
@@ -204,14 +201,26 @@ bool terFrameDrawingClass::IsVisible(const terPatch& patch) {
     slot->tileIndex = static_cast<int32_t>(tile - terrain.tileField.records);
     float highest = 0.0f, lowest = 0.0f;
     terrain.tileField.RangeAt(slot->tileIndex, &highest, &lowest);
-    slot->fullHeader->boundingSphere[2] = (highest + lowest) * 0.5f;
+    header->boundingSphere[2] = (highest + lowest) * 0.5f;
   }
-  if (terGraphicsCamera->IsSphereVisible(slot->fullHeader->boundingSphere, engine.patchPosition)) {
+  if (terGraphicsCamera->IsSphereVisible(header->boundingSphere, engine.patchPosition) &&
+      (built || BuildOnFirstSight(patch, *slot, *tile)))
     slot->flags |= terSlotSeen;
-    if (!(slot->flags & terSlotFullBuilt)) BuildFullDetail(patch, *slot, *tile);
-  }
   if (!slot->textureSet) slot->flags &= ~terSlotSeen;
   return (slot->flags & terSlotSeen) != 0;
+}
+
+bool terFrameDrawingClass::BuildOnFirstSight(const terPatch& patch, terPatchSlot& slot, const terTileRecord& tile) {
+  const int n = engine.ring.gridCells;
+  const int vertices = patch.far ? terLowGridVertices : (n + 1) * (n + 1);
+  int& budget = engine.ring.verticesToBuild;
+  if (!patch.near && budget <= 0) return false;
+  budget -= vertices;
+  if (patch.far)
+    BuildLowDetail(slot, patch, tile);
+  else
+    BuildFullDetail(patch, slot, tile);
+  return true;
 }
 
 void terFrameDrawingClass::BuildFullDetail(const terPatch& patch, terPatchSlot& slot, const terTileRecord& tile) {
@@ -256,9 +265,10 @@ void terFrameDrawingClass::BuildFullDetail(const terPatch& patch, terPatchSlot& 
 void terFrameDrawingClass::BuildLowDetail(terPatchSlot& slot, const terPatch& patch, const terTileRecord& tile) {
   slot.flags |= terSlotLowBuilt;
   SetMaterialBit(slot, terSlotLowWater);
-  slot.lowHeader->material = &slot.textureSet->waterMaterial;
+  slot.textureSet = engine.terrain.textureList.sets.Select(tile.material);
+  slot.lowHeader->material = slot.textureSet ? &slot.textureSet->waterMaterial : nullptr;
   terMeshVertex* vertices = static_cast<terMeshVertex*>(slot.lowHeader->vertices);
-  if (!vertices || !patch.sampleOffsets) return;
+  if (!slot.textureSet || !vertices || !patch.sampleOffsets) return;
   const terHeightFieldClass& heights = engine.terrain.heightField;
   const int64_t ratio = engine.terrain.TileToHeightRatio();
   const int64_t baseColumn = engine.ring.centreColumn * ratio;
@@ -296,15 +306,13 @@ void terFrameDrawingClass::DrawTerrain() {
       terTextureSet& set = *slot.textureSet;
       const bool water = waterPass && set.hasWater;
       if (patch.far) {
-        if (!slot.lowMesh || !slot.lowHeader) continue;
-        if (!(slot.flags & terSlotLowBuilt)) BuildLowDetail(slot, patch, *TileOf(slot));
         if (water)
           UseMaterial(slot, terSlotLowWater, slot.lowHeader, &set.waterMaterial);
         else
           UseMaterial(slot, terSlotLowBackground, slot.lowHeader, &set.backgroundMaterial);
         patch.heightBias = engine.terrain.mesh.lowDetailHeightOffset;
         const float offset[3] = {patch.x, patch.y, patch.heightBias};
-        batches.AppendToBatch(set.index, slot.lowMesh, terLowDetailLevel, offset);
+        batches.AppendToBatch(set.index, slot.lowMesh, terLowDetailLevel, offset, engine.ring.lowIndices);
       } else {
         if (water)
           UseMaterial(slot, terSlotFullWater, slot.fullHeader, &set.waterMaterial);
@@ -312,7 +320,7 @@ void terFrameDrawingClass::DrawTerrain() {
           UseMaterial(slot, terSlotFullBackground, slot.fullHeader, &set.backgroundMaterial);
         patch.heightBias = 0.0f;
         const float offset[3] = {patch.x, patch.y, patch.heightBias};
-        batches.AppendToBatch(set.index, slot.fullMesh, 0, offset);
+        batches.AppendToBatch(set.index, slot.fullMesh, 0, offset, engine.ring.fullIndices);
       }
     }
   }

@@ -66,20 +66,23 @@ uint64_t BufferBytes(int64_t vertices, int64_t indices) {
          static_cast<uint64_t>(indices > 0 ? indices : 0) * sizeof(uint16_t);
 }
 
-// What a ring of radius R (object radius N, full grids of n cells) asks of the host: its blocks
-// (patches with their list nodes and sample offsets, slots, lookup grids) and the buffers of its
-// patch slots and object meshes.
-uint64_t RingRequestBytes(int R, int N, int n, const terObjectBudgets& budgets) {
+// What a ring of radius R (object radius N, low-detail radius M, full grids of n cells) asks of
+// the host: its blocks (patches with their list nodes and sample offsets, slots, lookup grids),
+// the full-detail grids within M, the low-detail grids beyond it and the object meshes.
+uint64_t RingRequestBytes(int R, int N, int M, int n, const terObjectBudgets& budgets) {
   const uint64_t patches = static_cast<uint64_t>(PositionsWithin(R));
+  const uint64_t fullPatches = static_cast<uint64_t>(PositionsWithin(M < R ? M : R));
   const uint64_t nearPatches = static_cast<uint64_t>(PositionsWithin(N < R ? N : R));
   const uint64_t side = 2 * static_cast<uint64_t>(R) + 1, objectSide = 2 * static_cast<uint64_t>(N) + 1;
   const uint64_t perPatch = sizeof(terPatch) + sizeof(utlPtrListNode) + 2 * terLowGridVertices * sizeof(int32_t) +
-                            sizeof(terPatchSlot) + BufferBytes(int64_t{n + 1} * (n + 1), int64_t{6} * n * n) +
-                            BufferBytes(terLowGridVertices, 6 * terLowGridCells * terLowGridCells);
-  const uint64_t perNearPatch = sizeof(terObjectSlot) + sizeof(terTileObjectMeshClass) +
+                            sizeof(terPatchSlot);
+  const uint64_t grids = fullPatches * BufferBytes(int64_t{n + 1} * (n + 1), int64_t{6} * n * n) +
+                         (patches - fullPatches) * BufferBytes(terLowGridVertices, 6 * terLowGridCells * terLowGridCells);
+  const uint64_t perNearPatch = sizeof(terNearPatch) + sizeof(terObjectSlot) + sizeof(terTileObjectMeshClass) +
                                 BufferBytes(budgets.solidVertices, budgets.solidIndices) +
                                 BufferBytes(budgets.alphaVertices, budgets.alphaIndices);
-  return patches * perPatch + nearPatches * perNearPatch + (side * side + objectSide * objectSide) * sizeof(void*);
+  return patches * perPatch + grids + nearPatches * perNearPatch +
+         (side * side + objectSide * objectSide) * sizeof(void*);
 }
 
 // List 8 takes the centre rows and columns and the near-diagonal positions.
@@ -95,6 +98,20 @@ int32_t TruncateHeld(float value) {
   if (!(value > -limit)) return -static_cast<int32_t>(limit);
   if (!(value < limit)) return static_cast<int32_t>(limit);
   return static_cast<int32_t>(value);
+}
+
+// The 6 n^2 indices of a grid of n cells: two triangles per cell.
+void WriteGridIndices(uint16_t* index, int n) {
+  for (int a = 0; a < n; ++a) {
+    for (int b = 0; b < n; ++b) {
+      const int k = a * (n + 1) + b;
+      const uint16_t triangles[6] = {static_cast<uint16_t>(k), static_cast<uint16_t>(k + n + 1),
+                                     static_cast<uint16_t>(k + 1), static_cast<uint16_t>(k + 1),
+                                     static_cast<uint16_t>(k + n + 1), static_cast<uint16_t>(k + n + 2)};
+      std::memcpy(index, triangles, sizeof(triangles));
+      index += 6;
+    }
+  }
 }
 
 // Fills a new buffer as a grid of n cells over a tile side of ts: vertex a x (n + 1) + b at
@@ -121,17 +138,7 @@ void FillGrid(gfxIMeshBufferClass* buffer, int n, float ts) {
       v.v = static_cast<float>(b) * inverse;
     }
   }
-  uint16_t* index = header->indices;
-  for (int a = 0; a < n; ++a) {
-    for (int b = 0; b < n; ++b) {
-      const int k = a * (n + 1) + b;
-      const uint16_t triangles[6] = {static_cast<uint16_t>(k), static_cast<uint16_t>(k + n + 1),
-                                     static_cast<uint16_t>(k + 1), static_cast<uint16_t>(k + 1),
-                                     static_cast<uint16_t>(k + n + 1), static_cast<uint16_t>(k + n + 2)};
-      std::memcpy(index, triangles, sizeof(triangles));
-      index += 6;
-    }
-  }
+  WriteGridIndices(header->indices, n);
   header->vertexCount = static_cast<int16_t>((n + 1) * (n + 1));
   header->indexCount = static_cast<int16_t>(6 * n * n);
   header->primitiveCount = static_cast<int16_t>(2 * n * n);
@@ -202,7 +209,7 @@ int terPatchRingClass::Build(const terRingLayout& layout, gfxICameraClass* camer
     viewRanges[2] = farFactor * tileSize;
   }
   // 5. to 11. The blocks. A ring that a 32-bit host could not hold is refused: an empty ring.
-  if (beyondLargest || (R >= 0 && RingRequestBytes(R, N, gridCells, layout.budgets) > largestRingBytes)) {
+  if (beyondLargest || (R >= 0 && RingRequestBytes(R, N, M, gridCells, layout.budgets) > largestRingBytes)) {
     const int shown = beyondLargest ? (radius < 2147483647.0 ? static_cast<int>(radius) : 2147483647) : R;
     LogError(u"A ring of radius %d tiles is too large to be held; nothing will be drawn.", shown);
     return 1;
@@ -212,19 +219,17 @@ int terPatchRingClass::Build(const terRingLayout& layout, gfxICameraClass* camer
   const int64_t side = 2 * static_cast<int64_t>(R) + 1;
   const int64_t objectSide = 2 * static_cast<int64_t>(N) + 1;
   patchSlots = static_cast<terPatchSlot*>(AllocateZeroed(patches, sizeof(terPatchSlot)));
+  this->patches = static_cast<terPatch*>(AllocateZeroed(patches, sizeof(terPatch)));
+  sampleOffsets = static_cast<int32_t*>(AllocateZeroed(patches * 2 * terLowGridVertices, sizeof(int32_t)));
   patchGrid = static_cast<terPatchSlot**>(AllocateZeroed(side * side, sizeof(terPatchSlot*)));
   objectGrid = static_cast<terObjectSlot**>(AllocateZeroed(objectSide * objectSide, sizeof(terObjectSlot*)));
-  int built = patchSlots && patchGrid && objectGrid;
+  int built = patchSlots && this->patches && sampleOffsets && patchGrid && objectGrid;
   if (built) built = BuildPatches(camera);
+  if (built) built = ListNearPatches();
   if (built) built = CreatePatchSlots();
   if (built) built = CreateObjectSlots(layout);
   if (built) built = BuildVertexTables();
-  if (built) {
-    ComputeSampleOffsets(layout.cellSize);
-    for (int k = 0; built && k < terPatchListCount; ++k)
-      for (utlPtrListNode* node = patchLists[k].head; node; node = node->next)
-        if (!static_cast<terPatch*>(node->element)->sampleOffsets) built = 0;
-  }
+  if (built) ComputeSampleOffsets(layout.cellSize);
   if (!built) {
     // What the ring holds goes back first: the host's log handler may need the memory.
     Release();
@@ -242,15 +247,21 @@ int terPatchRingClass::IsNearPosition(int i, int j) const {
   return Absolute(i) <= objectRadius && Absolute(j) <= objectRadius && i * i + j * j <= objectRadiusLimit;
 }
 
+int terPatchRingClass::IsFarPosition(int i, int j) const {
+  // M may be far beyond the ring (a large low-detail threshold): its square is taken wide.
+  const int M = lowDetailRadius;
+  return Absolute(i) > M || Absolute(j) > M || i * i + j * j > int64_t{M + 1} * (M + 1);
+}
+
 // 6. Every ring position, column by column, in the list of its sector.
 int terPatchRingClass::BuildPatches(gfxICameraClass* camera) {
-  const int R = ringRadius, M = lowDetailRadius;
+  const int R = ringRadius;
   for (int i = -R; i <= R; ++i) {
     for (int j = -R; j <= R; ++j) {
       if (i * i + j * j > ringRadiusLimit) continue;
-      terPatch* patch = utlNewObject<terPatch>();
-      if (!patch) return 0;
+      terPatch* patch = &patches[slotCount];
       *patch = {};
+      patch->sampleOffsets = sampleOffsets + static_cast<size_t>(slotCount) * 2 * terLowGridVertices;
       patch->column = static_cast<int16_t>(i);
       patch->row = static_cast<int16_t>(j);
       patch->x = static_cast<float>(i) * tileSize;
@@ -262,41 +273,54 @@ int terPatchRingClass::BuildPatches(gfxICameraClass* camera) {
         if (sector < 0 || sector >= terGeneralList) sector = terGeneralList;
       }
       patch->near = IsNearPosition(i, j) ? 1 : 0;
-      // M may be far beyond the ring (a large low-detail threshold): its square is taken wide.
-      patch->far = Absolute(i) > M || Absolute(j) > M || i * i + j * j > int64_t{M + 1} * (M + 1) ? 1 : 0;
-      if (!patchLists[sector].Append(patch)) {
-        utlDeleteObject(patch);
-        return 0;
-      }
+      patch->far = IsFarPosition(i, j) ? 1 : 0;
+      if (!patchLists[sector].Append(patch)) return 0;
       ++slotCount;
+      if (!patch->far) ++fullSlotCount;
     }
   }
   return 1;
 }
 
-// 7. One patch slot per patch, with its two grids.
+// The near patches in list order, for the near pass.
+int terPatchRingClass::ListNearPatches() {
+  int count = 0;
+  for (const utlPtrListClass& list : patchLists)
+    for (utlPtrListNode* node = list.head; node; node = node->next) count += static_cast<terPatch*>(node->element)->near;
+  if (count == 0) return 1;
+  nearPatches = static_cast<terNearPatch*>(AllocateZeroed(count, sizeof(terNearPatch)));
+  if (!nearPatches) return 0;
+  for (int k = 0; k < terPatchListCount; ++k) {
+    for (utlPtrListNode* node = patchLists[k].head; node; node = node->next) {
+      terPatch* patch = static_cast<terPatch*>(node->element);
+      if (patch->near) nearPatches[nearPatchCount++] = {patch, k};
+    }
+  }
+  return 1;
+}
+
+// 7. One patch slot per patch: a full-detail grid for each patch within the low-detail radius, a
+// low-detail grid for each one beyond it.
 int terPatchRingClass::CreatePatchSlots() {
   for (int k = 0; k < slotCount; ++k) {
     terPatchSlot& slot = patchSlots[k];
     slot.flags = 0;
     slot.column = -1;
     slot.row = -1;
-    CreateGrid(gridCells, tileSize, &slot.fullMesh, &slot.fullHeader);
-    CreateGrid(terLowGridCells, tileSize, &slot.lowMesh, &slot.lowHeader);
+    if (k < fullSlotCount)
+      CreateGrid(gridCells, tileSize, &slot.fullMesh, &slot.fullHeader);
+    else
+      CreateGrid(terLowGridCells, tileSize, &slot.lowMesh, &slot.lowHeader);
   }
   return 1;
 }
 
 // 8. One object slot per near patch, its object mesh created with the budgets as given.
 int terPatchRingClass::CreateObjectSlots(const terRingLayout& layout) {
-  int nearPatches = 0;
-  for (const utlPtrListClass& list : patchLists)
-    for (utlPtrListNode* node = list.head; node; node = node->next)
-      if (static_cast<terPatch*>(node->element)->near) ++nearPatches;
-  if (nearPatches == 0) return 1;
-  objectSlots = static_cast<terObjectSlot*>(AllocateZeroed(nearPatches, sizeof(terObjectSlot)));
+  if (nearPatchCount == 0) return 1;
+  objectSlots = static_cast<terObjectSlot*>(AllocateZeroed(nearPatchCount, sizeof(terObjectSlot)));
   if (!objectSlots) return 0;
-  for (int k = 0; k < nearPatches; ++k) {
+  for (int k = 0; k < nearPatchCount; ++k) {
     terObjectSlot& slot = objectSlots[k];
     slot.flags = 0;
     slot.column = -1;
@@ -309,14 +333,18 @@ int terPatchRingClass::CreateObjectSlots(const terRingLayout& layout) {
   return 1;
 }
 
-// 11. The texture coordinates of both grids and the border vertices of the full grid.
+// 11. The texture coordinates and indices of both grids and the border vertices of the full grid.
 int terPatchRingClass::BuildVertexTables() {
   const int n = gridCells;
   const int fullVertices = (n + 1) * (n + 1);
   fullTexCoords = static_cast<float*>(AllocateZeroed(2 * fullVertices, sizeof(float)));
   lowTexCoords = static_cast<float*>(AllocateZeroed(2 * terLowGridVertices, sizeof(float)));
   edgeVertices = static_cast<uint8_t*>(AllocateZeroed(fullVertices, 1));
-  if (!fullTexCoords || !lowTexCoords || !edgeVertices) return 0;
+  fullIndices = static_cast<uint16_t*>(AllocateZeroed(6 * n * n, sizeof(uint16_t)));
+  lowIndices = static_cast<uint16_t*>(AllocateZeroed(6 * terLowGridCells * terLowGridCells, sizeof(uint16_t)));
+  if (!fullTexCoords || !lowTexCoords || !edgeVertices || !fullIndices || !lowIndices) return 0;
+  WriteGridIndices(fullIndices, n);
+  WriteGridIndices(lowIndices, terLowGridCells);
   constexpr float smallest = 1.1754944e-38f;
   for (int a = 0; a <= n; ++a) {
     for (int b = 0; b <= n; ++b) {
@@ -347,9 +375,6 @@ void terPatchRingClass::ComputeSampleOffsets(double cellSize) {
   for (utlPtrListClass& list : patchLists) {
     for (utlPtrListNode* node = list.head; node; node = node->next) {
       terPatch& patch = *static_cast<terPatch*>(node->element);
-      if (!patch.sampleOffsets)
-        patch.sampleOffsets = static_cast<int32_t*>(AllocateZeroed(2 * terLowGridVertices, sizeof(int32_t)));
-      if (!patch.sampleOffsets) continue;
       for (int a = 0; a <= terLowGridCells; ++a) {
         for (int b = 0; b <= terLowGridCells; ++b) {
           const int k = a * (terLowGridCells + 1) + b;
@@ -393,7 +418,7 @@ void terPatchRingClass::RecentreIncrementally(int dc, int dr) {
     slot.flags = 0;
     if (!(flags & terSlotInUse) || !(flags & (terSlotFullBuilt | terSlotLowBuilt))) continue;
     const int c = slot.column - dc, r = slot.row - dr;
-    if (!IsRingPosition(c, r)) continue;
+    if (!IsRingPosition(c, r) || IsFarPosition(c, r) == IsFullSlot(slot)) continue;
     slot.column = static_cast<int16_t>(c);
     slot.row = static_cast<int16_t>(r);
     slot.flags = flags;
@@ -413,15 +438,16 @@ void terPatchRingClass::RecentreIncrementally(int dc, int dr) {
     objectGrid[(r + N) * objectSide + c + N] = &slot;
   }
 
-  // Every patch takes its kept slot, or the next free one.
-  int nextSlot = 0, nextObjectSlot = 0;
+  // Every patch takes its kept slot, or the next free one of its kind.
+  int nextFullSlot = 0, nextLowSlot = fullSlotCount, nextObjectSlot = 0;
   for (utlPtrListClass& list : patchLists) {
     for (utlPtrListNode* node = list.head; node; node = node->next) {
       terPatch& patch = *static_cast<terPatch*>(node->element);
       const int i = patch.column, j = patch.row;
       patch.slot = patchGrid[(j + R) * side + i + R];
       if (!patch.slot)
-        if (terPatchSlot* free = NextFreeSlot(patchSlots, slotCount, nextSlot))
+        if (terPatchSlot* free = NextFreeSlot(patchSlots, patch.far ? slotCount : fullSlotCount,
+                                              patch.far ? nextLowSlot : nextFullSlot))
           patch.slot = AttachSlot(*free, terSlotInUse, patch);
       if (!patch.near) continue;
       patch.objectSlot = objectGrid[(j + N) * objectSide + i + N];
@@ -433,13 +459,14 @@ void terPatchRingClass::RecentreIncrementally(int dc, int dr) {
 }
 
 void terPatchRingClass::RecentreInFull() {
-  int nextSlot = 0, nextObjectSlot = 0;
+  int nextFullSlot = 0, nextLowSlot = fullSlotCount, nextObjectSlot = 0;
   for (utlPtrListClass& list : patchLists) {
     for (utlPtrListNode* node = list.head; node; node = node->next) {
       terPatch& patch = *static_cast<terPatch*>(node->element);
       patch.slot = nullptr;
       patch.objectSlot = nullptr;
-      if (nextSlot < slotCount) patch.slot = AttachSlot(patchSlots[nextSlot++], terSlotInUse, patch);
+      int& next = patch.far ? nextLowSlot : nextFullSlot;
+      if (next < (patch.far ? slotCount : fullSlotCount)) patch.slot = AttachSlot(patchSlots[next++], terSlotInUse, patch);
       if (patch.near && nextObjectSlot < objectSlotCount)
         patch.objectSlot = AttachSlot(objectSlots[nextObjectSlot++], terObjectSlotInUse, patch);
     }
@@ -453,14 +480,14 @@ void terPatchRingClass::Release() { ReleaseBlocks(1); }
 void terPatchRingClass::FreeBlocks() { ReleaseBlocks(0); }
 
 void terPatchRingClass::ReleaseBlocks(int releaseBuffers) {
-  for (utlPtrListClass& list : patchLists) {
-    for (utlPtrListNode* node = list.head; node; node = node->next) {
-      terPatch* patch = static_cast<terPatch*>(node->element);
-      MemFree(patch->sampleOffsets);
-      utlDeleteObject(patch);
-    }
-    list.Clear();
-  }
+  for (utlPtrListClass& list : patchLists) list.Clear();
+  MemFree(patches);
+  patches = nullptr;
+  MemFree(sampleOffsets);
+  sampleOffsets = nullptr;
+  MemFree(nearPatches);
+  nearPatches = nullptr;
+  nearPatchCount = 0;
   MemFree(patchGrid);
   patchGrid = nullptr;
   MemFree(objectGrid);
@@ -493,7 +520,12 @@ void terPatchRingClass::ReleaseBlocks(int releaseBuffers) {
   lowTexCoords = nullptr;
   MemFree(edgeVertices);
   edgeVertices = nullptr;
+  MemFree(fullIndices);
+  fullIndices = nullptr;
+  MemFree(lowIndices);
+  lowIndices = nullptr;
   slotCount = 0;
+  fullSlotCount = 0;
   objectSlotCount = 0;
   centreSet = 0;
 }

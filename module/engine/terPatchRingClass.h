@@ -1,11 +1,14 @@
 #pragma once
 // The ring of tile-sized patches around the viewer. Each patch is a position (i, j) relative to
-// the tile under the viewer; its geometry lives in a patch slot, a full-detail grid and a 4 x 4
-// low-detail grid from the graphics service. Patches within the object radius also get an
-// object slot with the tile's object mesh. When the viewer enters another tile the patches keep
-// their positions and the slots move: a slot whose tile is still in the ring keeps its geometry
-// and serves the patch now over that tile; the others are freed and go to the patches that came
-// into range, which rebuild them when first seen.
+// the tile under the viewer; its geometry lives in a patch slot, one grid from the graphics
+// service: a full-detail grid for a patch within the low-detail radius, a 4 x 4 low-detail grid
+// for a far one. Farness is fixed by a patch's place, so a slot only ever serves patches of its
+// kind: the full slots come first in patchSlots, the low ones after them. Patches within the
+// object radius also get an object slot with the tile's object mesh. When the viewer enters
+// another tile the patches keep their positions and the slots move: a slot whose tile is still in
+// the ring at a place of the slot's kind keeps its geometry and serves the patch now over that
+// tile; the others are freed and go to the patches that came into range, which rebuild them when
+// first seen.
 //
 // Patches are sorted into nine lists: one per direction sector around the viewer (0 to 7, as
 // the camera numbers them), so that the drawing can skip sectors the camera does not see, and
@@ -51,6 +54,8 @@ constexpr int terLowGridCells = 4;
 constexpr int terLowGridVertices = (terLowGridCells + 1) * (terLowGridCells + 1);
 // The largest full-detail grid whose counts (6 n^2 indices) fit a mesh header's signed 16 bits.
 constexpr int terLargestGridCells = 64;
+// The vertices a frame builds for patches beyond the object radius seen for the first time.
+constexpr int terFirstSightVertexBudget = 65536;
 
 struct terPatchSlot {
   uint32_t flags;
@@ -63,6 +68,10 @@ struct terPatchSlot {
   terMeshHeader* lowHeader;
 };
 
+// The grid a slot draws for a patch, and its header: the low-detail one for a far patch.
+inline gfxIMeshBufferClass* terDrawnMesh(const terPatchSlot& slot, int far) { return far ? slot.lowMesh : slot.fullMesh; }
+inline terMeshHeader* terDrawnHeader(const terPatchSlot& slot, int far) { return far ? slot.lowHeader : slot.fullHeader; }
+
 struct terObjectSlot {
   uint32_t flags;
   int16_t column, row;
@@ -71,8 +80,9 @@ struct terObjectSlot {
 
 struct terPatch {
   int16_t column, row;   // i and j
-  // Owned: for each low-detail vertex k, the column offset of its height sample at [k] and the
-  // row offset at [terLowGridVertices + k], from the corner sample of the centre tile.
+  // In the ring's block of sample offsets: for each low-detail vertex k, the column offset of its
+  // height sample at [k] and the row offset at [terLowGridVertices + k], from the corner sample
+  // of the centre tile.
   int32_t* sampleOffsets;
   float x, y;            // i x ts and j x ts, ts the tile size in single precision
   float heightBias;      // vertical offset handed to the batches with the patch
@@ -80,6 +90,12 @@ struct terPatch {
   uint16_t near;         // 1 within the object radius
   uint16_t far;          // 1 beyond the low-detail radius
   terObjectSlot* objectSlot;  // attached at the last recentre; near patches only
+};
+
+// A patch within the object radius, with the list it is in.
+struct terNearPatch {
+  terPatch* patch;
+  int list;
 };
 
 // What the ring is built from.
@@ -105,7 +121,7 @@ class terPatchRingClass {
 
   // Builds the ring (releasing one held first): the patches with their sectors (the camera
   // answers the sector of each position outside list 8; without a camera every patch is in list
-  // 8), one patch slot per patch with its two grids, one object slot per near patch, the sample
+  // 8), one patch slot per patch with the grid of its kind, one object slot per near patch, the sample
   // offsets, the lookup grids and the vertex tables; writes the view ranges (object, near and
   // far range). A negative view distance (R < 0), a tile size that is not a positive finite
   // number, or sizes beyond 32 bits give an empty ring (1). 0 when a block
@@ -131,6 +147,8 @@ class terPatchRingClass {
   int centreColumn = 0;
   int centreRow = 0;
   int centreSet = 0;  // 0 until the first recentre after a build, or after ForceFullRecentre
+  // What is left of the frame's budget of first-sight vertices (the view update sets it anew).
+  int verticesToBuild = 0;
 
   int ringRadius = 0;          // R
   int ringRadiusLimit = 0;     // (R + 1)^2
@@ -140,18 +158,27 @@ class terPatchRingClass {
   int gridCells = 0;           // n of the full-detail grid: L, at most terLargestGridCells
   float tileSize = 0.0f;       // ts', the tile size in single precision
   int slotCount = 0;
+  int fullSlotCount = 0;       // the slots [0, fullSlotCount) hold full-detail grids, the rest low ones
   terPatchSlot* patchSlots = nullptr;
   terPatchSlot** patchGrid = nullptr;    // (2R + 1)^2: the slot of each position after a recentre
   int objectSlotCount = 0;
   terObjectSlot* objectSlots = nullptr;
   terObjectSlot** objectGrid = nullptr;  // (2N + 1)^2
+  terPatch* patches = nullptr;           // every patch, in one block (the lists point into it)
+  int32_t* sampleOffsets = nullptr;      // 2 x terLowGridVertices per patch
+  terNearPatch* nearPatches = nullptr;   // the near patches in list order
+  int nearPatchCount = 0;
   float* fullTexCoords = nullptr;        // (u, v) of every full-detail vertex
   float* lowTexCoords = nullptr;         // (u, v) of every low-detail vertex
   uint8_t* edgeVertices = nullptr;       // 1 for a full-detail vertex on the tile border
+  // The indices every grid of a kind holds, read by the batches in place of the buffers' own.
+  uint16_t* fullIndices = nullptr;
+  uint16_t* lowIndices = nullptr;
   utlPtrListClass patchLists[terPatchListCount];
 
  private:
   int BuildPatches(gfxICameraClass* camera);
+  int ListNearPatches();
   int CreatePatchSlots();
   int CreateObjectSlots(const terRingLayout& layout);
   int BuildVertexTables();
@@ -160,6 +187,8 @@ class terPatchRingClass {
   void RecentreInFull();
   int IsRingPosition(int i, int j) const;
   int IsNearPosition(int i, int j) const;
+  int IsFarPosition(int i, int j) const;
+  int IsFullSlot(const terPatchSlot& slot) const { return &slot - patchSlots < fullSlotCount; }
 };
 
 // x (or y) of grid vertex a of n cells over a tile side of ts: a x ts x (1 / n) in single precision.

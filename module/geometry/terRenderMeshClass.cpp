@@ -88,7 +88,7 @@ int terRenderMeshClass::Begin(terRenderMeshSetClass& owner) {
   return 1;
 }
 
-void terRenderMeshClass::Append(gfxIMeshBufferClass* source, const float* offset) {
+void terRenderMeshClass::Append(gfxIMeshBufferClass* source, const float* offset, const uint16_t* indices) {
   if (!header || !source || !offset) return;
   terMeshHeader* from = nullptr;
   source->Lock(&from);
@@ -104,7 +104,8 @@ void terRenderMeshClass::Append(gfxIMeshBufferClass* source, const float* offset
   if (!HasStorageFor(*header, vertexCount, indexCount)) return;
 
   const int base = header->vertexCount;
-  CopyRebased(header->indices + header->indexCount, from->indices, indexCount, static_cast<uint16_t>(base));
+  CopyRebased(header->indices + header->indexCount, indices ? indices : from->indices, indexCount,
+              static_cast<uint16_t>(base));
   if (vertexCount > 0)
     CopyMoved(static_cast<unsigned char*>(header->vertices) + static_cast<size_t>(base) * sizeof(terMeshVertex),
               static_cast<const unsigned char*>(from->vertices), vertexCount, offset);

@@ -32,8 +32,10 @@ class terRenderMeshClass {
   int Begin(terRenderMeshSetClass& owner);
   // Copies the source's vertices (moved by offset, three singles) and indices (rebased) behind
   // the batch's, drawing and emptying the batch first when the sum would reach a budget. A
-  // source that alone exceeds a budget, or whose header is unusable, is skipped.
-  void Append(gfxIMeshBufferClass* source, const float* offset);
+  // source that alone exceeds a budget, or whose header is unusable, is skipped. A caller that
+  // holds a copy of the source's indices (grids of one kind all have the same) passes it as
+  // indices, so that the copy reads it instead of the source's.
+  void Append(gfxIMeshBufferClass* source, const float* offset, const uint16_t* indices = nullptr);
   // Draws what the batch holds (when it holds primitives and a material) and closes it.
   void Flush();
 

@@ -46,12 +46,12 @@ void terRenderMeshSetClass::SetOffset(const float* newOffset) {
 }
 
 void terRenderMeshSetClass::AppendToBatch(int material, gfxIMeshBufferClass* source, int level,
-                                          const float* meshOffset) {
+                                          const float* meshOffset, const uint16_t* indices) {
   if (material < 0 || material >= fullBatches.Count()) return;
   terRenderMeshClass* batch = (level == terLowDetailLevel ? lowBatches : fullBatches).Select(material);
   if (!batch) return;
   if (!batch->IsOpen() && !batch->Begin(*this)) return;
-  batch->Append(source, meshOffset);
+  batch->Append(source, meshOffset, indices);
 }
 
 void terRenderMeshSetClass::FlushAll() {

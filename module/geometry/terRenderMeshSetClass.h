@@ -33,8 +33,9 @@ class terRenderMeshSetClass {
   void SetOffset(const float* newOffset);
   // Appends a tile mesh of material m to the batch of its level (terLowDetailLevel or full),
   // opening the batch first when it is closed. Nothing happens for an m outside the materials,
-  // a batch that was not allocated or a batch without buffer.
-  void AppendToBatch(int material, gfxIMeshBufferClass* source, int level, const float* meshOffset);
+  // a batch that was not allocated or a batch without buffer. indices: as for Append.
+  void AppendToBatch(int material, gfxIMeshBufferClass* source, int level, const float* meshOffset,
+                     const uint16_t* indices = nullptr);
   // Flushes every full-detail batch in order, then every low-detail batch.
   void FlushAll();
   // Gives every buffer back and destroys every batch: the full-detail ones in order, then the

@@ -82,9 +82,9 @@ class terFrameDrawingTest : public ::testing::Test {
     fs::remove_all(root, ignored);
   }
 
-  // View distance 1000 (R = 5), object radius 3, L = 4, detail level 3.
-  void Load(float viewDistance = 1000.0f, int objectRadius = 3) {
-    const terLoadSettings settings = {viewDistance, 0, objectRadius, 1, 0, 0, 3, 0};
+  // View distance 1000 (R = 5), object radius 3, L = 4 (mesh level 0), detail level 3.
+  void Load(float viewDistance = 1000.0f, int objectRadius = 3, int meshLevel = 0) {
+    const terLoadSettings settings = {viewDistance, meshLevel, objectRadius, 1, 0, 0, 3, 0};
     const terDate date = {2026, 6, 21};
     ASSERT_EQ(engine->LoadTerrain(&settings, &date), 1);
     graphics.ClearCalls();
@@ -229,8 +229,9 @@ TEST_F(terFrameDrawingTest, MaterialsAreSetOnlyWhenTheWantedBitIsMissing) {
     } else if (patch->far) {
       EXPECT_EQ(slot->flags & terSlotMaterialBits, water ? terSlotLowWater : terSlotLowBackground);
       EXPECT_EQ(slot->lowHeader->material, water ? &set.waterMaterial : &set.backgroundMaterial);
-      // Visible and far: both vertex sets were built.
-      EXPECT_TRUE(slot->flags & terSlotFullBuilt);
+      // Visible and far: only the low-detail grid, the one drawn, is held and built.
+      EXPECT_EQ(slot->fullMesh, nullptr);
+      EXPECT_FALSE(slot->flags & terSlotFullBuilt);
       EXPECT_TRUE(slot->flags & terSlotLowBuilt);
     } else {
       EXPECT_EQ(slot->flags & terSlotMaterialBits, water ? terSlotFullWater : terSlotFullBackground);
@@ -256,23 +257,29 @@ TEST_F(terFrameDrawingTest, PatchVerticesComeFromTheTilePatchAndLowVerticesFromT
     const terTileRecord& tile = *terrain.tileField.RecordAt(slot->tileIndex);
     const double X = engine->ringOrigin[0] + patch->x, Y = engine->ringOrigin[1] + patch->y;
     EXPECT_EQ(slot->tileIndex, static_cast<int>(std::lround(Y / tileSize)) * tiles + static_cast<int>(std::lround(X / tileSize)));
-    const auto* full = static_cast<const terMeshVertex*>(slot->fullHeader->vertices);
-    if (tile.detailMode == 0 && Y >= tileSize && Y + tileSize < samples * cellSize - tileSize) {
-      // Without detail the patch holds the base heights at the detail samples: on this plane
-      // 100 + 3 x / 50 + 2 y / 50 at every vertex.
-      for (int v = 0; v < 25; ++v)
-        EXPECT_NEAR(full[v].position[2], 100.0 + 3.0 * (X + full[v].position[0]) / 50.0 + 2.0 * (Y + full[v].position[1]) / 50.0,
-                    1e-3)
-            << v;
-    }
     // Texture coordinates turn with the tile: rotation 3 puts texture (0, 0) at the tile's
     // (0, 0) corner and (0, 1) at its (1, 0) corner.
     float u, w;
     terRotateTextureCoordinates(tile.orientation, 1.0f, 0.0f, &u, &w);
-    EXPECT_EQ(full[20].u, u);
-    EXPECT_EQ(full[20].v, w);
-    if (!(slot->flags & terSlotLowBuilt)) continue;
+    if (!patch->far) {
+      ASSERT_TRUE(slot->flags & terSlotFullBuilt);
+      const auto* full = static_cast<const terMeshVertex*>(slot->fullHeader->vertices);
+      if (tile.detailMode == 0 && Y >= tileSize && Y + tileSize < samples * cellSize - tileSize) {
+        // Without detail the patch holds the base heights at the detail samples: on this plane
+        // 100 + 3 x / 50 + 2 y / 50 at every vertex.
+        for (int v = 0; v < 25; ++v)
+          EXPECT_NEAR(full[v].position[2],
+                      100.0 + 3.0 * (X + full[v].position[0]) / 50.0 + 2.0 * (Y + full[v].position[1]) / 50.0, 1e-3)
+              << v;
+      }
+      EXPECT_EQ(full[20].u, u);
+      EXPECT_EQ(full[20].v, w);
+      continue;
+    }
+    ASSERT_TRUE(slot->flags & terSlotLowBuilt);
     const auto* low = static_cast<const terMeshVertex*>(slot->lowHeader->vertices);
+    EXPECT_EQ(low[20].u, u);
+    EXPECT_EQ(low[20].v, w);
     for (int a = 0; a <= 4; ++a)
       for (int b = 0; b <= 4; ++b) {
         const int i = static_cast<int>(std::lround(X / cellSize)) + a, j = static_cast<int>(std::lround(Y / cellSize)) + b;
@@ -296,6 +303,57 @@ TEST_F(terFrameDrawingTest, PatchVerticesComeFromTheTilePatchAndLowVerticesFromT
     EXPECT_EQ(u, t.u) << t.r;
     EXPECT_EQ(v, t.v) << t.r;
   }
+}
+
+TEST_F(terFrameDrawingTest, FirstSightsBeyondTheObjectRadiusShareABudgetOfVerticesAFrame) {
+  Load(2000.0f, 2, 3);  // R = 10 over the whole terrain; L = 32: 1089 vertices a full grid
+  const int fullVertices = 33 * 33;
+  // The vertices built for the patches over the terrain (near ones, and the others), and the
+  // patches over the terrain beyond the object radius.
+  auto count = [&](int* nearBuilt, int* othersBuilt, int* others) {
+    *nearBuilt = *othersBuilt = *others = 0;
+    for (const terPatch* patch : Patches()) {
+      const int c = 5 + patch->column, r = 5 + patch->row;
+      if (c < 0 || c >= tiles || r < 0 || r >= tiles) continue;
+      const uint32_t flags = patch->slot->flags;
+      const int vertices = flags & terSlotFullBuilt ? fullVertices : flags & terSlotLowBuilt ? 25 : 0;
+      if (patch->near) {
+        EXPECT_GT(vertices, 0) << "near patches are always built";
+        *nearBuilt += vertices;
+      } else {
+        *othersBuilt += vertices;
+        ++*others;
+      }
+    }
+  };
+  int nearBuilt, othersBuilt, others;
+  Frame(1000.0, 1000.0, 100.0);
+  count(&nearBuilt, &othersBuilt, &others);
+  // The near pass spends first; the terrain pass builds while some budget is left.
+  EXPECT_GT(othersBuilt, 0);
+  EXPECT_LT(nearBuilt + othersBuilt, terFirstSightVertexBudget + fullVertices);
+  const size_t drawnFirst = CountOf("camera", 24);
+  auto othersUnbuilt = [&] {
+    int unbuilt = 0;
+    for (const terPatch* patch : Patches())
+      unbuilt += !patch->near && !(patch->slot->flags & (terSlotFullBuilt | terSlotLowBuilt));
+    return unbuilt;
+  };
+  // The ring reaches past the terrain: of its patches beyond the object radius, those outside
+  // stay unbuilt.
+  const int outside = static_cast<int>(Patches().size()) - others - 25;
+  EXPECT_GT(othersUnbuilt(), outside);
+  int frames = 1;
+  while (frames < 10 && othersUnbuilt() > outside) {
+    graphics.ClearCalls();
+    Frame(1000.0, 1000.0, 100.0);
+    ++frames;
+  }
+  // A few frames on every patch over the terrain is built, and every one is appended.
+  EXPECT_GT(frames, 1);
+  EXPECT_LT(frames, 10);
+  EXPECT_EQ(Draws(5, 0), others);
+  EXPECT_EQ(CountOf("camera", 24), drawnFirst);
 }
 
 TEST_F(terFrameDrawingTest, WithoutAGridRatioTheLowDetailSamplesFollowTheTileAndCellSizes) {

@@ -77,6 +77,9 @@ class terPatchRingTest : public terServicesTest {
       EXPECT_EQ(patch->slot->column, patch->column);
       EXPECT_EQ(patch->slot->row, patch->row);
       EXPECT_TRUE(patch->slot->flags & terSlotInUse);
+      // A far patch has a slot of the low-detail grid, every other one a slot of the full grid.
+      EXPECT_EQ(patch->slot->lowMesh != nullptr, patch->far != 0) << patch->column << "," << patch->row;
+      EXPECT_EQ(patch->slot->fullMesh != nullptr, patch->far == 0) << patch->column << "," << patch->row;
       if (!patch->near) continue;
       ASSERT_NE(patch->objectSlot, nullptr);
       EXPECT_TRUE(objectSlots.insert(patch->objectSlot).second);
@@ -156,33 +159,46 @@ TEST_F(terPatchRingTest, TheViewRangesAreTheObjectNearAndFarRanges) {
 
 // --- Slots and their grids ---------------------------------------------------------------------
 
-TEST_F(terPatchRingTest, EverySlotHasAFullAndALowGridAndEveryNearPatchAnObjectMesh) {
-  ASSERT_EQ(Build(Layout(1000.0f, 10, 200.0, 4)), 1);
-  // Per slot: the full grid of L = 4 cells (25 vertices, 96 indices), then the 4 x 4 low grid;
-  // then the object meshes (solid, alpha) with the budgets as given.
+TEST_F(terPatchRingTest, SlotsHoldTheGridOfTheirKindAndEveryNearPatchAnObjectMesh) {
+  // R = 5, N = 2, M = 3: 45 patches within the low-detail radius, 64 beyond it, 25 near.
+  ASSERT_EQ(Build(Layout(1000.0f, 2, 200.0, 8)), 1);
+  ASSERT_EQ(ring.lowDetailRadius, 3);
+  ASSERT_EQ(ring.fullSlotCount, 45);
+  // The full slots' grids of L = 8 cells (81 vertices, 384 indices), then the far slots' 4 x 4
+  // grids; then the object meshes (solid, alpha) with the budgets as given.
   const std::vector<gfxRecordedCall> creations = graphics.CallsTo("GFX", 19);
-  ASSERT_EQ(static_cast<int>(creations.size()), 2 * 109 + 2 * 77);
-  for (int k = 0; k < 2 * 109; ++k) EXPECT_EQ(creations[k].arguments, (std::vector<double>{25, 96, 1})) << k;
-  for (int k = 2 * 109; k < static_cast<int>(creations.size()); k += 2) {
+  ASSERT_EQ(static_cast<int>(creations.size()), 109 + 2 * 25);
+  for (int k = 0; k < 45; ++k) EXPECT_EQ(creations[k].arguments, (std::vector<double>{81, 384, 1})) << k;
+  for (int k = 45; k < 109; ++k) EXPECT_EQ(creations[k].arguments, (std::vector<double>{25, 96, 1})) << k;
+  for (int k = 109; k < static_cast<int>(creations.size()); k += 2) {
     EXPECT_EQ(creations[k].arguments, (std::vector<double>{100, 300, 1}));
     EXPECT_EQ(creations[k + 1].arguments, (std::vector<double>{60, 90, 1}));
+  }
+  for (int k = 0; k < ring.slotCount; ++k) {
+    EXPECT_EQ(ring.patchSlots[k].fullMesh != nullptr, k < 45) << k;
+    EXPECT_EQ(ring.patchSlots[k].lowMesh != nullptr, k >= 45) << k;
   }
   // Each grid: created, locked, committed, locked again for the slot's header.
   std::vector<std::string> lines;
   for (const std::string& line : graphics.CallLines())
     if (line.rfind("camera", 0) != 0) lines.push_back(line);
-  EXPECT_EQ(lines[0], "GFX 19 25 96 1 -> 1");
+  EXPECT_EQ(lines[0], "GFX 19 81 384 1 -> 1");
   EXPECT_EQ(lines[1], "mesh 1 0 -> 1");
   EXPECT_EQ(lines[2], "mesh 1 2 -> 1");
   EXPECT_EQ(lines[3], "mesh 1 0 -> 1");
-  EXPECT_EQ(lines[4], "GFX 19 25 96 1 -> 2");
+  EXPECT_EQ(lines[4], "GFX 19 81 384 1 -> 2");
+  ring.Recentre(0, 0);
+  ExpectAttached();
 }
 
 TEST_F(terPatchRingTest, TheGridFillWritesPositionsTextureCoordinatesIndicesCountsAndSphere) {
-  ASSERT_EQ(Build(Layout(0.0f, 0, 160.0, 8)), 1);
-  ASSERT_EQ(ring.slotCount, 1);
-  const terPatchSlot& slot = ring.patchSlots[0];
-  for (const auto& [header, n] : {std::pair{slot.fullHeader, 8}, std::pair{slot.lowHeader, 4}}) {
+  // R = 5, M = 3: the first slot holds a full grid, the last a low one.
+  ASSERT_EQ(Build(Layout(800.0f, 0, 160.0, 8)), 1);
+  const terPatchSlot& full = ring.patchSlots[0];
+  const terPatchSlot& low = ring.patchSlots[ring.slotCount - 1];
+  EXPECT_EQ(full.lowHeader, nullptr);
+  EXPECT_EQ(low.fullHeader, nullptr);
+  for (const auto& [header, n] : {std::pair{full.fullHeader, 8}, std::pair{low.lowHeader, 4}}) {
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->vertexCount, (n + 1) * (n + 1));
     EXPECT_EQ(header->indexCount, 6 * n * n);
@@ -297,6 +313,27 @@ TEST_F(terPatchRingTest, AOneTileMoveKeepsTheSlotsWhoseTilesStayInTheRing) {
   EXPECT_EQ(ring.objectSlotCount, 77);
 }
 
+TEST_F(terPatchRingTest, AMoveKeepsASlotOnlyWhereItsTileLiesAtAPlaceOfTheSlotsKind) {
+  // R = 5, M = 3: a tile that crosses the low-detail radius changes grids, so its slot is freed.
+  ASSERT_EQ(Build(Layout(1000.0f, 2)), 1);
+  auto isFar = [](int i, int j) { return std::abs(i) > 3 || std::abs(j) > 3 || i * i + j * j > 16; };
+  auto inRing = [](int i, int j) { return std::abs(i) <= 5 && std::abs(j) <= 5 && i * i + j * j <= 36; };
+  ring.Recentre(20, 20);
+  for (const auto& [dc, dr] : {std::pair{1, 0}, std::pair{1, 1}, std::pair{-2, 3}}) {
+    MarkAllBuilt();
+    int expected = 0;
+    for (const terPatch* patch : AllPatches()) {
+      const int c = patch->column - dc, r = patch->row - dr;
+      expected += inRing(c, r) && isFar(c, r) == isFar(patch->column, patch->row);
+    }
+    ring.Recentre(ring.centreColumn + dc, ring.centreRow + dr);
+    ExpectAttached();
+    int kept = 0;
+    for (int k = 0; k < ring.slotCount; ++k) kept += (ring.patchSlots[k].flags & terSlotFullBuilt) != 0;
+    EXPECT_EQ(kept, expected) << dc << "," << dr;
+  }
+}
+
 TEST_F(terPatchRingTest, AJumpBeyondTheRadiusReassignsEverySlotInListOrder) {
   ASSERT_EQ(Build(Layout(1000.0f, 10)), 1);
   ring.Recentre(20, 20);
@@ -390,8 +427,10 @@ TEST_F(terPatchRingTest, RingsBeyondWhatA32BitHostCanHoldAreRefusedWithOneMessag
     terRingLayout layout;
     int refusedRadius;  // -1: built
   } cases[] = {
-      {"R 40 of 64-cell grids, 1 GB of buffers", Layout(8000.0f, 3, 200.0, 64), -1},
-      {"R 70 of 64-cell grids, 3 GB of buffers", Layout(14000.0f, 3, 200.0, 64), 70},
+      // Full-detail grids (184 kB each) only within the low-detail radius, R / 2.
+      {"R 40 of 64-cell grids, 0.26 GB of buffers", Layout(8000.0f, 3, 200.0, 64), -1},
+      {"R 70 of 64-cell grids, 0.76 GB of buffers", Layout(14000.0f, 3, 200.0, 64), -1},
+      {"R 130 of 64-cell grids, 2.6 GB of buffers", Layout(26000.0f, 3, 200.0, 64), 130},
       {"R 3125 of 16-cell grids", Layout(500000.0f, 3, 160.0, 16), 3125},
       {"object meshes of 2^24 vertices", hugeObjects, 10},
       {"R beyond every grid", Layout(1.0e30f, 3, 200.0), 2147483647},
@@ -428,12 +467,15 @@ TEST_F(terPatchRingTest, ReleaseGivesEveryBufferBackOnceAndFreesEveryBlock) {
 }
 
 TEST_F(terPatchRingTest, BuffersTheServiceDoesNotGiveLeaveTheirSlotsWithout) {
-  graphics.failingMeshBufferCreations = {1, 4};
-  ASSERT_EQ(Build(Layout(200.0f, 0)), 1);
+  // R = 4, M = 3: 45 full slots, then 32 low ones.
+  graphics.failingMeshBufferCreations = {1, 47};
+  ASSERT_EQ(Build(Layout(800.0f, 0)), 1);
   EXPECT_EQ(ring.patchSlots[0].fullMesh, nullptr);
   EXPECT_EQ(ring.patchSlots[0].fullHeader, nullptr);
-  EXPECT_NE(ring.patchSlots[0].lowMesh, nullptr);
-  EXPECT_EQ(ring.patchSlots[1].lowMesh, nullptr);
+  EXPECT_NE(ring.patchSlots[1].fullMesh, nullptr);
+  EXPECT_NE(ring.patchSlots[45].lowMesh, nullptr);
+  EXPECT_EQ(ring.patchSlots[46].lowMesh, nullptr);
+  EXPECT_EQ(ring.patchSlots[46].lowHeader, nullptr);
   ring.Release();
   EXPECT_TRUE(graphics.MeshReleaseErrors().empty());
 }
