@@ -114,18 +114,19 @@ bool LoadTerrain(terITerrainEngineClass& engine, const terDate& date) {
 
 // ---- Queries (operations 15 to 20, 33 to 36) -------------------------------------------------
 
-// One line per point in the form of `terrain height --batch`: x,y,height,sample,top,nx,ny,nz.
+// One line per point in the form of `terrain height --batch`: x,y,height,sample,top,nx,ny,nz,detailed.
 void AskGround(terITerrainEngineClass& engine) {
   const double points[][2] = {{5000, 5000}, {1234.5, 8765.25}, {100, 100}, {10239, 20}, {-10, 50}, {10240, 0}};
   for (const auto& p : points) {
-    const float height = engine.GetBaseHeight(p[0], p[1]);     // 15
-    const float sample = engine.GetSampleHeight(p[0], p[1]);   // 16
-    const float top = engine.GetTileTop(p[0], p[1]);           // 18
+    const float height = engine.GetBaseHeight(p[0], p[1]);       // 15
+    const float sample = engine.GetSampleHeight(p[0], p[1]);     // 16
+    const float detailed = engine.GetDetailedHeight(p[0], p[1]); // 17: the ground of 33 and 34
+    const float top = engine.GetTileTop(p[0], p[1]);             // 18
     float normal[3];
-    engine.GetNormal(p[0], p[1], normal);                      // 19
-    std::printf("ground      %s,%s,%s,%s,%s,%s,%s,%s\n", Text(p[0]).c_str(), Text(p[1]).c_str(), Text(height).c_str(),
+    engine.GetNormal(p[0], p[1], normal);                        // 19
+    std::printf("ground      %s,%s,%s,%s,%s,%s,%s,%s,%s\n", Text(p[0]).c_str(), Text(p[1]).c_str(), Text(height).c_str(),
                 Text(sample).c_str(), Text(top).c_str(), Text(normal[0]).c_str(), Text(normal[1]).c_str(),
-                Text(normal[2]).c_str());
+                Text(normal[2]).c_str(), Text(detailed).c_str());
   }
   float frame[9];
   engine.GetFrame(5000, 5000, frame);  // 20: rows x, y and z; z is the normal

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolFiles.h"
+#include "toolJson.h"
 #include "toolText.h"
 #include "utlPath.h"
 #include "utlPlatform.h"
@@ -17,8 +18,80 @@ const toolOptionList& toolFieldSourceOptions() {
   static const toolOptionList options = toolOptionList{
       {"fields", "BASE", "the field files BASE.HFD and BASE.TFD to load (an extension of BASE is replaced)"},
       {"theater", "NAME", "the installed theater to load instead, with its terrain settings"},
-  } + toolCatalogueOptions();
+  } + toolCatalogueOptions() + toolDateOption();
   return options;
+}
+
+const toolOptionList& toolDateOption() {
+  static const toolOptionList options = {
+      {"date", "MM/DD", "the day whose season the theater is loaded in (default: today)"},
+  };
+  return options;
+}
+
+namespace {
+
+// "MM/DD" (or "M/D") of this year as a date; false when it is none.
+bool ParseMonthDay(const std::string& text, int year, terDate* date) {
+  static const int days[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const size_t slash = text.find('/');
+  if (slash == std::string::npos || slash == 0 || slash > 2 || text.size() - slash - 1 == 0 || text.size() - slash - 1 > 2 ||
+      text.find_first_not_of("0123456789/") != std::string::npos || text.find('/', slash + 1) != std::string::npos)
+    return false;
+  const int month = std::stoi(text.substr(0, slash)), day = std::stoi(text.substr(slash + 1));
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (month < 1 || month > 12 || day < 1 || day > days[month] || (month == 2 && day == 29 && !leap)) return false;
+  *date = terDate{year, month, day};
+  return true;
+}
+
+int ThisYear() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local = {};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  return local.tm_year + 1900;
+}
+
+std::string MonthDay(int month, int day) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%02d/%02d", month, day);
+  return text;
+}
+
+}  // namespace
+
+int toolReadDate(const toolArguments& arguments, toolFieldSource* source) {
+  if (!arguments.Has("date")) return 0;
+  source->date = arguments.Value("date");
+  terDate date;
+  if (!ParseMonthDay(source->date, ThisYear(), &date))
+    return arguments.UsageError("--date takes a day of this year as MM/DD: " + source->date);
+  if (source->theater.empty()) return arguments.UsageError("--date picks a theater's season: it needs --theater NAME");
+  return 0;
+}
+
+std::string toolSeasonText(const toolSession& session) {
+  const toolSession::Season& s = session.LoadedSeason();
+  if (!s.loaded) return "";
+  const std::string date = MonthDay(s.date.month, s.date.day);
+  if (!s.found) return date + ", no season (textures without a season directory)";
+  return date + ", season " + (s.directory.empty() ? "without a directory" : s.directory) + " (" +
+         MonthDay(s.startMonth, s.startDay) + "-" + MonthDay(s.endMonth, s.endDay) + ")";
+}
+
+toolJson toolSeasonJson(const toolSession& session) {
+  const toolSession::Season& s = session.LoadedSeason();
+  if (!s.loaded) return toolJson();
+  const bool found = s.found;
+  return toolJson::Object()
+      .Set("date", MonthDay(s.date.month, s.date.day))
+      .Set("season", found && !s.directory.empty() ? toolJson(s.directory) : toolJson())
+      .Set("start", found ? toolJson(MonthDay(s.startMonth, s.startDay)) : toolJson())
+      .Set("end", found ? toolJson(MonthDay(s.endMonth, s.endDay)) : toolJson());
 }
 
 int toolReadFieldSource(const toolArguments& arguments, const std::string& positionalBase, toolFieldSource* source) {
@@ -26,10 +99,12 @@ int toolReadFieldSource(const toolArguments& arguments, const std::string& posit
   if (arguments.Has("theater")) {
     if (!source->fieldsBase.empty()) return arguments.UsageError("give either field files or --theater NAME, not both");
     source->theater = arguments.Value("theater");
+    if (const int code = toolReadDate(arguments, source)) return code;
     std::string problem;
     if (!toolReadCatalogueDirectories(arguments, &source->directories, &problem)) return toolFail(problem);
     return 0;
   }
+  if (const int code = toolReadDate(arguments, source)) return code;
   if (source->fieldsBase.empty()) return arguments.UsageError("no terrain given (--fields BASE or --theater NAME)");
   return 0;
 }
@@ -120,9 +195,22 @@ bool toolLoadTheater(toolSession& session, const toolFieldSource& source, const 
   const int index = toolFindTheater(session, source.theater, source.directories, problem);
   if (index < 0) return false;
   if (!engine.SelectTheater(index)) return *problem = "the theater " + source.theater + " cannot be selected", false;
-  const terDate date = Today();
+  terDate date = Today();
+  if (!source.date.empty()) ParseMonthDay(source.date, date.year, &date);
   const size_t firstMessage = session.Messages().size();
   if (engine.LoadTerrain(&settings, &date)) {
+    toolSession::Season used;
+    used.loaded = true;
+    used.date = date;
+    if (const terSeasonInfo* season = engine.FindSeason(&date)) {
+      used.found = true;
+      used.directory = season->directory ? toolUtf8(season->directory) : "";
+      used.startMonth = season->startMonth;
+      used.startDay = season->startDay;
+      used.endMonth = season->endMonth;
+      used.endDay = season->endDay;
+    }
+    session.SetSeason(used);
     ReportLoad(session, firstMessage);
     toolReportTheaterDamage(session, source);
     return true;

@@ -16,9 +16,21 @@ struct toolFieldSource {
   std::string fieldsBase;  // system path of the base (an extension is replaced); empty for a theater
   std::string theater;     // the theater's name; empty for field files
   toolCatalogueDirectories directories;  // where the theater is looked for
+  std::string date;        // --date MM/DD that picks a theater's season; empty: today
 };
 
-// --fields BASE, --theater NAME and the catalogue options.
+// --date MM/DD.
+const toolOptionList& toolDateOption();
+// The --date of a command that takes a theater into the source; 0, or 2 after a usage error.
+int toolReadDate(const toolArguments& arguments, toolFieldSource* source);
+// The date and season a theater load used, for the commands' output: "07/15, season summer
+// (06/01-08/31)", and as a JSON object {"date", "season", "start", "end"}; empty / null before
+// a theater load.
+std::string toolSeasonText(const toolSession& session);
+class toolJson;
+toolJson toolSeasonJson(const toolSession& session);
+
+// --fields BASE, --theater NAME, the catalogue options and --date.
 const toolOptionList& toolFieldSourceOptions();
 
 // The source of a command: --theater NAME (with --catalogue and --theaters), else --fields BASE,

@@ -41,7 +41,7 @@ const toolOptionList flyOptions = toolCatalogueOptions() + toolOptionList{
     {"view-distance", "D", "the radius of terrain drawn around the camera (default 3200)"},
     {"record", "FILE", "writes every call of the load, the frames and the close to FILE, one\n"
                        "line each, as service, operation, text, arguments and \"->\" result"},
-} + toolJsonOption() + toolSessionOptions();
+} + toolDateOption() + toolJsonOption() + toolSessionOptions();
 
 bool ParseTriple(const std::string& text, hstFlightPoint* point) {
   hstFlightPathClass path;
@@ -123,6 +123,7 @@ int Run(const toolArguments& arguments) {
   }
   toolFieldSource source;
   source.theater = arguments.Value("theater");
+  if (const int code = toolReadDate(arguments, &source)) return code;
   std::string problem;
   if (!toolReadCatalogueDirectories(arguments, &source.directories, &problem)) return toolFail(problem);
   std::FILE* record = nullptr;
@@ -196,6 +197,7 @@ int Run(const toolArguments& arguments) {
                    .Set("moduleMilliseconds", s.moduleSeconds * 1000.0));
     toolPrintJson(toolJson::Object()
                       .Set("theater", source.theater)
+                      .Set("season", toolSeasonJson(session))
                       .Set("speed", speed)
                       .Set("viewDistance", viewDistance)
                       .Set("frames", list)
@@ -213,12 +215,13 @@ int Run(const toolArguments& arguments) {
   }
   std::printf("%zu frames; time in the module per frame: mean %s ms, worst %s ms\n", drawn.size(),
               Fixed(meanModule * 1000.0, 3).c_str(), Fixed(worstModule * 1000.0, 3).c_str());
+  std::printf("Date: %s\n", toolSeasonText(session).c_str());
   return leftBuffers ? 1 : 0;
 }
 
 TOOL_COMMAND("fly", "frames of a scripted flight over a theater, with what each frame drew",
              "--theater NAME (--path FILE | --from X,Y,Z --to X,Y,Z) [--speed V] [--frames N]\n"
-             " [--view-distance D] [--record FILE] [--json]",
+             " [--view-distance D] [--date MM/DD] [--record FILE] [--json]",
              flyDescription, flyOptions, {}, 0, Run);
 
 }  // namespace

@@ -33,11 +33,11 @@ const toolOptionList heightOptions = toolFieldSourceOptions() + toolJsonOption()
     {"batch", "FILE", "reads one point \"x,y\" (or \"x y\", between blanks or tabs) per line (FILE\n"
                       "'-' is standard input; empty lines, lines starting with '#', a UTF-8\n"
                       "byte-order mark and a first line of names such as \"x,y\" are skipped) and\n"
-                      "writes one line per point: x,y,height,sample,top,nx,ny,nz"},
+                      "writes one line per point: x,y,height,sample,top,nx,ny,nz,detailed"},
 } + toolSessionOptions();
 
 struct toolGroundAnswer {
-  float height, sample, top;
+  float height, detailed, sample, top;  // detailed: the ground line of sight and intersection use
   float normal[3];
   float frame[9];
 };
@@ -45,6 +45,7 @@ struct toolGroundAnswer {
 toolGroundAnswer Ask(terITerrainEngineClass& engine, double x, double y, bool withFrame) {
   toolGroundAnswer answer;
   answer.height = engine.GetBaseHeight(x, y);
+  answer.detailed = engine.GetDetailedHeight(x, y);
   answer.sample = engine.GetSampleHeight(x, y);
   answer.top = engine.GetTileTop(x, y);
   engine.GetNormal(x, y, answer.normal);
@@ -80,25 +81,30 @@ int RunPoint(const toolArguments& arguments, const toolFieldSource& source) {
   if (arguments.Has("json")) {
     toolJson frame = toolJson::Array();
     for (int row = 0; row < 3; ++row) frame.Add(JsonFloats(a.frame + 3 * row, 3));
-    toolPrintJson(toolJson::Object()
-                      .Set("x", x)
+    toolJson json = toolJson::Object();
+    json.Set("x", x)
                       .Set("y", y)
                       .Set("inside", inside)
                       .Set("height", a.height)
+                      .Set("detailedHeight", a.detailed)
                       .Set("sample", a.sample)
                       .Set("tileTop", a.top)
                       .Set("normal", JsonFloats(a.normal, 3))
-                      .Set("frame", frame));
+                      .Set("frame", frame);
+    if (!source.theater.empty()) json.Set("season", toolSeasonJson(session));
+    toolPrintJson(json);
     return 0;
   }
-  std::printf("Point:          %s, %s%s\n", toolNumber(x).c_str(), toolNumber(y).c_str(),
+  std::printf("Point:           %s, %s%s\n", toolNumber(x).c_str(), toolNumber(y).c_str(),
               inside ? "" : " (outside the terrain)");
-  std::printf("Base height:    %s\n", toolNumber(a.height).c_str());
-  std::printf("Nearest sample: %s\n", toolNumber(a.sample).c_str());
-  std::printf("Tile top:       %s\n", toolNumber(a.top).c_str());
-  std::printf("Normal:         (%s)\n", Floats(a.normal, 3, ", ").c_str());
-  std::printf("Frame:          (%s)\n                (%s)\n                (%s)\n", Floats(a.frame, 3, ", ").c_str(),
+  std::printf("Base height:     %s\n", toolNumber(a.height).c_str());
+  std::printf("Detailed height: %s\n", toolNumber(a.detailed).c_str());
+  std::printf("Nearest sample:  %s\n", toolNumber(a.sample).c_str());
+  std::printf("Tile top:        %s\n", toolNumber(a.top).c_str());
+  std::printf("Normal:          (%s)\n", Floats(a.normal, 3, ", ").c_str());
+  std::printf("Frame:           (%s)\n                 (%s)\n                 (%s)\n", Floats(a.frame, 3, ", ").c_str(),
               Floats(a.frame + 3, 3, ", ").c_str(), Floats(a.frame + 6, 3, ", ").c_str());
+  if (!source.theater.empty()) std::printf("Date:            %s\n", toolSeasonText(session).c_str());
   return 0;
 }
 
@@ -144,7 +150,7 @@ int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
     writer.Append(xText);
     writer.Append(",");
     writer.Append(yText);
-    const float values[6] = {a.height, a.sample, a.top, a.normal[0], a.normal[1], a.normal[2]};
+    const float values[7] = {a.height, a.sample, a.top, a.normal[0], a.normal[1], a.normal[2], a.detailed};
     for (float value : values) {
       writer.Append(",");
       writer.Append(value);

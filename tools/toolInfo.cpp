@@ -99,10 +99,12 @@ const terTheaterInfo* Theater(toolSession& session, const toolFieldSource& sourc
 
 std::string Text(const char16_t* text) { return text ? toolUtf8(text) : ""; }
 
-void PrintText(const toolFieldSource& source, const terTheaterInfo* theater, const toolFieldsSummary& s) {
+void PrintText(const toolSession& session, const toolFieldSource& source, const terTheaterInfo* theater,
+               const toolFieldsSummary& s) {
   if (theater) {
     std::printf("Theater:       %s  %s\n", Text(theater->shortName).c_str(), Text(theater->fullName).c_str());
     std::printf("Texture sets:  %d\n", s.textureSets);
+    std::printf("Date:          %s\n", toolSeasonText(session).c_str());
   } else {
     std::printf("Fields:        %s\n", source.fieldsBase.c_str());
   }
@@ -258,6 +260,7 @@ void PrintJson(const toolSession& session, const toolFieldSource& source, const 
       .Set("materials", JsonCounts(s.materials, "material"))
       .Set("detailModes", JsonCounts(s.detailModes, "mode"))
       .Set("warnings", warnings);
+  if (theater) json.Set("season", toolSeasonJson(session));
   if (textureSets)
     json.Set("terrainMaterials", JsonMaterials(textureSets->materials))
         .Set("sets", JsonTextureSets(*textureSets))
@@ -282,7 +285,7 @@ int RunInfo(const toolArguments& arguments) {
     PrintJson(session, source, theater, summary, withSets ? &textureSets : nullptr);
     return 0;
   }
-  PrintText(source, theater, summary);
+  PrintText(session, source, theater, summary);
   if (withSets) PrintTextureSets(textureSets);
   return 0;
 }

@@ -108,11 +108,14 @@ int RunLineOfSight(const toolArguments& arguments) {
   const bool inside = SegmentInside(*engine, a, b);
   const int clear = engine->IsLineOfSightClear(a, b);
   if (arguments.Has("json")) {
-    toolPrintJson(toolJson::Object().Set("a", JsonPoint(a)).Set("b", JsonPoint(b)).Set("inside", inside).Set("clear", clear != 0));
+    toolJson json = toolJson::Object().Set("a", JsonPoint(a)).Set("b", JsonPoint(b)).Set("inside", inside);
+    if (session.LoadedSeason().loaded) json.Set("season", toolSeasonJson(session));
+    toolPrintJson(json.Set("clear", clear != 0));
     return 0;
   }
   std::printf("Segment:       %s to %s%s\n", TextPoint(a).c_str(), TextPoint(b).c_str(),
               inside ? "" : " (an end lies outside the terrain)");
+  if (session.LoadedSeason().loaded) std::printf("Date:          %s\n", toolSeasonText(session).c_str());
   std::printf("Line of sight: %s\n", clear ? "clear" : "blocked");
   return 0;
 }

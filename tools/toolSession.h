@@ -48,6 +48,17 @@ class toolSession {
   void Note(int severity, const std::string& text);
   const std::vector<Message>& Notes() const { return notes_; }
 
+  // The date a theater load was given and the season (engine operation 39) it took; the
+  // season's directory is empty when none covers the date.
+  struct Season {
+    bool loaded = false, found = false;  // found: a season covers the date
+    terDate date = {};
+    std::string directory;
+    int startMonth = 0, startDay = 0, endMonth = 0, endDay = 0;
+  };
+  void SetSeason(const Season& season) { season_ = season; }
+  const Season& LoadedSeason() const { return season_; }
+
  private:
   toolFileManagerClass files_;  // outlives the module, which holds it
   size_t catalogueWarnings_ = 0;
@@ -56,6 +67,7 @@ class toolSession {
   bool verbose_ = false;
   std::vector<Message> messages_;
   std::vector<Message> notes_;
+  Season season_;
 
   static void Receive(int severity, const char16_t* message) noexcept;
 };

@@ -159,14 +159,14 @@ TEST_F(DemoCommandsTest, MakeDemoWritesATheaterThatIsListedLoadsAndAnswers) {
       return parts;
     };
     const std::vector<std::string> f = fields(full[i]), b = fields(bare[i]);
-    ASSERT_EQ(f.size(), 8u);
+    ASSERT_EQ(f.size(), 9u);
     EXPECT_EQ(f[2], b[2]) << full[i];  // height
     EXPECT_EQ(f[3], b[3]) << full[i];  // sample
     // A bare load has no detail: its tile tops bound the samples alone.
     EXPECT_GE(std::stod(b[4]), std::stod(b[3])) << bare[i];
     EXPECT_GE(std::stod(f[4]), std::stod(f[3])) << full[i];
   }
-  EXPECT_EQ(full[2], "-1,5,0,0,0,0,0,1");
+  EXPECT_EQ(full[2], "-1,5,0,0,0,0,0,1,0");
 
   const terToolResult point = terRunTool("height 5000 5000 --json --theater Demo" + Directories("demo"));
   ASSERT_EQ(point.exitCode, 0) << point.err;

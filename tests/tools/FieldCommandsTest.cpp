@@ -121,14 +121,15 @@ TEST_F(FieldCommandsTest, HeightAnswersForOnePoint) {
   ASSERT_EQ(text.exitCode, 0) << text.err;
   const std::vector<std::string> lines = Lines(text.out);
   ASSERT_GE(lines.size(), 6u);
-  EXPECT_EQ(lines[0], "Point:          500, 300");
-  EXPECT_EQ(lines[1].rfind("Base height:    ", 0), 0u);
-  EXPECT_EQ(lines[4].rfind("Normal:         (", 0), 0u);
+  EXPECT_EQ(lines[0], "Point:           500, 300");
+  EXPECT_EQ(lines[1].rfind("Base height:     ", 0), 0u);
+  EXPECT_EQ(lines[2].rfind("Detailed height: ", 0), 0u);
+  EXPECT_EQ(lines[5].rfind("Normal:          (", 0), 0u);
 
   const terToolResult outside = terRunTool("height -5 300 --fields " + Base("demo") + " --json");
   ASSERT_EQ(outside.exitCode, 0) << outside.err;
   EXPECT_EQ(outside.out,
-            "{\"x\": -5, \"y\": 300, \"inside\": false, \"height\": 0, \"sample\": 0, \"tileTop\": 0, \"normal\": [0, 0, 1], "
+            "{\"x\": -5, \"y\": 300, \"inside\": false, \"height\": 0, \"detailedHeight\": 0, \"sample\": 0, \"tileTop\": 0, \"normal\": [0, 0, 1], "
             "\"frame\": [[1, 0, 0], [0, 1, 0], [0, 0, 1]]}\n");
 }
 
@@ -141,8 +142,8 @@ TEST_F(FieldCommandsTest, BatchAnswersEveryPointLikeTheSingleQuery) {
   ASSERT_EQ(lines.size(), 4u) << batch.out;
   EXPECT_EQ(lines[0].rfind("500,300,", 0), 0u);
   EXPECT_EQ(lines[1].rfind("123.5,77.25,", 0), 0u);
-  EXPECT_EQ(lines[2], "-1,5,0,0,0,0,0,1");
-  EXPECT_EQ(std::count(lines[3].begin(), lines[3].end(), ','), 7);
+  EXPECT_EQ(lines[2], "-1,5,0,0,0,0,0,1,0");
+  EXPECT_EQ(std::count(lines[3].begin(), lines[3].end(), ','), 8);
 
   const terToolResult single = terRunTool("height 123.5 77.25 --json --fields " + Base("demo"));
   ASSERT_EQ(single.exitCode, 0);

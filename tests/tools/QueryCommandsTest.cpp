@@ -54,9 +54,30 @@ TEST_F(QueryCommandsTest, TheSingleCommandsAnswer) {
   const terToolResult los = terRunTool("los 5000 5000 3000 6000 6000 3000" + Theater());
   ASSERT_EQ(los.exitCode, 0) << los.err;
   EXPECT_EQ(Lines(los.out).back(), "Line of sight: clear");
-  const terToolResult blocked = terRunTool("los 5000 5000 3000 6000 6000 -10 --json" + Theater());
+  const terToolResult blocked = terRunTool("los 5000 5000 3000 6000 6000 -10 --json --date 07/15" + Theater());
   ASSERT_EQ(blocked.exitCode, 0) << blocked.err;
-  EXPECT_EQ(blocked.out, "{\"a\": [5000, 5000, 3000], \"b\": [6000, 6000, -10], \"inside\": true, \"clear\": false}\n");
+  EXPECT_EQ(blocked.out, "{\"a\": [5000, 5000, 3000], \"b\": [6000, 6000, -10], \"inside\": true, \"season\": "
+                         "{\"date\": \"07/15\", \"season\": \"summer\", \"start\": \"06/01\", \"end\": \"08/31\"}, "
+                         "\"clear\": false}\n");
+  // The date picks the season, and the output says which.
+  const struct {
+    std::string command;
+    std::string line;
+  } dated[] = {
+      {"los 5000 5000 3000 6000 6000 3000 --date 12/25", "Date:          12/25, season winter (12/01-02/28)"},
+      {"height 10 10 --date 3/1", "Date:            03/01, season spring (03/01-05/31)"},
+      {"info --date 11/30", "Date:          11/30, season autumn (09/01-11/30)"},
+  };
+  for (const auto& d : dated) {
+    const terToolResult result = terRunTool(d.command + Theater());
+    EXPECT_EQ(result.exitCode, 0) << d.command << ": " << result.err;
+    EXPECT_NE(result.out.find(d.line + "\n"), std::string::npos) << d.command << ": " << result.out;
+  }
+  for (const char* bad : {"13/01", "02/30", "7", "07-15", "June 1"}) {
+    const terToolResult result = terRunTool(std::string("los 1 1 1 2 2 2 --date '") + bad + "'" + Theater());
+    EXPECT_EQ(result.exitCode, 2) << bad;
+    EXPECT_EQ(result.err.rfind("terrain: --date takes a day of this year as MM/DD: ", 0), 0u) << bad << ": " << result.err;
+  }
 
   const terToolResult none = terRunTool("intersect 5000 5000 3000 6000 6000 3000" + Theater());
   ASSERT_EQ(none.exitCode, 0) << none.err;
@@ -154,6 +175,13 @@ TEST_F(QueryCommandsTest, EachAnswerHasOneJsonShapeAcrossCommands) {
     ASSERT_NE(inBatch, std::string::npos) << c.query << ": " << batch.out;
     EXPECT_EQ(single.out.substr(inSingle), batch.out.substr(inBatch)) << c.single;
   }
+  // height shows the detailed height that query's "detailed" gives.
+  const terToolResult height = terRunTool("height 5000 5000 --json" + Theater());
+  const terToolResult detailed = terRunTool("query --batch " + Batch("detailed.csv", "detailed,5000,5000\n") + Theater());
+  ASSERT_EQ(detailed.out.rfind("detailed,5000,5000,", 0), 0u) << detailed.out;
+  const std::string value = detailed.out.substr(std::string("detailed,5000,5000,").size(),
+                                                detailed.out.size() - std::string("detailed,5000,5000,").size() - 1);
+  EXPECT_NE(height.out.find("\"detailedHeight\": " + value + ","), std::string::npos) << height.out << value;
 }
 
 // Queries separated by blanks or tabs, after a byte-order mark or below a header line, answer as
