@@ -10,6 +10,8 @@ The DEM is the USGS one that Debian ships with matplotlib's sample data
     first and last rows of cells as 0; padded to whole tiles of 4 cells; no detail), so that the
     engine's full load builds the tile ranges and the sampling step of its line of sight;
   - a GeoTIFF of the same samples on the same grid for gdal_viewshed (flat earth: -cc 0).
+The theater is also loaded as bare field files (`--fields`), whose load is shorter and whose line
+of sight steps four times as far.
 Usage: bench/viewshed/compare.py BUILD_DIR [WORK_DIR] [--runs N]
 """
 import os
@@ -120,63 +122,72 @@ def scenario(tool, work, dem, width, depth, geotiff, r0, c0, above, runs):
     target = 1.0
     oz = dem[r0][c0] + above
     radius = 50000.0
-    source = ["--theater", "demo", "--catalogue", os.path.join(work, "install", "catalogue"), "--theaters",
-              os.path.join(work, "install", "theaters")]
+    # The theater (full load: sampling step of 16 detail cells a tile side) and its field files
+    # loaded bare (4).
+    sources = {
+        "theater": ["--theater", "demo", "--catalogue", os.path.join(work, "install", "catalogue"), "--theaters",
+                    os.path.join(work, "install", "theaters")],
+        "fields": ["--fields", os.path.join(work, "install", "theaters", "Demo", "Demo")],
+    }
     observer = ["--observer", "%g,%g,%g" % (ox, oy, oz), "--radius", "%g" % radius, "--target-height", "%g" % target]
-    ours = [tool, "viewshed"] + source + observer + ["--out", os.path.join(work, "terrain.tif")]
-    single = ours[:-1] + [os.path.join(work, "terrain-1.tif"), "--threads", "1"]
-    per_cell = [tool, "viewshed"] + source + observer + ["--per-cell", "--out", os.path.join(work, "per-cell.tif")]
-    gdal = ["gdal_viewshed", "-q", "-ox", "%g" % ox, "-oy", "%g" % oy, "-oz", "%g" % above, "-tz", "%g" % target,
-            "-md", "%g" % radius, "-cc", "0", geotiff, os.path.join(work, "gdal.tif")]
-    summary = subprocess.run(ours + ["--json"], check=True, capture_output=True, text=True).stdout.strip()
+    out = lambda name: os.path.join(work, name + ".tif")
+    commands = []
+    for kind, source in sources.items():
+        sweep = [tool, "viewshed"] + source + observer
+        commands += [("%s: terrain height (the load alone)" % kind, [tool, "height", "%g" % ox, "%g" % oy] + source),
+                     ("%s: terrain viewshed" % kind, sweep + ["--out", out(kind)]),
+                     ("%s: terrain viewshed --threads 1" % kind, sweep + ["--threads", "1", "--out", out(kind + "-1")]),
+                     ("%s: terrain viewshed --per-cell" % kind, sweep + ["--per-cell", "--out", out(kind + "-per-cell")])]
+    commands.append(("gdal_viewshed", ["gdal_viewshed", "-q", "-ox", "%g" % ox, "-oy", "%g" % oy, "-oz", "%g" % above,
+                                       "-tz", "%g" % target, "-md", "%g" % radius, "-cc", "0", geotiff, out("gdal")]))
+    summaries = {kind: subprocess.run([tool, "viewshed"] + source + observer + ["--json", "--out", out(kind)],
+                                      check=True, capture_output=True, text=True).stdout.strip()
+                 for kind, source in sources.items()}
 
-    # Side by side, alternating, so that the machine's load falls on both alike.
+    # Side by side, one after the other, so that the machine's load falls on all alike.
     results = {}
-    load_only = [tool, "height", "%g" % ox, "%g" % oy] + source
-    for name, command in [("terrain height (the load alone)", load_only), ("terrain viewshed", ours), ("terrain viewshed --threads 1", single),
-                          ("gdal_viewshed", gdal), ("terrain viewshed --per-cell", per_cell)]:
+    for name, command in commands:
         results[name] = timed(command, runs if "per-cell" not in name else max(1, runs // 3))
-    mine = read_raster(os.path.join(work, "terrain.tif"))
-    exact = read_raster(os.path.join(work, "per-cell.tif"))
-    theirs = read_raster(os.path.join(work, "gdal.tif"))
+    theirs = read_raster(out("gdal"))
 
     # The DEM's pixels: field (c + 1, rows - r), which the GeoTIFFs hold at row depth - 1 - j.
     def field(raster, r, c):
         return raster[depth - 1 - (rows - r)][c + 1]
-    cells = rows * columns
-    agree_exact = sum(1 for r in range(rows) for c in range(columns) if field(mine, r, c) == field(exact, r, c))
-    gdal_vs_exact = sum(1 for r in range(rows) for c in range(columns) if theirs[r][c] == field(exact, r, c))
-    only_engine = sum(1 for r in range(rows) for c in range(columns) if field(exact, r, c) == 255 and theirs[r][c] == 0)
-    only_gdal = sum(1 for r in range(rows) for c in range(columns) if field(exact, r, c) == 0 and theirs[r][c] == 255)
-    visible = sum(1 for r in range(rows) for c in range(columns) if field(exact, r, c) == 255)
-
-    # Where gdal_viewshed differs: on the edge of what the engine sees (a cell whose neighbour the
-    # engine answers otherwise), or inside a region.
-    def on_edge(r, c):
-        here = field(exact, r, c)
-        return any(field(exact, rr, cc) != here for rr in range(max(r - 1, 0), min(r + 2, rows))
-                   for cc in range(max(c - 1, 0), min(c + 2, columns)))
-    differing = [(r, c) for r in range(rows) for c in range(columns) if theirs[r][c] != field(exact, r, c)]
-    edge = sum(1 for r, c in differing if on_edge(r, c))
+    dem_cells = [(r, c) for r in range(rows) for c in range(columns)]
+    cells = len(dem_cells)
 
     print("DEM %d x %d samples of %g m (fields %d x %d), observer (%g, %g) %g m above the ground, target %g m" %
           (columns, rows, CELL, width, depth, ox, oy, above, target))
-    print("terrain viewshed summary: %s" % summary)
     for name, (median, best) in results.items():
-        print("%-30s median %7.1f ms, best %7.1f ms" % (name, 1000 * median, 1000 * best))
-    ratio = results["terrain viewshed"][0] / results["gdal_viewshed"][0]
-    print("terrain viewshed / gdal_viewshed (medians): %.2f" % ratio)
-    print("visible by the per-cell line of sight: %d of %d cells (%.1f %%)" % (visible, cells, 100.0 * visible / cells))
-    print("sweep agrees with the per-cell line of sight: %d of %d cells (%.3f %%)" %
-          (agree_exact, cells, 100.0 * agree_exact / cells))
-    print("gdal_viewshed agrees with the per-cell line of sight: %d of %d cells (%.2f %%); "
-          "visible only to the engine %d, only to gdal_viewshed %d" %
-          (gdal_vs_exact, cells, 100.0 * gdal_vs_exact / cells, only_engine, only_gdal))
-    print("of the cells where gdal_viewshed differs, %d of %d (%.1f %%) lie on the edge of a region the engine "
-          "sees or does not see" % (edge, len(differing), 100.0 * edge / max(len(differing), 1)))
+        print("%-42s median %7.1f ms, best %7.1f ms" % (name, 1000 * median, 1000 * best))
+    for kind in sources:
+        mine, exact = read_raster(out(kind)), read_raster(out(kind + "-per-cell"))
+        agree = sum(1 for r, c in dem_cells if field(mine, r, c) == field(exact, r, c))
+        visible = sum(1 for r, c in dem_cells if field(exact, r, c) == 255)
+        gdal_agree = sum(1 for r, c in dem_cells if theirs[r][c] == field(exact, r, c))
+        only_engine = sum(1 for r, c in dem_cells if field(exact, r, c) == 255 and theirs[r][c] == 0)
+        only_gdal = sum(1 for r, c in dem_cells if field(exact, r, c) == 0 and theirs[r][c] == 255)
+
+        # Where gdal_viewshed differs: on the edge of what the engine sees (a cell with a
+        # neighbour the engine answers otherwise), or inside a region.
+        def on_edge(r, c):
+            here = field(exact, r, c)
+            return any(field(exact, rr, cc) != here for rr in range(max(r - 1, 0), min(r + 2, rows))
+                       for cc in range(max(c - 1, 0), min(c + 2, columns)))
+        differing = [(r, c) for r, c in dem_cells if theirs[r][c] != field(exact, r, c)]
+        edge = sum(1 for r, c in differing if on_edge(r, c))
+        ratio = results["%s: terrain viewshed" % kind][0] / results["gdal_viewshed"][0]
+        print("%s: summary %s" % (kind, summaries[kind]))
+        print("%s: terrain viewshed / gdal_viewshed (medians) %.2f" % (kind, ratio))
+        print("%s: visible by the per-cell line of sight: %d of %d cells (%.1f %%)" %
+              (kind, visible, cells, 100.0 * visible / cells))
+        print("%s: the sweep agrees with the per-cell line of sight on %d of %d cells (%.3f %%)" %
+              (kind, agree, cells, 100.0 * agree / cells))
+        print("%s: gdal_viewshed agrees with it on %d of %d cells (%.2f %%); visible only to the engine %d, "
+              "only to gdal_viewshed %d; %d of the %d differing cells (%.1f %%) lie on the edge of a region the "
+              "engine sees or does not see" % (kind, gdal_agree, cells, 100.0 * gdal_agree / cells, only_engine,
+                                               only_gdal, edge, len(differing), 100.0 * edge / max(len(differing), 1)))
     print("load average: %s" % open("/proc/loadavg").read().strip())
-
-
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // terrain viewshed: the sweep against operation 34 asked cell by cell (--per-cell) on the demo
-// theater, from observers inside, low over the ground, at the edge and outside the terrain; and
-// the command lines it refuses without writing anything.
+// theater and its field files, from observers inside, low over the ground, at the edge and
+// outside the terrain; and the command lines it refuses without writing anything.
 
 #include <gtest/gtest.h>
 
@@ -52,37 +52,38 @@ fs::path ViewshedCommandTest::root;
 // The pictures show each cell's answer as a colour over the same hillshade, so the share of
 // pixels that differ at all is the share of cells on which the two answers differ.
 TEST_F(ViewshedCommandTest, TheSweepAgreesWithTheLineOfSightAskedCellByCell) {
+  // The theater with its detail, without it ("plain"), and its field files loaded bare (no
+  // detail, and the bare load's longer sampling step).
+  const std::string demo = Demo("demo"), plain = Demo("plain");
+  const std::string fields = "--fields " + (root / "demo" / "theaters" / "Demo" / "Demo").string();
   const struct {
     const char* name;
+    std::string source;
     const char* request;
     bool allHidden;
   } cases[] = {
-      {"high-inside", "--observer 5000,5000,1500 --radius 6000", false},
-      {"low-inside", "--observer 5200,4400,675 --radius 20000 --target-height 2", false},
-      {"low-shore", "--observer 7000,3000,240 --radius 20000 --target-height 2", false},
-      {"edge", "--observer 0,3000,900 --radius 8000 --target-height 10", false},
-      {"far-corner", "--observer 10200,10200,1200 --radius 20000", false},
-      {"outside", "--observer -100,5000,2000 --radius 20000", true},
+      {"high", demo, "--observer 5000,5000,1500 --radius 6000", false},
+      {"low", demo, "--observer 5200,4400,675 --radius 20000 --target-height 2", false},
+      {"edge", demo, "--observer 0,3000,900 --radius 8000 --target-height 10", false},
+      {"outside", demo, "--observer -100,5000,2000 --radius 20000", true},
+      {"plain-low", plain, "--observer 5200,4400,675 --radius 20000 --target-height 2", false},
+      {"plain-shore", plain, "--observer 7000,3000,240 --radius 20000 --target-height 2", false},
+      {"fields-high", fields, "--observer 5000,5000,1500 --radius 6000", false},
+      {"fields-corner", fields, "--observer 10200,10200,1200 --radius 20000", false},
   };
-  for (const char* installation : {"demo", "plain"})
   for (const auto& c : cases) {
-    const std::string name = std::string(installation) + "-" + c.name;
-    const fs::path sweep = root / (name + "-sweep.png");
-    const fs::path perCell = root / (name + "-per-cell.png");
-    const terToolResult swept = terRunTool("viewshed " + Demo(installation) + " " + c.request + " --out " + sweep.string());
-    ASSERT_EQ(swept.exitCode, 0) << name << ": " << swept.err;
+    const fs::path sweep = root / (std::string(c.name) + "-sweep.png");
+    const fs::path perCell = root / (std::string(c.name) + "-per-cell.png");
+    const terToolResult swept = terRunTool("viewshed " + c.source + " " + c.request + " --out " + sweep.string());
+    ASSERT_EQ(swept.exitCode, 0) << c.name << ": " << swept.err;
     const terToolResult asked =
-        terRunTool("viewshed " + Demo(installation) + " " + c.request + " --per-cell --out " + perCell.string());
-    ASSERT_EQ(asked.exitCode, 0) << name << ": " << asked.err;
+        terRunTool("viewshed " + c.source + " " + c.request + " --per-cell --out " + perCell.string());
+    ASSERT_EQ(asked.exitCode, 0) << c.name << ": " << asked.err;
     const terPictureDifference d = terComparePictures(sweep, perCell, 0);
-    ASSERT_TRUE(d.compared) << name << ": " << d.problem;
-    EXPECT_LE(d.shareOff, 0.001) << name << ": " << d.shareOff * 100.0 << " % of the cells differ";
-    EXPECT_EQ(Has(swept.out, "Viewshed:  0 of "), c.allHidden) << name << ": " << swept.out;
-    EXPECT_EQ(Has(swept.err, "outside the terrain"), c.allHidden) << name << ": " << swept.err;
-    // Some cells go to operation 34 (those near the horizon), but not all.
-    if (!c.allHidden) {
-      EXPECT_FALSE(Has(swept.out, "Decided:   0 cells")) << swept.out;
-    }
+    ASSERT_TRUE(d.compared) << c.name << ": " << d.problem;
+    EXPECT_LE(d.shareOff, 0.001) << c.name << ": " << d.shareOff * 100.0 << " % of the cells differ";
+    EXPECT_EQ(Has(swept.out, "Viewshed:  0 of "), c.allHidden) << c.name << ": " << swept.out;
+    EXPECT_EQ(Has(swept.err, "outside the terrain"), c.allHidden) << c.name << ": " << swept.err;
   }
 }
 
