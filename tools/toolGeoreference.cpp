@@ -26,6 +26,21 @@ bool ReadOrigin(std::string_view text, toolGeoreference* georeference) {
          toolParseCoordinate(fields[1], &georeference->originY);
 }
 
+bool ReadData(std::string_view text, toolGeoreference* g) {
+  std::string_view fields[4];
+  double values[4];
+  if (toolSplitFields(text, fields, 4) != 4) return false;
+  for (int i = 0; i < 4; ++i)
+    if (!toolParseCoordinate(fields[i], &values[i]) || values[i] != std::floor(values[i]) || values[i] < 0.0 ||
+        values[i] > 32767.0)
+      return false;
+  g->dataColumn = static_cast<int>(values[0]);
+  g->dataRow = static_cast<int>(values[1]);
+  g->dataColumns = static_cast<int>(values[2]);
+  g->dataRows = static_cast<int>(values[3]);
+  return true;
+}
+
 // One "Key = value" line into the georeference; false when the key is unknown or the value bad.
 bool ReadLine(std::string_view key, std::string_view value, toolGeoreference* georeference, std::string* what) {
   if (key == "Projection") {
@@ -38,7 +53,9 @@ bool ReadLine(std::string_view key, std::string_view value, toolGeoreference* ge
   if (key == "VerticalScale")
     return (toolParseCoordinate(value, &georeference->verticalScale) && georeference->verticalScale > 0.0) ||
            (*what = "a positive vertical scale", false);
-  *what = "one of the keys Projection, Origin, HeightShift and VerticalScale";
+  if (key == "Data")
+    return ReadData(value, georeference) || (*what = "a window \"column,row,columns,rows\" of whole numbers", false);
+  *what = "one of the keys Projection, Origin, HeightShift, VerticalScale and Data";
   return false;
 }
 
@@ -102,7 +119,9 @@ bool toolWriteGeoreference(const std::string& path, const toolGeoreference& geor
                            "Projection = " + georeference.projection + "\n" +
                            "Origin = " + toolNumber(georeference.originX) + "," + toolNumber(georeference.originY) +
                            "\n" + "HeightShift = " + toolNumber(georeference.heightShift) + "\n" +
-                           "VerticalScale = " + toolNumber(georeference.verticalScale) + "\n";
+                           "VerticalScale = " + toolNumber(georeference.verticalScale) + "\n" + "Data = " +
+                           std::to_string(georeference.dataColumn) + "," + std::to_string(georeference.dataRow) + "," +
+                           std::to_string(georeference.dataColumns) + "," + std::to_string(georeference.dataRows) + "\n";
   const std::string temporary = path + "~";
   std::FILE* file = toolOpenFile(temporary, "wb");
   if (!file) return *problem = "cannot write " + path + ": " + std::strerror(errno), false;

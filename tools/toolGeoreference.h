@@ -7,6 +7,8 @@
 //   Origin = 712400.5,4067200         the projected coordinates of world point (0, 0)
 //   HeightShift = 236                 the source height that sample 0 stands for
 //   VerticalScale = 1                 samples per unit of source height
+//   Data = 1,1,403,344                the samples that hold the source's data: first column,
+//                                     first row, columns, rows (the rest is border)
 //
 // World x runs east and world y north, in the projected system's units, so a world point
 // (x, y) is the projected point (originX + x, originY + y). The module never reads this file.
@@ -20,6 +22,8 @@ struct toolGeoreference {
   double originX = 0.0, originY = 0.0;
   double heightShift = 0.0;
   double verticalScale = 1.0;
+  // The window of samples that came from the source; 0 columns: the whole field.
+  int dataColumn = 0, dataRow = 0, dataColumns = 0, dataRows = 0;
 };
 
 enum class toolGeoreferenceState { absent, read, invalid };

@@ -416,24 +416,6 @@ bool WriteFiles(const fs::path& theater, const toolDemoTerrain& terrain, toolPro
   return true;
 }
 
-// The installation as a host finds it: engine operations 2, 0, 9 and 12.
-bool CheckInstallation(const fs::path& directory, const toolArguments& arguments, std::string* problem) {
-  toolSession session;
-  if (!session.Open(arguments)) return *problem = "cannot load the module to check the installation", false;
-  toolFieldSource source;
-  source.theater = "Demo";
-  source.directories.catalogue = (directory / "catalogue").string();
-  source.directories.theaters = (directory / "theaters").string();
-  source.directories.catalogueModule = toolModulePath(source.directories.catalogue);
-  source.directories.theatersModule = toolModulePath(source.directories.theaters);
-  if (!toolLoadFieldSource(session, source, problem)) return false;
-  if (session.Engine().GetTextureCount() != demoMaterialCount)
-    return *problem = "the installation loads with " + std::to_string(session.Engine().GetTextureCount()) +
-                      " texture sets instead of 4",
-           false;
-  return true;
-}
-
 // --- The command -------------------------------------------------------------------------------
 
 // DIR may be written into: missing, empty, or (with --force) a directory.
@@ -510,7 +492,9 @@ bool MakeInstallation(const fs::path& directory, const std::string& typed, const
   progress.Step("checking");
   // One module is loaded at a time: the check loads it anew, as a host would.
   session.Close();
-  if (!CheckInstallation(directory, arguments, problem)) return false;
+  if (!toolCheckInstalledTheater(directory, "Demo", demoMaterialCount,
+                                 arguments.Value("module", hstDefaultModulePath()), arguments.Has("verbose"), problem))
+    return false;
   progress.Finish();
   return true;
 }

@@ -20,8 +20,11 @@ toolSession::~toolSession() {
 }
 
 bool toolSession::Open(const toolArguments& arguments) {
-  verbose_ = arguments.Has("verbose");
-  const std::string path = arguments.Value("module", hstDefaultModulePath());
+  return Open(arguments.Value("module", hstDefaultModulePath()), arguments.Has("verbose"));
+}
+
+bool toolSession::Open(const std::string& path, bool verbose) {
+  verbose_ = verbose;
   if (!module_.Load(path)) {
     toolFail("cannot load the module: " + module_.Error());
     return false;

@@ -24,6 +24,8 @@ class toolSession {
   // Loads the module (--module PATH, else the one beside the tool) and initialises it;
   // reports the problem on stderr and returns false on failure.
   bool Open(const toolArguments& arguments);
+  // The same with the module's path and the --verbose choice given.
+  bool Open(const std::string& modulePath, bool verbose);
   // ExitDLL and unload; returns what ExitDLL returned.
   int Close();
 

@@ -274,3 +274,22 @@ bool toolCreateDirectories(const std::vector<fs::path>& directories, const fs::p
   *problem = "cannot create the directories in " + typed + ": " + reason;
   return false;
 }
+
+bool toolCheckInstalledTheater(const fs::path& directory, const std::string& theater, int textureSets,
+                               const std::string& modulePath, bool verbose, std::string* problem) {
+  toolSession session;
+  if (!session.Open(modulePath, verbose)) return *problem = "cannot load the module to check the installation", false;
+  toolFieldSource source;
+  source.theater = theater;
+  source.directories.catalogue = (directory / "catalogue").string();
+  source.directories.theaters = (directory / "theaters").string();
+  source.directories.catalogueModule = toolModulePath(source.directories.catalogue);
+  source.directories.theatersModule = toolModulePath(source.directories.theaters);
+  if (!toolLoadFieldSource(session, source, problem)) return false;
+  const int loaded = session.Engine().GetTextureCount();
+  if (loaded != textureSets)
+    return *problem = "the installation loads with " + std::to_string(loaded) + " texture sets instead of " +
+                      std::to_string(textureSets),
+           false;
+  return true;
+}

@@ -103,3 +103,9 @@ class toolDirectoryUndo {
 // directory and the system's reason.
 bool toolCreateDirectories(const std::vector<std::filesystem::path>& directories, const std::filesystem::path& within,
                            const std::string& typed, std::string* problem);
+
+// Loads the theater of the installation in `directory` (DIR/catalogue, DIR/theaters) with a
+// module of its own, as a host would (engine operations 2, 0, 9 and 12); false with a problem,
+// also when it loads with another count of texture sets.
+bool toolCheckInstalledTheater(const std::filesystem::path& directory, const std::string& theater, int textureSets,
+                               const std::string& modulePath, bool verbose, std::string* problem);

@@ -41,6 +41,10 @@ TEST_F(GeoreferenceTest, ReadsBackWhatItWrote) {
   written.originY = 4067200.125;
   written.heightShift = -1437;
   written.verticalScale = 0.25;
+  written.dataColumn = 1;
+  written.dataRow = 1;
+  written.dataColumns = 403;
+  written.dataRows = 344;
   std::string problem;
   ASSERT_TRUE(toolWriteGeoreference(File("Fields.GEO"), written, &problem)) << problem;
   EXPECT_FALSE(fs::exists(directory / "Fields.GEO~"));
@@ -52,6 +56,10 @@ TEST_F(GeoreferenceTest, ReadsBackWhatItWrote) {
   EXPECT_EQ(read.originY, written.originY);
   EXPECT_EQ(read.heightShift, written.heightShift);
   EXPECT_EQ(read.verticalScale, written.verticalScale);
+  EXPECT_EQ(read.dataColumn, 1);
+  EXPECT_EQ(read.dataRow, 1);
+  EXPECT_EQ(read.dataColumns, 403);
+  EXPECT_EQ(read.dataRows, 344);
   EXPECT_EQ(toolGeoreferenceFile(File("Fields.HFD")), File("Fields.GEO"));
 }
 
@@ -69,6 +77,7 @@ TEST_F(GeoreferenceTest, MissingFileIsAbsentAndBadLinesAreNamed) {
       {"Origin = 1,2\nVerticalScale = 0\n", ":2: expected a positive vertical scale"},
       {"Origin = 1,2\nColour = red\n", ":2: expected one of the keys"},
       {"# no key\nProjection\n", ":2: expected \"Key = value\""},
+      {"Origin = 1,2\nData = 1,1,2.5,4\n", ":2: expected a window"},
       {"HeightShift = 3\n", "no Origin"},
   };
   for (const auto& c : cases) {

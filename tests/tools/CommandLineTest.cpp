@@ -59,11 +59,13 @@ TEST_F(CommandLineTest, EveryCommandRefusesMisspeltOptionsExtraWordsAndFlagsWith
   } commands[] = {
       {"check", "Demo", "--jsno", "--json", "--json"},
       {"config show", "a.ini", "--verbsoe", "--verbose", "--json"},
+      {"export", out + " --out " + out + ".tif", "--materails", "--materials", "--materials"},
       {"fly", "--theater Demo --from 0,0,100 --to 10,0,100", "--sped", "--speed", "--json"},
       {"generate", out + " --width 100 --depth 100 --cell 10", "--hieght-scale", "--height-scale", "--refine"},
       {"height", "1 2 --fields " + out, "--feilds", "--fields", "--json"},
       {"image convert", "a.tga " + out + ".tga", "--expand23", "--expand32", "--expand32"},
       {"image info", "a.tga", "--josn", "--json", "--json"},
+      {"import", "dem.tif --out " + out + " --theater T", "--tiel-cells", "--tile-cells", "--force"},
       {"info", out, "--theatre", "--theater", "--json"},
       {"intersect", "1 2 3 4 5 6 --fields " + out, "--jsno", "--json", "--json"},
       {"los", "1 2 3 4 5 6 --fields " + out, "--feilds", "--fields", "--json"},
