@@ -13,6 +13,8 @@
 #include "toolBatch.h"
 #include "toolFields.h"
 #include "toolJson.h"
+#include "toolLonLatPoints.h"
+#include "toolSourceHeights.h"
 #include "toolText.h"
 
 namespace {
@@ -25,6 +27,12 @@ const char* const heightDescription =
     "the tangent frame (rows X, Y, Z). Points outside the terrain answer 0, the up vector and the\n"
     "identity frame.\n"
     "\n"
+    "With --lonlat, or a batch line \"lonlat,LON,LAT\", the point is a WGS 84 longitude and\n"
+    "latitude, placed through the georeference that terrain import keeps beside the fields\n"
+    "(BASE.GEO); its answer line begins \"lonlat,LON,LAT,x,y,\". For fields that terrain import\n"
+    "made, one point's answer also gives the base height as the source's height (the shift and\n"
+    "the vertical scale applied).\n"
+    "\n"
     "With --batch, a line that holds no point, or a coordinate that is not a finite number, is\n"
     "reported on stderr with its line number and skipped; at the end the number of skipped\n"
     "lines is reported and the exit code is 1.";
@@ -34,6 +42,7 @@ const toolOptionList heightOptions = toolFieldSourceOptions() + toolJsonOption()
                       "'-' is standard input; empty lines, lines starting with '#', a UTF-8\n"
                       "byte-order mark and a first line of names such as \"x,y\" are skipped) and\n"
                       "writes one line per point: x,y,height,sample,top,nx,ny,nz,detailed"},
+    {"lonlat", "LON,LAT", "the point as longitude and latitude (WGS 84 degrees) instead of X Y"},
 } + toolSessionOptions();
 
 struct toolGroundAnswer {
@@ -67,26 +76,37 @@ toolJson JsonFloats(const float* values, int count) {
 
 int RunPoint(const toolArguments& arguments, const toolFieldSource& source) {
   const std::vector<std::string>& words = arguments.Positional();
-  if (words.size() != 2) return arguments.UsageError("height needs a point X Y, or --batch FILE");
-  double x, y;
-  if (!toolParseNumber(words[0], &x) || !toolParseNumber(words[1], &y))
-    return arguments.UsageError("the point must be two finite numbers: " + words[0] + " " + words[1]);
+  const bool lonLat = arguments.Has("lonlat");
+  double x, y, longitude = 0.0, latitude = 0.0;
+  if (lonLat) {
+    if (!words.empty()) return arguments.UsageError("give the point either as X Y or as --lonlat LON,LAT");
+    if (!toolReadLonLat(arguments.Value("lonlat"), &longitude, &latitude))
+      return arguments.UsageError("--lonlat takes LON,LAT in degrees: " + arguments.Value("lonlat"));
+  } else {
+    if (words.size() != 2) return arguments.UsageError("height needs a point X Y, --lonlat LON,LAT or --batch FILE");
+    if (!toolParseNumber(words[0], &x) || !toolParseNumber(words[1], &y))
+      return arguments.UsageError("the point must be two finite numbers: " + words[0] + " " + words[1]);
+  }
   toolSession session;
   if (!session.Open(arguments)) return 1;
   std::string problem;
   if (!toolLoadFieldSource(session, source, &problem)) return toolFail(problem);
+  toolLonLatPoints lonLatPoints(source);
+  if (lonLat && !lonLatPoints.ToWorld(longitude, latitude, &x, &y, &problem)) return toolFail(problem);
   terITerrainEngineClass& engine = session.Engine();
   const toolGroundAnswer a = Ask(engine, x, y, true);
   const bool inside = x >= 0.0 && x < engine.GetTerrainWidth() && y >= 0.0 && y < engine.GetTerrainDepth();
+  toolSourceHeights heights;
+  if (!toolReadSourceHeights(session, source, &heights, &problem)) toolWarn(problem);
+  const float sourceHeight = static_cast<float>(toolSourceHeight(heights.georeference, a.height));
   if (arguments.Has("json")) {
     toolJson frame = toolJson::Array();
     for (int row = 0; row < 3; ++row) frame.Add(JsonFloats(a.frame + 3 * row, 3));
     toolJson json = toolJson::Object();
-    json.Set("x", x)
-                      .Set("y", y)
-                      .Set("inside", inside)
-                      .Set("height", a.height)
-                      .Set("detailedHeight", a.detailed)
+    if (lonLat) json.Set("longitude", longitude).Set("latitude", latitude);
+    json.Set("x", x).Set("y", y).Set("inside", inside).Set("height", a.height);
+    if (heights.hasShift) json.Set("sourceHeight", sourceHeight);
+    json.Set("detailedHeight", a.detailed)
                       .Set("sample", a.sample)
                       .Set("tileTop", a.top)
                       .Set("normal", JsonFloats(a.normal, 3))
@@ -95,9 +115,11 @@ int RunPoint(const toolArguments& arguments, const toolFieldSource& source) {
     toolPrintJson(json);
     return 0;
   }
+  if (lonLat) std::printf("Lon, lat:        %s, %s\n", toolNumber(longitude).c_str(), toolNumber(latitude).c_str());
   std::printf("Point:           %s, %s%s\n", toolNumber(x).c_str(), toolNumber(y).c_str(),
               inside ? "" : " (outside the terrain)");
   std::printf("Base height:     %s\n", toolNumber(a.height).c_str());
+  if (heights.hasShift) std::printf("Source height:   %s\n", toolNumber(sourceHeight).c_str());
   std::printf("Detailed height: %s\n", toolNumber(a.detailed).c_str());
   std::printf("Nearest sample:  %s\n", toolNumber(a.sample).c_str());
   std::printf("Tile top:        %s\n", toolNumber(a.top).c_str());
@@ -111,6 +133,7 @@ int RunPoint(const toolArguments& arguments, const toolFieldSource& source) {
 int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
   if (!arguments.Positional().empty()) return arguments.UsageError("--batch takes its points from the file, not from the command line");
   if (arguments.Has("json")) return arguments.UsageError("--json is not available with --batch");
+  if (arguments.Has("lonlat")) return arguments.UsageError("--lonlat gives one point; in a batch, write lines \"lonlat,LON,LAT\"");
   const std::string path = arguments.Value("batch");
   toolInputFile input(path);
   if (!input.file) return toolFail("cannot read " + path + ": " + std::strerror(errno));
@@ -120,6 +143,7 @@ int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
   std::string problem;
   if (!toolLoadFieldSource(session, source, &problem)) return toolFail(problem);
   terITerrainEngineClass& engine = session.Engine();
+  toolLonLatPoints lonLatPoints(source);
 
   const std::string shownPath = path == "-" ? "standard input" : path;
   toolLineReader reader(input.file);
@@ -131,11 +155,13 @@ int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
     ++lineNumber;
     line = toolTrim(lineNumber == 1 ? toolWithoutByteOrderMark(line) : line);
     if (line.empty() || line.front() == '#') continue;
-    std::string_view fields[3];
-    const bool point = toolSplitFields(line, fields, 2) == 2;
-    const std::string_view xText = fields[0], yText = point ? fields[1] : std::string_view();
+    std::string_view fields[4];
+    const bool lonLat = toolSplitFields(line, fields, 3) == 3 && fields[0] == "lonlat";
+    const bool point = lonLat || toolSplitFields(line, fields, 2) == 2;
+    const std::string_view xText = fields[lonLat ? 1 : 0], yText = point ? fields[lonLat ? 2 : 1] : std::string_view();
     double x, y;
-    if (!point || !toolParseCoordinate(xText, &x) || !toolParseCoordinate(yText, &y)) {
+    if (!point || !toolParseCoordinate(xText, &x) || !toolParseCoordinate(yText, &y) ||
+        (lonLat && (std::fabs(x) > 360.0 || std::fabs(y) > 90.0))) {
       // The answers so far stay in order with the report.
       writer.Flush();
       std::fflush(stdout);
@@ -146,10 +172,26 @@ int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
       continue;
     }
     firstDataLine = false;
+    if (lonLat) {
+      const double longitude = x, latitude = y;
+      if (!lonLatPoints.ToWorld(longitude, latitude, &x, &y, &problem)) {
+        writer.Flush();
+        return toolFail(shownPath + ":" + std::to_string(lineNumber) + ": " + problem);
+      }
+      writer.Append("lonlat,");
+      writer.Append(xText);
+      writer.Append(",");
+      writer.Append(yText);
+      writer.Append(",");
+      writer.Append(x);
+      writer.Append(",");
+      writer.Append(y);
+    } else {
+      writer.Append(xText);
+      writer.Append(",");
+      writer.Append(yText);
+    }
     const toolGroundAnswer a = Ask(engine, x, y, false);
-    writer.Append(xText);
-    writer.Append(",");
-    writer.Append(yText);
     const float values[7] = {a.height, a.sample, a.top, a.normal[0], a.normal[1], a.normal[2], a.detailed};
     for (float value : values) {
       writer.Append(",");
@@ -177,5 +219,6 @@ int RunHeight(const toolArguments& arguments) {
 TOOL_COMMAND("height", "base height, nearest sample, tile top, normal and frame at points",
              "X Y (--fields BASE | --theater NAME [--catalogue DIR] [--theaters DIR])\n"
              "    [--json] [--module PATH] [--verbose]\n"
+             "--lonlat LON,LAT (--fields BASE | --theater NAME ...) [--json] [--module PATH] [--verbose]\n"
              "--batch FILE (--fields BASE | --theater NAME ...) [--module PATH] [--verbose]",
              heightDescription, heightOptions, {"X", "Y"}, 0, RunHeight);

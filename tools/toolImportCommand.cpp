@@ -79,7 +79,8 @@ bool ReadBand(std::string_view text, toolHeightBand* band) {
 
 bool ReadBands(const toolArguments& arguments, toolImportOptions* o, std::string* problem) {
   if (!arguments.Has("bands")) return true;
-  std::string_view rest = arguments.Value("bands");
+  const std::string text = arguments.Value("bands");
+  std::string_view rest = text;
   for (;;) {
     const size_t comma = rest.find(',');
     toolHeightBand band;

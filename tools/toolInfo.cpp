@@ -8,6 +8,7 @@
 
 #include "toolFields.h"
 #include "toolJson.h"
+#include "toolSourceHeights.h"
 #include "toolText.h"
 #include "toolTextureSets.h"
 
@@ -21,6 +22,8 @@ const char* const infoDescription =
     "detail mode. For a theater also the effects of its terrain materials and each texture set:\n"
     "its tiles, texture, colour, water (none, everywhere, or by its water image), height map and\n"
     "tile objects, as the engine's texture set-up makes them (a set no tile uses gets nothing).\n"
+    "Fields that terrain import made also show what their samples stand for (the shift and the\n"
+    "vertical scale) and where they lie (the projection and the origin of BASE.GEO).\n"
     "Warnings (such as fields that do not cover the same ground) go to stderr, and with --json\n"
     "also into the object. An extension of BASE is replaced.";
 
@@ -98,6 +101,45 @@ const terTheaterInfo* Theater(toolSession& session, const toolFieldSource& sourc
 }
 
 std::string Text(const char16_t* text) { return text ? toolUtf8(text) : ""; }
+
+// The projection's name in its WKT (the text of its first quotes).
+std::string ProjectionName(const std::string& wkt) {
+  const size_t open = wkt.find('"'), close = open == std::string::npos ? open : wkt.find('"', open + 1);
+  return close == std::string::npos ? wkt : wkt.substr(open + 1, close - open - 1);
+}
+
+void PrintHeights(const toolSourceHeights& h, const toolFieldsSummary& s) {
+  const toolGeoreference& g = h.georeference;
+  if (h.hasShift)
+    std::printf("Source heights: %s to %s (shift %s, %s sample%s a unit)\n",
+                toolNumber(toolSourceHeight(g, s.lowest)).c_str(), toolNumber(toolSourceHeight(g, s.highest)).c_str(),
+                toolNumber(g.heightShift).c_str(), toolNumber(g.verticalScale).c_str(), g.verticalScale == 1.0 ? "" : "s");
+  if (h.state != toolGeoreferenceState::read) return;
+  std::printf("Georeference:  %s, world (0, 0) at (%s, %s)\n",
+              g.projection.empty() ? "no projection" : ProjectionName(g.projection).c_str(), toolNumber(g.originX).c_str(),
+              toolNumber(g.originY).c_str());
+  if (g.dataColumns > 0)
+    std::printf("Source data:   samples (%d, %d) to (%d, %d)\n", g.dataColumn, g.dataRow, g.dataColumn + g.dataColumns - 1,
+                g.dataRow + g.dataRows - 1);
+}
+
+toolJson JsonHeights(const toolSourceHeights& h) {
+  const toolGeoreference& g = h.georeference;
+  toolJson json = toolJson::Object();
+  json.Set("shift", h.hasShift ? toolJson(g.heightShift) : toolJson())
+      .Set("verticalScale", h.hasShift ? toolJson(g.verticalScale) : toolJson());
+  if (h.state != toolGeoreferenceState::read) return json.Set("georeference", toolJson());
+  toolJson data = g.dataColumns > 0 ? toolJson::Object()
+                                          .Set("column", g.dataColumn)
+                                          .Set("row", g.dataRow)
+                                          .Set("columns", g.dataColumns)
+                                          .Set("rows", g.dataRows)
+                                    : toolJson();
+  return json.Set("georeference", toolJson::Object()
+                                      .Set("projection", g.projection.empty() ? toolJson() : toolJson(g.projection))
+                                      .Set("origin", toolJson::Array().Add(g.originX).Add(g.originY))
+                                      .Set("data", data));
+}
 
 void PrintText(const toolSession& session, const toolFieldSource& source, const terTheaterInfo* theater,
                const toolFieldsSummary& s) {
@@ -230,7 +272,7 @@ toolJson JsonFile(const toolFieldSource& source, const char* extension) {
 }
 
 void PrintJson(const toolSession& session, const toolFieldSource& source, const terTheaterInfo* theater,
-               const toolFieldsSummary& s,
+               const toolFieldsSummary& s, const toolSourceHeights& heights,
                const toolTextureSetsInfo* textureSets) {
   toolJson json = toolJson::Object();
   if (theater) {
@@ -257,6 +299,7 @@ void PrintJson(const toolSession& session, const toolFieldSource& source, const 
       .Set("extent", toolJson::Object().Set("width", s.extentWidth).Set("depth", s.extentDepth))
       .Set("tileExtent", toolJson::Object().Set("width", s.tileExtentWidth).Set("depth", s.tileExtentDepth))
       .Set("heightRange", toolJson::Object().Set("lowest", s.lowest).Set("highest", s.highest))
+      .Set("source", JsonHeights(heights))
       .Set("materials", JsonCounts(s.materials, "material"))
       .Set("detailModes", JsonCounts(s.detailModes, "mode"))
       .Set("warnings", warnings);
@@ -281,11 +324,14 @@ int RunInfo(const toolArguments& arguments) {
   toolTextureSetsInfo textureSets;
   const bool withSets = theater && toolReadTextureSets(session, toolTheaterLoadSettings(), &textureSets, &problem);
   if (theater && !withSets) session.Note(terLogWarning, problem);
+  toolSourceHeights heights;
+  if (!toolReadSourceHeights(session, source, &heights, &problem)) session.Note(terLogWarning, problem);
   if (arguments.Has("json")) {
-    PrintJson(session, source, theater, summary, withSets ? &textureSets : nullptr);
+    PrintJson(session, source, theater, summary, heights, withSets ? &textureSets : nullptr);
     return 0;
   }
   PrintText(session, source, theater, summary);
+  PrintHeights(heights, summary);
   if (withSets) PrintTextureSets(textureSets);
   return 0;
 }

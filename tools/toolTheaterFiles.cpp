@@ -285,7 +285,11 @@ bool toolCheckInstalledTheater(const fs::path& directory, const std::string& the
   source.directories.theaters = (directory / "theaters").string();
   source.directories.catalogueModule = toolModulePath(source.directories.catalogue);
   source.directories.theatersModule = toolModulePath(source.directories.theaters);
-  if (!toolLoadFieldSource(session, source, problem)) return false;
+  // The check is of the files, not of a view: a short view distance keeps the patch ring small
+  // whatever the tile size.
+  terLoadSettings settings = toolTheaterLoadSettings();
+  settings.viewDistance = 1.0f;
+  if (!toolLoadTheater(session, source, settings, problem)) return false;
   const int loaded = session.Engine().GetTextureCount();
   if (loaded != textureSets)
     return *problem = "the installation loads with " + std::to_string(loaded) + " texture sets instead of " +

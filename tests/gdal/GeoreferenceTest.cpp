@@ -11,6 +11,7 @@
 #include "terTestFiles.h"
 #include "toolGeoreference.h"
 #include "toolLonLat.h"
+#include "toolLonLatPoints.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST(LonLatTextTest, TakesTwoFiniteNumbersInRange) {
                {"8.5,91", false}, {"400,0", false}, {"nan,0", false}, {"east,north", false}};
   for (const auto& c : cases) {
     double longitude, latitude;
-    EXPECT_EQ(toolParseLonLat(c.text, &longitude, &latitude), c.valid) << c.text;
+    EXPECT_EQ(toolReadLonLat(c.text, &longitude, &latitude), c.valid) << c.text;
   }
 }
 

@@ -1,11 +1,9 @@
 #include "toolLonLat.h"
 
 #include <cmath>
-#include <string_view>
 
 #include <ogr_spatialref.h>
 
-#include "toolBatch.h"
 
 toolLonLatTransform::~toolLonLatTransform() {
   OGRCoordinateTransformation::DestroyCT(toProjected_);
@@ -44,10 +42,4 @@ bool toolLonLatTransform::ToLonLat(double x, double y, double* longitude, double
   *longitude = px;
   *latitude = py;
   return true;
-}
-
-bool toolParseLonLat(const std::string& text, double* longitude, double* latitude) {
-  std::string_view fields[2];
-  return toolSplitFields(text, fields, 2) == 2 && toolParseCoordinate(fields[0], longitude) &&
-         toolParseCoordinate(fields[1], latitude) && std::fabs(*longitude) <= 360.0 && std::fabs(*latitude) <= 90.0;
 }

@@ -27,6 +27,3 @@ class toolLonLatTransform {
   OGRCoordinateTransformation* toProjected_ = nullptr;
   OGRCoordinateTransformation* toGeographic_ = nullptr;
 };
-
-// "LON,LAT" as two finite numbers within -360..360 and -90..90; false when it is not.
-bool toolParseLonLat(const std::string& text, double* longitude, double* latitude);
