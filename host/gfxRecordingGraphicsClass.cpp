@@ -333,9 +333,11 @@ gfxIMeshBufferClass* gfxRecordingGraphicsClass::CreateMeshBuffer(int vertexCount
     return nullptr;
   }
   ++nextBufferId_;
-  buffers_.push_back(std::move(created));
-  Answer(buffers_.back()->Id());
-  return buffers_.back().get();
+  gfxRecordingMeshBufferClass* buffer = created.get();
+  buffersById_.emplace(buffer->Id(), buffer);
+  buffers_.emplace(buffer, std::move(created));
+  Answer(buffer->Id());
+  return buffer;
 }
 
 int gfxRecordingGraphicsClass::ReleaseMeshBuffer(gfxIMeshBufferClass** buffer) {
@@ -344,23 +346,22 @@ int gfxRecordingGraphicsClass::ReleaseMeshBuffer(gfxIMeshBufferClass** buffer) {
     meshReleaseErrors_.push_back(buffer ? "null mesh buffer released" : "mesh buffer released from a null address");
     return Answer(0);
   }
-  auto found = std::find_if(buffers_.begin(), buffers_.end(),
-                            [&](const auto& owned) { return owned.get() == *buffer; });
+  auto found = buffers_.find(*buffer);
   if (found == buffers_.end()) {
     meshReleaseErrors_.push_back("mesh buffer released that is not live");
     return Answer(0);
   }
-  calls_.back().arguments.push_back((*found)->Id());
+  const int id = found->second->Id();
+  calls_.back().arguments.push_back(id);
+  buffersById_.erase(id);
   buffers_.erase(found);
   *buffer = nullptr;
   return Answer(1);
 }
 
 gfxRecordingMeshBufferClass* gfxRecordingGraphicsClass::MeshBuffer(int id) const {
-  // The live buffers stand in the order of their ids.
-  auto found = std::lower_bound(buffers_.begin(), buffers_.end(), id,
-                                [](const auto& buffer, int wanted) { return buffer->Id() < wanted; });
-  return found != buffers_.end() && (*found)->Id() == id ? found->get() : nullptr;
+  auto found = buffersById_.find(id);
+  return found != buffersById_.end() ? found->second : nullptr;
 }
 
 gfxICameraClass* gfxRecordingGraphicsClass::GetCamera() {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "appServices.h"
@@ -252,7 +253,10 @@ class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
   gfxRecordingCameraClass camera_;
   memIMemoryManagerClass* memory_ = nullptr;
   fmgIFileManagerClass* files_ = nullptr;
-  std::vector<std::unique_ptr<gfxRecordingMeshBufferClass>> buffers_;
+  // The live buffers by their address (a release finds its buffer in constant time, however many
+  // a ring holds) and by their id.
+  std::unordered_map<const gfxIMeshBufferClass*, std::unique_ptr<gfxRecordingMeshBufferClass>> buffers_;
+  std::unordered_map<int, gfxRecordingMeshBufferClass*> buffersById_;
   std::vector<gfxRecordedTexture> textures_;
   std::vector<gfxRecordedEffect> effects_;
   std::vector<std::string> releaseErrors_;

@@ -251,4 +251,22 @@ TEST_F(gfxRecordingGraphicsTest, MeshBuffersCanBeRefusedAreCheckedOnReleaseAndKe
   EXPECT_TRUE(graphics.MeshSnapshots().empty());
 }
 
+// A ring of a long view distance holds some 10^5 buffers, given back in the order they were made:
+// each release takes the same time however many are live (bench_host measures it).
+TEST_F(gfxRecordingGraphicsTest, AHundredThousandBuffersAreFoundAndReleasedByAddressAndId) {
+  constexpr int count = 100000;
+  std::vector<gfxIMeshBufferClass*> buffers;
+  for (int k = 0; k < count; ++k) buffers.push_back(graphics.CreateMeshBuffer(0, 0, 1));
+  ASSERT_EQ(graphics.LiveMeshBuffers(), count);
+  EXPECT_EQ(graphics.MeshBuffer(count / 2 + 1), buffers[count / 2]);
+  for (int k = 0; k < count; k += 2) ASSERT_EQ(graphics.ReleaseMeshBuffer(&buffers[k]), 1) << k;
+  EXPECT_EQ(graphics.MeshBuffer(1), nullptr);
+  EXPECT_EQ(graphics.MeshBuffer(2), buffers[1]);
+  for (int k = count - 1; k > 0; k -= 2) ASSERT_EQ(graphics.ReleaseMeshBuffer(&buffers[k]), 1) << k;
+  EXPECT_EQ(graphics.LiveMeshBuffers(), 0);
+  EXPECT_TRUE(graphics.MeshReleaseErrors().empty());
+  // The release's line names the buffer it gave back.
+  EXPECT_EQ(gfxDescribeCall(graphics.Calls().back()), "GFX 20 2 -> 1");
+}
+
 }  // namespace
