@@ -298,14 +298,23 @@ bool toolParseNumber(const std::string& text, double* value) {
   return error == std::errc() && end == last && first != last && std::isfinite(*value);
 }
 
-std::string toolNumber(double value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+namespace {
+
+// The shortest exact text, without an exponent where a plain number of a reasonable length
+// says the same (1000000, not 1e+06; 0.00025, not 0.00025 as 2.5e-04).
+template <typename Real>
+std::string PlainNumber(Real value) {
+  char buffer[400];
+  auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  const std::string shortest(buffer, result.ptr);
+  const Real magnitude = std::fabs(value);
+  if (shortest.find('e') == std::string::npos || !(magnitude >= Real(1e-6) && magnitude < Real(1e16))) return shortest;
+  result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed);
   return std::string(buffer, result.ptr);
 }
 
-std::string toolNumber(float value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-  return std::string(buffer, result.ptr);
-}
+}  // namespace
+
+std::string toolNumber(double value) { return PlainNumber(value); }
+
+std::string toolNumber(float value) { return PlainNumber(value); }

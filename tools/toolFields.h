@@ -79,6 +79,7 @@ std::string toolFieldFileName(const std::string& base, const char* extension);
 // A whole argument as a finite number; false when it is not one.
 bool toolParseNumber(const std::string& text, double* value);
 
-// Numbers in their shortest exact form ("nan" and "inf" for those that are not finite).
+// Numbers in their shortest exact form, without an exponent from 1e-6 to 1e16 ("nan" and "inf"
+// for those that are not finite).
 std::string toolNumber(double value);
 std::string toolNumber(float value);

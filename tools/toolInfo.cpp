@@ -150,14 +150,14 @@ void PrintText(const toolSession& session, const toolFieldSource& source, const 
   } else {
     std::printf("Fields:        %s\n", source.fieldsBase.c_str());
   }
-  std::printf("Height field:  %d x %d samples, spacing %s%s\n", s.heightWidth, s.heightDepth,
+  std::printf("Height field:  %d x %d samples, spacing %s m%s\n", s.heightWidth, s.heightDepth,
               toolNumber(s.cellSize).c_str(), FileNote(source, "HFD").c_str());
-  std::printf("Tile field:    %d x %d tiles, tile size %s%s\n", s.tileWidth, s.tileDepth,
+  std::printf("Tile field:    %d x %d tiles, tile size %s m%s\n", s.tileWidth, s.tileDepth,
               toolNumber(s.tileSize).c_str(), FileNote(source, "TFD").c_str());
-  std::printf("Extent:        %s x %s (tile field: %s x %s)\n", toolNumber(s.extentWidth).c_str(),
+  std::printf("Extent:        %s x %s m (tile field: %s x %s m)\n", toolNumber(s.extentWidth).c_str(),
               toolNumber(s.extentDepth).c_str(), toolNumber(s.tileExtentWidth).c_str(),
               toolNumber(s.tileExtentDepth).c_str());
-  std::printf("Heights:       %d to %d\n", s.lowest, s.highest);
+  std::printf("Heights:       %d to %d m\n", s.lowest, s.highest);
   std::printf("Materials:\n");
   for (const auto& [material, tiles] : s.materials) std::printf("  %5d  %d tiles\n", material, tiles);
   std::printf("Detail modes:\n");

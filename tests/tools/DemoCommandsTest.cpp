@@ -127,7 +127,7 @@ TEST_F(DemoCommandsTest, MakeDemoWritesATheaterThatIsListedLoadsAndAnswers) {
   const terToolResult info = terRunTool("info --theater demo" + Directories("demo"));
   ASSERT_EQ(info.exitCode, 0) << info.err;
   EXPECT_TRUE(Has(info.out, "Theater:       DEMO  Demo Island\nTexture sets:  4\n")) << info.out;
-  EXPECT_TRUE(Has(info.out, "Extent:        10240 x 10240 (tile field: 10240 x 10240)")) << info.out;
+  EXPECT_TRUE(Has(info.out, "Extent:        10240 x 10240 m (tile field: 10240 x 10240 m)")) << info.out;
   EXPECT_TRUE(Has(info.out, "(height map)")) << info.out;
   EXPECT_FALSE(Has(info.out, "Warning")) << info.out;
 

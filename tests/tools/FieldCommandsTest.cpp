@@ -65,9 +65,9 @@ TEST_F(FieldCommandsTest, InfoDescribesTheFields) {
   Generate("demo");
   const terToolResult text = terRunTool("info " + Base("demo"));
   ASSERT_EQ(text.exitCode, 0) << text.err;
-  EXPECT_TRUE(Has(text.out, "Height field:  100 x 60 samples, spacing 10")) << text.out;
-  EXPECT_TRUE(Has(text.out, "Tile field:    25 x 15 tiles, tile size 40")) << text.out;
-  EXPECT_TRUE(Has(text.out, "Extent:        1000 x 600 (tile field: 1000 x 600)")) << text.out;
+  EXPECT_TRUE(Has(text.out, "Height field:  100 x 60 samples, spacing 10 m")) << text.out;
+  EXPECT_TRUE(Has(text.out, "Tile field:    25 x 15 tiles, tile size 40 m")) << text.out;
+  EXPECT_TRUE(Has(text.out, "Extent:        1000 x 600 m (tile field: 1000 x 600 m)")) << text.out;
   EXPECT_TRUE(Has(text.out, "375 tiles (noise)")) << text.out;
   EXPECT_FALSE(Has(text.out, "Warning")) << text.out;
 
@@ -77,6 +77,12 @@ TEST_F(FieldCommandsTest, InfoDescribesTheFields) {
   EXPECT_TRUE(Has(json.out, "\"materials\": [{\"material\": 0, \"tiles\": 375}]")) << json.out;
   EXPECT_TRUE(Has(json.out, "\"detailModes\": [{\"mode\": 1, \"tiles\": 375}]")) << json.out;
   EXPECT_TRUE(Has(json.out, "\"warnings\": []")) << json.out;
+
+  // Large and small numbers for people, without exponents.
+  ASSERT_EQ(terRunTool("generate " + Base("wide") + " --width 1000000 --depth 1000000 --cell 10000").exitCode, 0);
+  const terToolResult wide = terRunTool("info " + Base("wide"));
+  EXPECT_TRUE(Has(wide.out, "Extent:        1000000 x 1000000 m (tile field: 1000000 x 1000000 m)")) << wide.out;
+  EXPECT_TRUE(Has(wide.out, "tile size 40000 m")) << wide.out;
 }
 
 TEST_F(FieldCommandsTest, InfoWarnsWhenTheFieldsCoverDifferentGround) {
@@ -251,7 +257,7 @@ TEST_F(FieldCommandsTest, GenerateRefusesHeightScalesWhoseHeightsAreAllZeroOrDoN
       {"generate " + Base("a") + sizes + " --height-scale inf", 2, "terrain: --height-scale must be a number, not 'inf'"},
       {"generate " + Base("a") + sizes + " --height-scale 9", 2,
        "terrain: --height-scale 9 would make heights up to 72428, more than the 16-bit samples hold (65535); at most 8.143446"},
-      {"generate " + Base("a") + sizes + " --height-scale 1e-5", 2, "terrain: --height-scale 1e-05 makes every height 0"},
+      {"generate " + Base("a") + sizes + " --height-scale 1e-5", 2, "terrain: --height-scale 0.00001 makes every height 0"},
       // Within the generator's bound, but this terrain's heights stay below 1.
       {"generate " + Base("a") + sizes + " --height-scale 0.00013", 1,
        "terrain: every height of this terrain is 0 at --height-scale 0.00013"},
