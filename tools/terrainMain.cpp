@@ -137,5 +137,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!arguments.Problem().empty()) return arguments.UsageError(arguments.Problem());
+  for (const toolOption& option : command->options)
+    if (std::string(option.name) == "quiet") toolSetQuiet(arguments.Has("quiet"));
   return command->run(arguments);
 }

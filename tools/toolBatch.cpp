@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "toolCommand.h"
 #include "toolFiles.h"
 
 toolInputFile::toolInputFile(const std::string& path) : file(path == "-" ? stdin : toolOpenFile(path, "rb")) {}
@@ -145,7 +146,8 @@ bool toolSkipHeader(std::string_view line, bool firstDataLine, const std::string
     const unsigned char first = fields[i].empty() ? 0 : static_cast<unsigned char>(fields[i][0]);
     if (!std::isalpha(first) && first != '_') return false;
   }
-  std::fprintf(stderr, "terrain: %s:%ld: a header line (\"%s\"); skipped\n", shownPath.c_str(), lineNumber,
-               toolPrintable(line).c_str());
+  if (!toolQuiet())
+    std::fprintf(stderr, "terrain: %s:%ld: a header line (\"%s\"); skipped\n", shownPath.c_str(), lineNumber,
+                 toolPrintable(line).c_str());
   return true;
 }

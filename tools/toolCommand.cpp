@@ -15,6 +15,7 @@ const toolOptionList& toolSessionOptions() {
   static const toolOptionList options = {
       {"module", "PATH", "the TerrainEngine module to load (default: the one beside terrain)"},
       {"verbose", nullptr, "print the module's log messages on stderr"},
+      {"quiet", nullptr, "print no warnings, notices or progress on stderr (failures still are)"},
   };
   return options;
 }
@@ -284,4 +285,13 @@ int toolUsageFail(const std::string& message) {
   return 2;
 }
 
-void toolWarn(const std::string& message) { std::fprintf(stderr, "terrain: warning: %s\n", message.c_str()); }
+namespace {
+bool quiet = false;
+}  // namespace
+
+void toolSetQuiet(bool value) { quiet = value; }
+bool toolQuiet() { return quiet; }
+
+void toolWarn(const std::string& message) {
+  if (!quiet) std::fprintf(stderr, "terrain: warning: %s\n", message.c_str());
+}

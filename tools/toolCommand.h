@@ -118,5 +118,8 @@ std::string toolClosest(const std::string& word, const std::vector<std::string>&
 int toolFail(const std::string& message);
 // Reports a usage error as one line on stderr and gives exit code 2.
 int toolUsageFail(const std::string& message);
-// A warning as one line on stderr ("terrain: warning: ..."), in every output mode.
+// A warning as one line on stderr ("terrain: warning: ..."), in every output mode but --quiet.
 void toolWarn(const std::string& message);
+// --quiet: no warnings, notices or progress on stderr.
+void toolSetQuiet(bool quiet);
+bool toolQuiet();

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <string>
 
+#include "toolCommand.h"
+
 // Steps shown on stderr while the engine works, when stderr is a terminal.
 class toolProgressBar {
  public:
-  explicit toolProgressBar(int steps) : steps_(steps), shown_(isatty(STDERR_FILENO) == 1) {}
+  explicit toolProgressBar(int steps) : steps_(steps), shown_(isatty(STDERR_FILENO) == 1 && !toolQuiet()) {}
   ~toolProgressBar() { Finish(); }
 
   void Step(const char* what) {

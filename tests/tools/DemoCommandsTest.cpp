@@ -95,6 +95,10 @@ TEST_F(DemoCommandsTest, ADamagedTheaterIsReportedOnceByEveryCommandThatLoadsIt)
         EXPECT_NE(at, std::string::npos) << c.damage << ", " << command << json << ": " << result.err;
         EXPECT_EQ(result.err.find(c.message, at + 1), std::string::npos) << c.damage << ", " << command << json << ": " << result.err;
       }
+      // Scripts ask for silence.
+      const terToolResult quiet = terRunTool(command + " --quiet --theater Demo" + Directories("demo"));
+      EXPECT_EQ(quiet.exitCode, 0) << c.damage << ", " << command << " --quiet: " << quiet.err;
+      EXPECT_EQ(quiet.err, "") << c.damage << ", " << command << " --quiet";
     }
   }
 }
