@@ -179,9 +179,9 @@ void PrintSummary(const toolImportOptions& o, const toolImportResult& r, bool js
               r.reprojected ? ", reprojected to a local transverse Mercator" : "");
   std::printf("  height field  %d x %d samples %s apart (%d x %d of data and a border), samples 0 to %d\n", r.columns,
               r.rows, toolNumber(r.cellSize).c_str(), r.dataColumns, r.dataRows, r.highestSample);
-  std::printf("  heights       %s to %s; shift %s (sample 0), %s sample%s a unit\n", toolNumber(r.lowest).c_str(),
-              toolNumber(r.highest).c_str(), toolNumber(r.heightShift).c_str(), toolNumber(r.verticalScale).c_str(),
-              r.verticalScale == 1.0 ? "" : "s");
+  std::printf("  heights       %s to %s; shift %s (sample 0), %s sample%s a unit\n",
+              toolNumber(static_cast<float>(r.lowest)).c_str(), toolNumber(static_cast<float>(r.highest)).c_str(),
+              toolNumber(r.heightShift).c_str(), toolNumber(r.verticalScale).c_str(), r.verticalScale == 1.0 ? "" : "s");
   std::printf("  no-data       %lld cell%s filled\n", r.filledCells, r.filledCells == 1 ? "" : "s");
   std::string sets;
   for (const toolImportResult::Band& b : r.textureSets)
@@ -193,7 +193,7 @@ void PrintSummary(const toolImportOptions& o, const toolImportResult& r, bool js
   else
     std::printf("  centre        unknown: the raster has no coordinate system\n");
   std::printf("  time          %.2f s\n", r.seconds);
-  std::printf("Try: terrain fly --theater %s --theaters %s --catalogue %s\n", o.theater.c_str(), theaters.c_str(),
+  std::printf("Try: terrain info --theater %s --theaters %s --catalogue %s\n", o.theater.c_str(), theaters.c_str(),
               catalogue.c_str());
 }
 

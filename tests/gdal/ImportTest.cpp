@@ -376,6 +376,24 @@ TEST_F(ImportTest, NorthIsUpWhateverTheRowOrderWithABorderAndTheShiftKept) {
   EXPECT_EQ(g.heightShift, 100.0);
   EXPECT_EQ(g.dataColumns, 5);
   EXPECT_EQ(g.dataRows, 4);
+
+  // The PNG holds the samples of the data, its first row the northern one; the materials file
+  // the material of each sample's tile (tiles of 4 x 4 samples).
+  Export(Base("north", "Ramp"), directory / "ramp.png", true);
+  const toolTestRaster png(directory / "ramp.png"), materials(directory / "ramp-materials.png");
+  ASSERT_EQ(png.columns, 5);
+  ASSERT_EQ(png.rows, 4);
+  ASSERT_EQ(materials.columns, 5);
+  std::vector<terTileRecord> tiles(4);
+  const std::string tileBytes = Bytes(Base("north", "Ramp").replace_extension("TFD"));
+  ASSERT_EQ(tileBytes.size(), 16u + 4 * 12);
+  std::memcpy(tiles.data(), tileBytes.data() + 16, 4 * 12);
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 5; ++i) {
+      const int c = 1 + i, r = 4 - j;
+      EXPECT_EQ(png.Height(i, j), f.At(c, r)) << i << ", " << j;
+      EXPECT_EQ(materials.Height(i, j), tiles[(r / 4) * 2 + c / 4].material) << i << ", " << j;
+    }
 }
 
 TEST_F(ImportTest, NoDataIsFilledAndCountedOrRefused) {
@@ -401,6 +419,23 @@ TEST_F(ImportTest, NoDataIsFilledAndCountedOrRefused) {
   EXPECT_FALSE(fs::exists(directory / "refused"));
 }
 
+TEST_F(ImportTest, AnExistingTheaterIsReplacedOnlyWithForce) {
+  const double transform[6] = {500000.0, 30.0, 0.0, 5000120.0, 0.0, -30.0};
+  gdalWriteTiff(directory / "ramp.tif", 5, 4, Ramp(false), GDT_Int16, transform, 32632);
+  toolImportOptions o = Options(directory / "ramp.tif", "install", "Ramp");
+  Import(o);
+  const std::string before = Bytes(Base("install", "Ramp").replace_extension("HFD"));
+  o.tileCells = 2;
+  toolImportResult result;
+  std::string problem;
+  EXPECT_FALSE(toolImportRaster(o, &result, &problem));
+  EXPECT_NE(problem.find("the theater Ramp already exists in "), std::string::npos) << problem;
+  EXPECT_EQ(Bytes(Base("install", "Ramp").replace_extension("HFD")), before);
+  o.force = true;
+  EXPECT_TRUE(toolImportRaster(o, &result, &problem)) << problem;
+  EXPECT_NE(Bytes(Base("install", "Ramp").replace_extension("HFD")), before);  // 4 + 2 rows: 6 rather than 8
+}
+
 TEST_F(ImportTest, BadRastersGiveOneClearErrorAndWriteNothing) {
   const double transform[6] = {0.0, 10.0, 0.0, 100.0, 0.0, -10.0};
   gdalWriteContainer(directory / "bandless.nc");
@@ -419,7 +454,7 @@ TEST_F(ImportTest, BadRastersGiveOneClearErrorAndWriteNothing) {
       {"void.tif", "every cell is no-data"},
       {"tall.tif", "run from 0 to 70000: 70001 whole units, more than the 65536 a height field holds "
                    "(--vertical-scale 0.936 fits them)"},
-      {"wide.tif", "makes 40000 x 1 cells of 10, more than the 32765 x 32765"},
+      {"wide.tif", "makes 40000 x 1 cells of 10, more than the 32762 x 32762"},
       {"missing.tif", "No such file or directory"},
   };
   for (const auto& c : cases) {

@@ -75,9 +75,10 @@ std::string Text(double value) {
 bool TooLarge(long long columns, long long rows, const toolImportOptions& o, double cellSize, std::string* problem) {
   const int fieldColumns = FieldSide(columns, o.tileCells), fieldRows = FieldSide(rows, o.tileCells);
   if (fieldColumns <= largestSide && fieldRows <= largestSide) return false;
+  const std::string most = std::to_string(largestSide / o.tileCells * o.tileCells - 2);
   *problem = o.raster + " makes " + std::to_string(columns) + " x " + std::to_string(rows) + " cells of " +
-             Text(cellSize) + ", more than the " + std::to_string(largestSide - 2) + " x " +
-             std::to_string(largestSide - 2) + " the field files hold with their border (a larger --cell makes fewer)";
+             Text(cellSize) + ", more than the " + most + " x " + most +
+             " the field files hold with their border and whole tiles (a larger --cell makes fewer)";
   return true;
 }
 
