@@ -151,14 +151,15 @@ struct Grid {
   float terrainWidth, terrainDepth;
 };
 
-// What a ray carries to the end of each bin: the steepest rise from the observer to the ground
-// (raised, and lowered, by the detail's bound), where the lowered one was reached, and the
-// steepest gradient near the ray so far.
+// What a ray carries to the end of each bin: the steepest rise from the observer to the ground,
+// over the ground raised (and lowered) by what it can differ from the ground under any segment
+// whose direction is nearest this ray's (the ray's angle to it times the local gradient, the
+// detail's bound and the engine's rounding), and where the lowered one was reached.
 struct RayBin {
-  float highest;        // with the ground raised by the detail's bound
-  float lowest;         // with the ground lowered by it
-  float lowestAt;       // its distance from the observer (world units)
-  float steepestGround;
+  float highest;       // no segment of a direction nearest this ray meets ground steeper
+  float lowest;        // every such segment meets ground at least this steep
+  float lowestAt;      // the distance of that ground from the observer (world units); 0: none
+  float lowestSteep;   // the gradient bound there
 };
 
 // The rays are swept in slices of neighbouring rays, each followed by the cells whose nearest ray
@@ -218,6 +219,10 @@ class Viewshed {
   // when the sweep's bounds cannot tell (every cell with perCell).
   void Run(double radiusCells, std::vector<uint8_t>& cells, const std::vector<float>& ground, long* asked) {
     std::atomic<long> askedCells{0};
+    highestTarget_ = -HUGE_VAL;
+    for (size_t k = 0; k < cells.size(); ++k)
+      if (cells[k] != toolCellBeyond) highestTarget_ = std::max<double>(highestTarget_, ground[k]);
+    highestTarget_ += request_.targetHeight;
     if (request_.perCell) {
       ParallelFor(grid_.depth, threads_, [&](long first, long last) {
         for (long j = first; j < last; ++j)
@@ -242,8 +247,7 @@ class Viewshed {
     std::vector<size_t> starts(slices + 1, 0);
     for (size_t k = 0; k < cells.size(); ++k) {
       if (cells[k] == toolCellBeyond) continue;
-      double offset;
-      sliceOf[k] = RayOf(static_cast<int>(k % grid_.width), static_cast<int>(k / grid_.width), &offset) / sliceRays;
+      sliceOf[k] = RayOf(static_cast<int>(k % grid_.width), static_cast<int>(k / grid_.width)) / sliceRays;
       ++starts[sliceOf[k] + 1];
     }
     for (int slice = 0; slice < slices; ++slice) starts[slice + 1] += starts[slice];
@@ -278,6 +282,7 @@ class Viewshed {
   const std::vector<float> gradients_;
   double observer_[2];
   double detail_ = 0.0;
+  double highestTarget_ = HUGE_VAL;  // the highest target of any cell in range
   Sweep sweep_;
 
   float GradientNear(double u, double v) const {
@@ -302,16 +307,26 @@ class Viewshed {
     const int lastBin = std::clamp(static_cast<int>(std::ceil(end / binCells)) + 2, 0, sweep_.bins - 1);
     sweep_.lastBin[k - sweep_.firstRay] = lastBin;
     EdgeCrossings crossings(observer_, direction, sweep_.bins * binCells);
-    double highest = -HUGE_VAL, lowest = -HUGE_VAL, lowestAt = 0.0, steepest = 0.0;
+    double highest = -HUGE_VAL, lowest = -HUGE_VAL, lowestAt = 0.0, lowestSteep = 0.0;
+    // The slope error of a point's ground over the gap to a segment nearest this ray: the gap is
+    // at most half the angle between rays times the distance, the height error the gradient
+    // times the gap.
+    const double halfAngle = 0.5001 * sweep_.angleStep;
+    const double rounding = Rounding();
+    // Once every target farther out lies well below the horizon, the ray stops following the
+    // ground and keeps its horizon as it is: a horizon that can only rise hides no less. It then
+    // sees no cell (highest is infinite).
+    bool frozen = false;
     auto visit = [&](double t) {
-      if (!(t > 0.0)) return;
+      if (frozen || !(t > 0.0)) return;
       const double u = observer_[0] + direction[0] * t, v = observer_[1] + direction[1] * t;
       const double distance = t * grid_.cellSize;
       const double rise = surface_.Height(u, v) - request_.observer[2];
-      highest = std::max(highest, (rise + detail_) / distance);
-      const double low = (rise - detail_) / distance;
-      if (low > lowest) lowest = low, lowestAt = distance;
-      steepest = std::max<double>(steepest, GradientNear(u, v));
+      const double steep = GradientNear(u, v);
+      const double lateral = halfAngle * steep;
+      highest = std::max(highest, (rise + detail_ + rounding) / distance + lateral);
+      const double low = (rise - detail_ - rounding) / distance - lateral;
+      if (low > lowest) lowest = low, lowestAt = distance, lowestSteep = steep;
     };
     double t = 0.0;
     bool more = crossings.Next(&t);
@@ -319,9 +334,17 @@ class Viewshed {
       const double end = (bin + 1) * binCells;
       for (; more && t <= end; more = crossings.Next(&t)) visit(t);
       visit(end);
+      if (!frozen && lowestAt > 0.0 && lowestSteep < 1.0e6) {
+        const double steepestTarget = (highestTarget_ - request_.observer[2]) / (end * grid_.cellSize);
+        const double dip = (4.0 * step_ * (lowestSteep + 1.0) + rounding) / lowestAt;
+        if (steepestTarget < lowest - 2.0 * dip) {
+          frozen = true;
+          highest = HUGE_VAL;
+        }
+      }
       sweep_.table[static_cast<size_t>(k - sweep_.firstRay) * sweep_.bins + bin] = {
           static_cast<float>(highest), static_cast<float>(lowest), static_cast<float>(lowestAt),
-          static_cast<float>(steepest)};
+          static_cast<float>(lowestSteep)};
     }
   }
 
@@ -339,13 +362,11 @@ class Viewshed {
     cells[k] = decided ? toolCellVisible : toolCellHidden;
   }
 
-  // The ray nearest the direction from the observer to cell (i, j), and the angle between them.
-  int RayOf(int i, int j, double* offset) const {
+  // The ray nearest the direction from the observer to cell (i, j).
+  int RayOf(int i, int j) const {
     double angle = std::atan2(j - observer_[1], i - observer_[0]);
     if (angle < 0.0) angle += 2.0 * pi;
-    const int ray = static_cast<int>(std::lround(angle / sweep_.angleStep)) % sweep_.rays;
-    *offset = std::fabs(std::remainder(angle - ray * sweep_.angleStep, 2.0 * pi));
-    return ray;
+    return static_cast<int>(std::lround(angle / sweep_.angleStep)) % sweep_.rays;
   }
 
   // 1 visible, 0 hidden, -1 when the bounds cannot tell.
@@ -364,19 +385,14 @@ class Viewshed {
     bool farClear = true, farBlocked = false;
     if (bin >= 0) {
       ownFrom = (bin + 1) * binCells;
-      double offset;
-      const int ray = RayOf(i, j, &offset);
+      const int ray = RayOf(i, j);
       if (bin > sweep_.LastBin(ray)) return -1;
       const RayBin& horizon = sweep_.At(ray, bin);
-      // Along the cell's segment, the ground at each distance lies within the gradient times the
-      // gap between the two directions there of the ground along the ray.
-      const double lateral = offset * 1.001 * horizon.steepestGround;
-      if (!(lateral < 1.0e6)) return -1;
-      farClear = slope > horizon.highest + lateral + rounding / std::max<double>(horizon.lowestAt, grid_.cellSize);
       // Below the horizon the segment dips under the ground; the engine's tested points find the
       // dip when it is wider than their spacing.
-      const double dip = 2.0 * step_ * (horizon.steepestGround + std::fabs(slope)) + rounding;
-      farBlocked = horizon.lowestAt > 0.0f && slope < horizon.lowest - lateral - dip / horizon.lowestAt;
+      farClear = slope > horizon.highest;
+      const double dip = 2.0 * step_ * (horizon.lowestSteep + std::fabs(slope)) + rounding;
+      farBlocked = horizon.lowestAt > 0.0f && horizon.lowestSteep < 1.0e6f && slope < horizon.lowest - dip / horizon.lowestAt;
       if (farBlocked) return 0;
       if (!farClear) return -1;
     }
@@ -438,6 +454,8 @@ bool toolComputeViewshed(terITerrainEngineClass& engine, const toolViewshedReque
   std::vector<float> ground(result->cells.size(), 0.0f);
   std::atomic<long> inRange{0};
   std::vector<double> farthest(grid.depth, 0.0);  // of each row's cells in range
+  std::vector<double> sampleDetail(grid.depth, 0.0);  // the largest detail at a row's samples
+  const Surface base(samples, grid.width, grid.depth);
   ParallelFor(grid.depth, threads, [&](long first, long last) {
     long count = 0;
     for (long j = first; j < last; ++j)
@@ -449,6 +467,7 @@ bool toolComputeViewshed(terITerrainEngineClass& engine, const toolViewshedReque
         farthest[j] = std::max(farthest[j], distance);
         const size_t k = static_cast<size_t>(j) * grid.width + i;
         ground[k] = engine.GetDetailedHeight(x, y);
+        sampleDetail[j] = std::max(sampleDetail[j], std::fabs(ground[k] - base.Height(i, static_cast<double>(j))));
         result->cells[k] = toolCellHidden;
         ++count;
       }
@@ -465,7 +484,8 @@ bool toolComputeViewshed(terITerrainEngineClass& engine, const toolViewshedReque
       const long tiles = static_cast<long>(engine.GetTileFieldWidth()) * engine.GetTileFieldDepth();
       for (long t = 0; t < tiles; ++t) tileHasDetail.push_back(records[t].detailMode != 0);
     }
-    viewshed.MeasureDetail(tileHasDetail, engine.GetTileSize());
+    const bool detailAtSamples = *std::max_element(sampleDetail.begin(), sampleDetail.end()) > 0.01;
+    if (request.groundMayHaveDetail || detailAtSamples) viewshed.MeasureDetail(tileHasDetail, engine.GetTileSize());
     // An observer on or under the ground sees as operation 34 says, cell by cell: the sweep
     // starts from an eye above the ground.
     if (!(o[2] > engine.GetDetailedHeight(o[0], o[1]) + 0.01)) settled.perCell = true;

@@ -26,6 +26,10 @@ struct toolViewshedRequest {
   double radius = 0.0;         // the ground distance from the observer to the farthest cell
   double targetHeight = 1.0;   // above the detailed ground at each cell; above 0
   double samplingStep = 0.0;   // a bound on the engine's (toolLineOfSightStep)
+  // false when the terrain has no detail (field files loaded bare, or fields the engine
+  // generated), so that its detailed ground is the base surface: the sweep then checks that at
+  // every sample instead of at every node of the detail's grids.
+  bool groundMayHaveDetail = true;
   bool perCell = false;        // every cell by its own operation 34, without the sweep
   int threads = 0;             // 0: one a core
 };

@@ -167,6 +167,7 @@ int Run(const toolArguments& arguments) {
              ") lies outside the terrain: the line of sight answers 'blocked' for every cell");
 
   request.samplingStep = toolLineOfSightStep(engine.GetHeightFieldCellSize(), !source.theater.empty());
+  request.groundMayHaveDetail = !source.theater.empty();  // a bare load has none
   const auto started = std::chrono::steady_clock::now();
   toolViewshed viewshed;
   if (!toolComputeViewshed(engine, request, &viewshed, &problem)) return toolFail(problem);
