@@ -267,6 +267,14 @@ int gfxRecordingGraphicsClass::Answer(int result) {
   return result;
 }
 
+bool gfxRecordingGraphicsClass::WriteCalls(std::FILE* file, const std::string& heading) {
+  bool written = std::fprintf(file, "# %s\n", heading.c_str()) >= 0;
+  for (const gfxRecordedCall& call : calls_)
+    written = std::fprintf(file, "%s\n", gfxDescribeCall(call).c_str()) >= 0 && written;
+  ClearCalls();
+  return written;
+}
+
 std::vector<gfxRecordedCall> gfxRecordingGraphicsClass::CallsTo(const std::string& object, int slot) const {
   std::vector<gfxRecordedCall> found;
   for (const gfxRecordedCall& call : calls_)

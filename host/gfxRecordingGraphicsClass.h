@@ -14,6 +14,7 @@
 // unloadableNames fail to load, as missing files would.
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -178,6 +179,10 @@ class gfxRecordingGraphicsClass : public gfxIGraphicsClass {
     meshSnapshots_.clear();
     serviceSeconds_ = 0.0;
   }
+  // Writes "# heading" and one line (gfxDescribeCall) per call kept, then forgets them as
+  // ClearCalls does: a log streamed this way costs no memory however long it gets. False when the
+  // file could not be written.
+  bool WriteCalls(std::FILE* file, const std::string& heading);
   // Calls of one object and slot, in order.
   std::vector<gfxRecordedCall> CallsTo(const std::string& object, int slot) const;
   // The calls of one object ("GFX", "camera", "mesh 3"), or of all objects for an empty name, as

@@ -144,12 +144,11 @@ int Run(const toolArguments& arguments) {
   terLoadSettings settings = toolTheaterLoadSettings();
   settings.viewDistance = static_cast<float>(viewDistance);
   const bool loaded = toolLoadTheater(session, source, settings, &problem);
-  size_t written = 0;
+  // What is written is forgotten: the call log of a long flight would only grow.
+  bool recordWritten = true;
   const auto writeRecord = [&](const std::string& heading) {
-    if (!record) return;
-    std::fprintf(record, "# %s\n", heading.c_str());
-    const std::vector<gfxRecordedCall>& calls = graphics.Calls();
-    for (; written < calls.size(); ++written) std::fprintf(record, "%s\n", gfxDescribeCall(calls[written]).c_str());
+    if (record) recordWritten = graphics.WriteCalls(record, heading) && recordWritten;
+    else graphics.ClearCalls();
   };
   writeRecord("load");
   if (!loaded) {
@@ -167,12 +166,11 @@ int Run(const toolArguments& arguments) {
     path.At(f * step, position, &heading);
     drawn.push_back(flight.Frame(position, heading, static_cast<float>(viewDistance)));
     writeRecord("frame " + std::to_string(f + 1));
-    // The call log of a long flight would only grow; what is written is forgotten.
-    if (!record) graphics.ClearCalls(), written = 0;
   }
   session.Engine().CloseTerrain();
   writeRecord("close");
-  if (record && std::fclose(record) != 0) return toolFail("cannot write " + arguments.Value("record"));
+  if (record && (std::fclose(record) != 0 || !recordWritten))
+    return toolFail("cannot write " + arguments.Value("record"));
   const int leftBuffers = graphics.LiveMeshBuffers();
   if (leftBuffers) toolWarn(std::to_string(leftBuffers) + " mesh buffers were not given back at the close");
   for (const std::string& error : graphics.MeshReleaseErrors()) toolWarn(error);

@@ -251,6 +251,27 @@ TEST_F(gfxRecordingGraphicsTest, MeshBuffersCanBeRefusedAreCheckedOnReleaseAndKe
   EXPECT_TRUE(graphics.MeshSnapshots().empty());
 }
 
+// A flight's log written frame by frame: what is written is forgotten, so the calls kept never
+// grow beyond one frame's however long the flight.
+TEST_F(gfxRecordingGraphicsTest, WrittenCallsAreForgotten) {
+  const std::filesystem::path log = root / "calls.txt";
+  std::FILE* file = std::fopen(log.string().c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  for (int frame = 1; frame <= 3; ++frame) {
+    gfxIMeshBufferClass* buffer = graphics.CreateMeshBuffer(4, 6, 1);
+    graphics.GetCamera();
+    graphics.ReleaseMeshBuffer(&buffer);
+    graphics.keepMeshSnapshots = true;
+    ASSERT_TRUE(graphics.WriteCalls(file, "frame " + std::to_string(frame)));
+    EXPECT_TRUE(graphics.Calls().empty());
+    EXPECT_TRUE(graphics.MeshSnapshots().empty());
+  }
+  std::fclose(file);
+  EXPECT_EQ(terReadFile(log), "# frame 1\nGFX 19 4 6 1 -> 1\nGFX 26 -> 1\nGFX 20 1 -> 1\n"
+                              "# frame 2\nGFX 19 4 6 1 -> 2\nGFX 26 -> 1\nGFX 20 2 -> 1\n"
+                              "# frame 3\nGFX 19 4 6 1 -> 3\nGFX 26 -> 1\nGFX 20 3 -> 1\n");
+}
+
 // A ring of a long view distance holds some 10^5 buffers, given back in the order they were made:
 // each release takes the same time however many are live (bench_host measures it).
 TEST_F(gfxRecordingGraphicsTest, AHundredThousandBuffersAreFoundAndReleasedByAddressAndId) {
