@@ -1,12 +1,15 @@
 #include "terTileFieldClass.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include "terHeightFieldClass.h"
 #include "utlLog.h"
 #include "utlModule.h"
+#include "utlPlatform.h"
 
 namespace {
 
@@ -56,6 +59,12 @@ void terTileFieldClass::ReleaseRanges() {
 }
 
 // --- Build -------------------------------------------------------------------------------------
+
+namespace {
+// The most threads a build spreads over, and the fewest rows of tiles each takes.
+constexpr int terLargestBuildThreads = 16;
+constexpr int terRowsPerThread = 8;
+}  // namespace
 //
 // The build goes over the tiles row by row. The samples under a row of tiles are folded once per
 // sample column (the column's extremes and steepest steps across the rows those tiles read), so
@@ -360,17 +369,19 @@ class terEdgeFlagTables {
 // any more) name their image. So each row is still in the cache for each of its steps.
 class terTileRowBuilder {
  public:
-  // scratch: a block of ScratchBytes.
+  // scratch: a block of ScratchBytes for as many threads.
   terTileRowBuilder(terTileFieldClass& field, float detailScale, const terHeightFieldClass& heights,
-                    const terMaterialImages& images, void* scratch)
+                    const terMaterialImages& images, void* scratch, int threads)
       : field_(field),
         heights_(heights),
         images_(images),
         detailScale_(detailScale),
         sampleWidth_(SampleWidth(heights)),
         sampleDepth_(heights.HoldsSamples() ? heights.depth : 0),
+        threads_(threads),
         columnSpans_(static_cast<terSampleSpan*>(scratch)),
-        folds_(static_cast<char*>(scratch) + SpanBytes(field), sampleWidth_),
+        rowExtremes_(reinterpret_cast<terRowExtremes*>(static_cast<char*>(scratch) + SpanBytes(field))),
+        foldBlocks_(reinterpret_cast<char*>(rowExtremes_ + field.depth)),
         detail_(heights, images, 2.5 * field.inverseTileSize) {
     for (int column = 0; column < field.width; ++column) {
       const terSampleSpan span =
@@ -382,26 +393,91 @@ class terTileRowBuilder {
     }
   }
 
-  static uint64_t ScratchBytes(const terTileFieldClass& field, const terHeightFieldClass& heights) {
-    return SpanBytes(field) + terColumnFolds::Bytes(SampleWidth(heights));
+  static uint64_t ScratchBytes(const terTileFieldClass& field, const terHeightFieldClass& heights, int threads) {
+    return SpanBytes(field) + static_cast<uint64_t>(field.depth) * sizeof(terRowExtremes) +
+           static_cast<uint64_t>(threads) * FoldBytes(heights);
   }
 
   // Builds every row; the extremes of all ranges go to highest and lowest. Without records, the
-  // ranges alone, with the records as they are.
+  // ranges alone, with the records as they are. The threads share out the rows of three steps,
+  // every thread finishing a step before any starts the next:
+  // the modes are normalised, then the flags (from the neighbours' normalised modes) and the
+  // bounds (from a tile's own record and the samples), then the height-map modes name their
+  // image. So the result is the same for any number of threads.
   void Run(bool withRecords, float* highest, float* lowest) {
-    for (int row = 0; row < field_.depth + 2; ++row) {
-      if (withRecords && row < field_.depth) NormaliseModes(row);
-      if (row >= 1 && row <= field_.depth) {
-        if (withRecords) SetEdgeFlags(row - 1);
-        FindBounds(row - 1);
+    std::thread workers[terLargestBuildThreads];
+    int started = 0;
+    for (int t = 1; t < threads_; ++t) {
+      try {
+        workers[t] = std::thread(&terTileRowBuilder::RunSteps, this, t, withRecords);
+      } catch (...) {
+        break;  // no more threads to be had: those there are share the rows
       }
-      if (withRecords && row >= 2) NameHeightMaps(row - 2);
+      ++started;
     }
-    *highest = highest_;
-    *lowest = lowest_;
+    participants_.store(started + 1);
+    RunSteps(0, withRecords);
+    for (std::thread& worker : workers)
+      if (worker.joinable()) worker.join();
+    JoinExtremes(highest, lowest);
   }
 
  private:
+  // The extremes of one row's ranges that are numbers (anyHighest, anyLowest: 0 while none).
+  struct terRowExtremes {
+    float highest, lowest;
+    int anyHighest, anyLowest;
+  };
+
+  // The three steps for thread `thread`, once every thread is there; each step's rows are taken
+  // a few at a time by whichever thread comes first, so that a thread the system holds back
+  // holds back few rows.
+  void RunSteps(int thread, bool withRecords) {
+    int count = participants_.load();
+    while (count == 0) {
+      std::this_thread::yield();
+      count = participants_.load();
+    }
+    if (withRecords) ForEachRowOfStep(0, [&](int row) { NormaliseModes(row); });
+    WaitForAll(1, count);
+    terColumnFolds folds(foldBlocks_ + static_cast<size_t>(thread) * FoldBytes(heights_), sampleWidth_);
+    ForEachRowOfStep(1, [&](int row) {
+      if (withRecords) SetEdgeFlags(row);
+      FindBounds(row, folds);
+    });
+    WaitForAll(2, count);
+    if (withRecords) ForEachRowOfStep(2, [&](int row) { NameHeightMaps(row); });
+  }
+
+  // Calls visit for rows of step `step` that no thread has taken yet, until none is left.
+  template <class Visit>
+  void ForEachRowOfStep(int step, Visit visit) {
+    constexpr int rowsATurn = 4;
+    for (int first = nextRows_[step].fetch_add(rowsATurn); first < field_.depth;
+         first = nextRows_[step].fetch_add(rowsATurn))
+      for (int row = first; row < first + rowsATurn && row < field_.depth; ++row) visit(row);
+  }
+
+  // Returns once all count threads have finished step `step`.
+  void WaitForAll(int step, int count) {
+    arrived_.fetch_add(1);
+    while (arrived_.load() < step * count) std::this_thread::yield();
+  }
+
+  // The extremes of all ranges as one pass over the tiles in order finds them: from the first
+  // tile's, each later one taken when it lies beyond (so a number never replaces a first range
+  // that is not one, and one that is not a number is never taken after it).
+  void JoinExtremes(float* highest, float* lowest) const {
+    *highest = field_.ranges[0];
+    *lowest = field_.ranges[1];
+    for (int row = 0; row < field_.depth; ++row) {
+      const terRowExtremes& extremes = rowExtremes_[row];
+      if (extremes.anyHighest && extremes.highest > *highest) *highest = extremes.highest;
+      if (extremes.anyLowest && extremes.lowest < *lowest) *lowest = extremes.lowest;
+    }
+  }
+
+  static uint64_t FoldBytes(const terHeightFieldClass& heights) { return terColumnFolds::Bytes(SampleWidth(heights)); }
   static int SampleWidth(const terHeightFieldClass& heights) { return heights.HoldsSamples() ? heights.width : 0; }
   static uint64_t SpanBytes(const terTileFieldClass& field) {
     return static_cast<uint64_t>(field.width) * sizeof(terSampleSpan);
@@ -445,29 +521,35 @@ class terTileRowBuilder {
     }
   }
 
-  // Each tile's range and slope bound, and the extremes of the ranges so far.
-  void FindBounds(int row) {
+  // Each tile's range and slope bound, and the extremes of the row's ranges.
+  void FindBounds(int row, terColumnFolds& folds) {
     const terSampleSpan rows =
         HeldSampleSpan(row, field_.depth, field_.tileSize, heights_.inverseCellSize, sampleDepth_);
     const bool anyRow = !rows.Empty() && firstColumn_ <= lastColumn_;
-    if (anyRow) folds_.Fold(heights_, rows, firstColumn_, lastColumn_);
+    if (anyRow) folds.Fold(heights_, rows, firstColumn_, lastColumn_);
     const bool zeroBand = rows.first == 0 || rows.last == sampleDepth_ - 1;
-    // Kept in locals: the stores to the ranges could otherwise change them.
-    float highest = highest_, lowest = lowest_;
+    // Kept in a local: the stores to the ranges could otherwise change it.
+    terRowExtremes extremes = {0.0f, 0.0f, 0, 0};
     for (int column = 0; column < field_.width; ++column) {
       const int k = row * field_.width + column;
       const terSampleSpan columns = columnSpans_[column];
       terSampleBounds samples{0, 0, 0, 0, 0, false};
-      if (anyRow && !columns.Empty()) samples = folds_.Over(columns);
+      if (anyRow && !columns.Empty()) samples = folds.Over(columns);
       samples.zeroBand = zeroBand;
       float* range = &field_.ranges[2 * k];
       DetailedBounds(field_.records[k], detail_, samples, heights_.inverseCellSize, &range[0], &range[1],
                      &field_.slopes[2 * k]);
-      if (k == 0 || range[0] > highest) highest = range[0];
-      if (k == 0 || range[1] < lowest) lowest = range[1];
+      const float high = range[0], low = range[1];
+      if (high == high && (!extremes.anyHighest || high > extremes.highest)) {
+        extremes.highest = high;
+        extremes.anyHighest = 1;
+      }
+      if (low == low && (!extremes.anyLowest || low < extremes.lowest)) {
+        extremes.lowest = low;
+        extremes.anyLowest = 1;
+      }
     }
-    highest_ = highest;
-    lowest_ = lowest;
+    rowExtremes_[row] = extremes;
   }
 
   // Height-map tiles now name their detail image.
@@ -486,21 +568,36 @@ class terTileRowBuilder {
   const float detailScale_;
   const int sampleWidth_;
   const int sampleDepth_;
+  const int threads_;
+  std::atomic<int> participants_{0};  // the threads that share the rows; 0 until all are started
+  std::atomic<int> arrived_{0};       // the steps finished, over all threads
+  std::atomic<int> nextRows_[3] = {0, 0, 0};  // per step, the first row no thread has taken
   terSampleSpan* columnSpans_;
-  terColumnFolds folds_;
+  terRowExtremes* rowExtremes_;  // one per row
+  char* foldBlocks_;             // one block of FoldBytes per thread
   const terDetailTable detail_;
   const terEdgeFlagTables flagTables_;
   int firstColumn_ = sampleWidth_;  // the sample columns some tile reads
   int lastColumn_ = -1;
-  float highest_ = 0.0f;
-  float lowest_ = 0.0f;
 };
+
+// The threads a build runs on: as the field asks, else the processors the process may use; at most
+// terLargestBuildThreads, and at least terRowsPerThread rows for each.
+int BuildThreads(const terTileFieldClass& field) {
+  int threads = field.buildThreads > 0 ? field.buildThreads : utlProcessorCount();
+  const int most = field.depth / terRowsPerThread;
+  if (threads > most) threads = most;
+  if (threads > terLargestBuildThreads) threads = terLargestBuildThreads;
+  return threads < 1 ? 1 : threads;
+}
 
 // The build's pass over the rows (withRecords: the modes and flags too, else the ranges alone),
 // with the range blocks made first when there are none.
 int BuildRows(terTileFieldClass& field, bool withRecords, float detailScale, const terHeightFieldClass& heights,
               const terMaterialImages& images) {
-  void* scratch = AllocateElements(1, static_cast<unsigned>(terTileRowBuilder::ScratchBytes(field, heights)));
+  const int threads = BuildThreads(field);
+  const uint64_t scratchBytes = terTileRowBuilder::ScratchBytes(field, heights, threads);
+  void* scratch = scratchBytes <= UINT32_MAX ? AllocateElements(1, static_cast<unsigned>(scratchBytes)) : nullptr;
   const int count = field.width * field.depth;
   if (scratch && !field.ranges) {
     field.ranges = static_cast<float*>(AllocateElements(count, 2 * sizeof(float)));
@@ -512,7 +609,7 @@ int BuildRows(terTileFieldClass& field, bool withRecords, float detailScale, con
     LogError(u"Unable to allocate memory for tile height ranges (size %d x %d)!", field.width, field.depth);
     return 0;
   }
-  terTileRowBuilder builder(field, detailScale, heights, images, scratch);
+  terTileRowBuilder builder(field, detailScale, heights, images, scratch, threads);
   builder.Run(withRecords, &field.surfaceHighest, &field.surfaceLowest);
   MemFree(scratch);
   return 1;

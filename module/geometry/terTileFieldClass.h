@@ -198,6 +198,9 @@ class terTileFieldClass {
   float weightV = 0.0f;
   float surfaceHighest = 0.0f;       // the extremes of all ranges (set with the ranges)
   float surfaceLowest = 0.0f;
+  // The threads a build of the ranges spreads its rows over (the result is the same for any
+  // number); 0: the machine's cores. Only the calling thread calls the services.
+  int buildThreads = 0;
 
  private:
   bool ValidIndex(int index) const { return records && index >= 0 && index < width * depth; }

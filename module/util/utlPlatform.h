@@ -109,6 +109,9 @@ int utlSystemMoveFile(const char16_t* destination, const char16_t* source);
 // partial destination, and a file is never copied onto itself.
 int utlSystemCopyFile(const char16_t* destination, const char16_t* source);
 
+// The processors this process may run on (its affinity), at least 1.
+int utlProcessorCount();
+
 #if defined(_WIN32)
 // The log handler that the host program exports under terHostLogHandlerExportName, or null.
 terLogHandler utlHostLogHandler();

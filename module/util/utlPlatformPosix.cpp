@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -345,4 +346,14 @@ int utlSystemMoveFile(const char16_t* destination, const char16_t* source) {
 int utlSystemCopyFile(const char16_t* destination, const char16_t* source) {
   char from[systemPathSize], to[systemPathSize];
   return ToSystem(source, from) && ToSystem(destination, to) ? CopySystemFile(from, to) : 0;
+}
+
+int utlProcessorCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
 }

@@ -238,3 +238,11 @@ terLogHandler utlHostLogHandler() {
   const FARPROC handler = GetProcAddress(GetModuleHandleW(nullptr), terHostLogHandlerExportName);
   return reinterpret_cast<terLogHandler>(reinterpret_cast<void (*)()>(handler));
 }
+
+int utlProcessorCount() {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+  int count = 0;
+  for (; process; process &= process - 1) ++count;
+  return count;
+}

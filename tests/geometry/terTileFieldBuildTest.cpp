@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -211,6 +212,50 @@ TEST_F(terTileFieldBuildTest, EveryTileMatchesTheDefinitionsOverRandomFields) {
     EXPECT_EQ(tiles.surfaceLowest, lowest);
     tiles.Reset();
     heights.Reset();
+  }
+}
+
+TEST_F(terTileFieldBuildTest, AnyNumberOfThreadsBuildsTheSameBitsAsOne) {
+  // 61 rows of tiles: bands of 31, 21, 16 or 9 rows (the last one shorter).
+  constexpr int tileWidth = 40, tileDepth = 61, levels = 4;
+  std::mt19937 generator(20270104);
+  Fill(heights, 161, 245, 10.0f, [&](int, int) { return static_cast<int>(generator() % 4000); });
+  heights.detailScale = 2.0f;
+  heights.detailFrequency = 0.3f;
+  images.Add(4, 4, [](int x, int y) { return 40 * x + 20 * y; });
+  materials.materials = {{-1, 0.0f, 0}, {0, 6.0f, 0}, {-1, 0.0f, 1}};
+  terNoiseClass noise;
+  noise.Seed(7);
+  ASSERT_EQ(heights.BuildDetail(levels, 40.0f, noise, materials, images), 1);
+  std::vector<terTileRecord> records(tileWidth * tileDepth);
+  for (terTileRecord& record : records) {
+    const unsigned r = generator();
+    record = {static_cast<uint16_t>(r % 3), static_cast<uint16_t>(r / 3 % 4), static_cast<uint16_t>(r / 12 % 3), 0, 0};
+  }
+  struct Built {
+    std::vector<terTileRecord> records;
+    std::vector<float> ranges, slopes;
+    float highest, lowest;
+  };
+  auto build = [&](int threads) {
+    EXPECT_EQ(tiles.CreateFromRecords(tileWidth, tileDepth, 40.0f, records.data()), 1);
+    tiles.buildThreads = threads;
+    EXPECT_EQ(tiles.Build(levels, heights.detailScale, heights, materials), 1);
+    const size_t count = records.size();
+    return Built{{tiles.records, tiles.records + count},
+                 {tiles.ranges, tiles.ranges + 2 * count},
+                 {tiles.slopes, tiles.slopes + 2 * count},
+                 tiles.surfaceHighest,
+                 tiles.surfaceLowest};
+  };
+  const Built one = build(1);
+  for (const int threads : {2, 3, 4, 7, 64}) {
+    const Built many = build(threads);
+    EXPECT_EQ(std::memcmp(many.records.data(), one.records.data(), records.size() * sizeof(terTileRecord)), 0) << threads;
+    EXPECT_EQ(std::memcmp(many.ranges.data(), one.ranges.data(), one.ranges.size() * sizeof(float)), 0) << threads;
+    EXPECT_EQ(std::memcmp(many.slopes.data(), one.slopes.data(), one.slopes.size() * sizeof(float)), 0) << threads;
+    EXPECT_EQ(std::memcmp(&many.highest, &one.highest, sizeof(float)), 0) << threads;
+    EXPECT_EQ(std::memcmp(&many.lowest, &one.lowest, sizeof(float)), 0) << threads;
   }
 }
 
