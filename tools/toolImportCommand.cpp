@@ -55,6 +55,8 @@ const toolOptionList importOptions = toolOptionList{
     {"slope-material", "S:M", "tiles whose mean slope is at least S degrees take material M"},
     {"sea-level", "Z", "tiles whose mean height is at or below Z are water (default 0)"},
     {"no-data", "fill|refuse", "fill no-data cells from their neighbours (default) or refuse the raster"},
+    {"no-data-value", "V", "the raster's no-data value, where the raster does not say (such as a void\n"
+                           "of -32768)"},
     {"vertical-scale", "S", "samples per unit of height (heights that do not fit 16 bits need one)"},
     {"force", nullptr, "replaces the files of an existing theater of that name"},
 } + toolJsonOption() + toolSessionOptions();
@@ -124,6 +126,8 @@ bool ReadOptions(const toolArguments& arguments, toolImportOptions* o, std::stri
   const std::string noData = arguments.Value("no-data", "fill");
   if (noData != "fill" && noData != "refuse") return *problem = "--no-data takes fill or refuse, not '" + noData + "'", false;
   o->refuseNoData = noData == "refuse";
+  o->hasNoDataValue = arguments.Has("no-data-value");
+  if (!ReadNumber(arguments, "no-data-value", &o->noDataValue, problem)) return false;
   std::vector<std::string> materials;
   for (const toolHeightBand& band : o->bands) materials.push_back(band.material);
   if (!o->slopeMaterial.empty()) materials.push_back(o->slopeMaterial);
@@ -218,5 +222,5 @@ int RunImport(const toolArguments&) { return toolFail("import needs GDAL, and th
 TOOL_COMMAND("import", "turn a raster of heights (GDAL) into an installed theater",
              "DEM --out DIR --theater NAME [--full-name TEXT] [--cell C] [--tile-cells K]\n"
              "    [--bands H1:M1,...] [--slope-material S:M] [--sea-level Z] [--no-data fill|refuse]\n"
-             "    [--vertical-scale S] [--force] [--json] [--module PATH] [--verbose]",
+             "    [--no-data-value V] [--vertical-scale S] [--force] [--json] [--module PATH] [--verbose]",
              importDescription, importOptions, {"DEM"}, 1, RunImport);

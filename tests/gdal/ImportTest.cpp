@@ -466,6 +466,25 @@ TEST_F(ImportTest, BadRastersGiveOneClearErrorAndWriteNothing) {
     EXPECT_FALSE(fs::exists(directory / "out")) << c.file;
   }
 
+  // A void the raster does not mark is named as one; marked, it is filled.
+  gdalWriteTiff(directory / "voids.tif", 3, 3, {236, 240, 250, 238, -32768, 260, 241, 255, 270}, GDT_Int16, transform,
+                32632);
+  toolImportResult voids;
+  std::string problem;
+  EXPECT_FALSE(toolImportRaster(Options(directory / "voids.tif", "out", "Voids"), &voids, &problem));
+  EXPECT_NE(problem.find("voids.tif is -32768, the void of many DEMs, and the raster marks no no-data value "
+                         "(--no-data-value -32768 treats those cells as no-data)"),
+            std::string::npos)
+      << problem;
+  EXPECT_FALSE(fs::exists(directory / "out"));
+  toolImportOptions marked = Options(directory / "voids.tif", "out", "Voids");
+  marked.hasNoDataValue = true;
+  marked.noDataValue = -32768;
+  const toolImportResult filled = Import(marked);
+  EXPECT_EQ(filled.filledCells, 1);
+  EXPECT_EQ(filled.heightShift, 236.0);
+  fs::remove_all(directory / "out");
+
   // A vertical scale makes the tall raster fit.
   toolImportOptions scaled = Options(directory / "tall.tif", "out", "Tall");
   scaled.verticalScale = 0.5;

@@ -232,8 +232,10 @@ bool Warp(GDALDataset& source, const double* transform, const toolImportOptions&
       "-of", "MEM", "-t_srs", targetWkt, "-te", toolNumber(grid->west), toolNumber(grid->north - rows * c),
       toolNumber(grid->west + columns * c), toolNumber(grid->north), "-ts", std::to_string(grid->columns),
       std::to_string(grid->rows), "-r", "bilinear", "-ot", "Float64", "-et", "0", "-dstnodata", toolNumber(noData)};
+  std::vector<std::string> all = words;
+  if (o.hasNoDataValue) all.insert(all.end(), {"-srcnodata", toolNumber(o.noDataValue)});
   std::vector<char*> argv;
-  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+  for (const std::string& w : all) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
   GDALWarpAppOptions* options = GDALWarpAppOptionsNew(argv.data(), nullptr);
   GDALDatasetH sourceHandle = GDALDataset::ToHandle(&source);
@@ -259,7 +261,15 @@ bool ReadGrid(GDALDataset& source, const toolImportOptions& o, toolHeightGrid* g
               std::string* problem) {
   GDALRasterBand* band = source.GetRasterBand(1);
   int hasNoDataValue = 0;
-  const double noDataValue = band->GetNoDataValue(&hasNoDataValue);
+  double noDataValue = band->GetNoDataValue(&hasNoDataValue);
+  if (o.hasNoDataValue) hasNoDataValue = 1, noDataValue = o.noDataValue;
+  // -32768 is the void of many DEMs; a raster that does not mark it would load as a pit 32 km
+  // deep (or, read as unsigned, a tower), so it is refused until the user says what it is.
+  double range[2];
+  if (!hasNoDataValue && band->ComputeRasterMinMax(FALSE, range) == CE_None && range[0] == -32768.0)
+    return *problem = "the lowest value of " + o.raster + " is -32768, the void of many DEMs, and the raster marks "
+                      "no no-data value (--no-data-value -32768 treats those cells as no-data)",
+           false;
   result->sourceColumns = source.GetRasterXSize();
   result->sourceRows = source.GetRasterYSize();
   double t[6];

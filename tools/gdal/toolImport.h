@@ -41,6 +41,8 @@ struct toolImportOptions {
   std::string slopeMaterial;
   double seaLevel = 0.0;       // tiles at or below it are water
   bool refuseNoData = false;   // else no-data cells are filled
+  bool hasNoDataValue = false; // the raster's no-data value, where it does not say itself
+  double noDataValue = 0.0;
   double verticalScale = 0.0;  // samples per unit of height; 0: 1, and heights must fit 16 bits
   bool force = false;          // replace the files of an existing theater of that name
   std::string modulePath;
