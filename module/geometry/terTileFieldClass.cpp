@@ -399,27 +399,28 @@ class terTileRowBuilder {
   }
 
   // Builds every row; the extremes of all ranges go to highest and lowest. Without records, the
-  // ranges alone, with the records as they are. The threads share out the rows of three steps,
-  // every thread finishing a step before any starts the next:
-  // the modes are normalised, then the flags (from the neighbours' normalised modes) and the
-  // bounds (from a tile's own record and the samples), then the height-map modes name their
-  // image. So the result is the same for any number of threads.
+  // ranges alone, with the records as they are. The modes are normalised first; then the threads
+  // find the rows' flags (from the neighbours' normalised modes) and bounds (from a tile's own
+  // record and the samples), each taking a few rows at a time, so that a thread the system holds
+  // back holds back few; then the height-map modes name their image. So the result is the same
+  // for any number of threads.
   void Run(bool withRecords, float* highest, float* lowest) {
+    if (withRecords)
+      for (int row = 0; row < field_.depth; ++row) NormaliseModes(row);
     std::thread workers[terLargestBuildThreads];
-    int started = 0;
     for (int t = 1; t < threads_; ++t) {
       try {
-        workers[t] = std::thread(&terTileRowBuilder::RunSteps, this, t, withRecords);
+        workers[t] = std::thread(&terTileRowBuilder::BoundRows, this, t, withRecords);
       } catch (...) {
         break;  // no more threads to be had: those there are share the rows
       }
-      ++started;
     }
-    participants_.store(started + 1);
-    RunSteps(0, withRecords);
+    BoundRows(0, withRecords);
     for (std::thread& worker : workers)
       if (worker.joinable()) worker.join();
     JoinExtremes(highest, lowest);
+    if (withRecords)
+      for (int row = 0; row < field_.depth; ++row) NameHeightMaps(row);
   }
 
  private:
@@ -429,39 +430,17 @@ class terTileRowBuilder {
     int anyHighest, anyLowest;
   };
 
-  // The three steps for thread `thread`, once every thread is there; each step's rows are taken
-  // a few at a time by whichever thread comes first, so that a thread the system holds back
-  // holds back few rows.
-  void RunSteps(int thread, bool withRecords) {
-    int count = participants_.load();
-    while (count == 0) {
-      std::this_thread::yield();
-      count = participants_.load();
-    }
-    if (withRecords) ForEachRowOfStep(0, [&](int row) { NormaliseModes(row); });
-    WaitForAll(1, count);
+  // The flags and bounds of rows no thread has taken yet, a few at a time, until none is left;
+  // thread `thread` folds the samples in its own block.
+  void BoundRows(int thread, bool withRecords) {
     terColumnFolds folds(foldBlocks_ + static_cast<size_t>(thread) * FoldBytes(heights_), sampleWidth_);
-    ForEachRowOfStep(1, [&](int row) {
-      if (withRecords) SetEdgeFlags(row);
-      FindBounds(row, folds);
-    });
-    WaitForAll(2, count);
-    if (withRecords) ForEachRowOfStep(2, [&](int row) { NameHeightMaps(row); });
-  }
-
-  // Calls visit for rows of step `step` that no thread has taken yet, until none is left.
-  template <class Visit>
-  void ForEachRowOfStep(int step, Visit visit) {
     constexpr int rowsATurn = 4;
-    for (int first = nextRows_[step].fetch_add(rowsATurn); first < field_.depth;
-         first = nextRows_[step].fetch_add(rowsATurn))
-      for (int row = first; row < first + rowsATurn && row < field_.depth; ++row) visit(row);
-  }
-
-  // Returns once all count threads have finished step `step`.
-  void WaitForAll(int step, int count) {
-    arrived_.fetch_add(1);
-    while (arrived_.load() < step * count) std::this_thread::yield();
+    for (int first = nextRow_.fetch_add(rowsATurn); first < field_.depth; first = nextRow_.fetch_add(rowsATurn)) {
+      for (int row = first; row < first + rowsATurn && row < field_.depth; ++row) {
+        if (withRecords) SetEdgeFlags(row);
+        FindBounds(row, folds);
+      }
+    }
   }
 
   // The extremes of all ranges as one pass over the tiles in order finds them: from the first
@@ -569,9 +548,7 @@ class terTileRowBuilder {
   const int sampleWidth_;
   const int sampleDepth_;
   const int threads_;
-  std::atomic<int> participants_{0};  // the threads that share the rows; 0 until all are started
-  std::atomic<int> arrived_{0};       // the steps finished, over all threads
-  std::atomic<int> nextRows_[3] = {0, 0, 0};  // per step, the first row no thread has taken
+  std::atomic<int> nextRow_{0};  // the first row no thread has taken
   terSampleSpan* columnSpans_;
   terRowExtremes* rowExtremes_;  // one per row
   char* foldBlocks_;             // one block of FoldBytes per thread
