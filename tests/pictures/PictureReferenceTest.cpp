@@ -1,0 +1,206 @@
+// The demo theater drawn by the OpenGL renderer through the tool, headless, next to the reference
+// pictures kept in data/: four cameras and the map. A picture matches when the mean absolute
+// difference of its channels stays within 3 (of 255) and at most 2 % of its pixels differ by more
+// than 24 in some channel; probed regions must show sky, water or ground by their colour.
+//
+// To take new references after a change that is meant to move the pictures:
+//   TERRAIN_UPDATE_PICTURES=1 ctest --preset default -R pictures
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "terPngReader.h"
+#include "terTestFiles.h"
+#include "terToolRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double meanTolerance = 3.0;
+constexpr int pixelTolerance = 24;
+constexpr double shareTolerance = 0.02;
+
+struct Scene {
+  const char* name;
+  const char* camera;  // the render command's camera options
+};
+const Scene scenes[] = {
+    {"water_low", "--at 2000,6240,60 --look 90,-3"},
+    {"hills", "--at 3000,5200,700 --look 45,-15"},
+    {"high_down", "--at 3000,5200,1800 --look 30,-70"},
+    {"horizon_level", "--at 6000,3000,600 --look 270,0"},
+};
+
+enum class Kind { sky, water, ground };
+
+struct Probe {
+  const char* scene;
+  double left, top, right, bottom;  // shares of the picture's width and height
+  Kind kind;
+};
+const Probe probes[] = {
+    {"water_low", 0.05, 0.75, 0.95, 0.95, Kind::water},
+    {"water_low", 0.30, 0.40, 0.50, 0.50, Kind::ground},
+    {"hills", 0.70, 0.45, 0.95, 0.70, Kind::ground},
+    {"hills", 0.30, 0.80, 0.50, 0.95, Kind::water},
+    {"high_down", 0.20, 0.30, 0.60, 0.70, Kind::water},
+    {"high_down", 0.90, 0.40, 0.98, 0.60, Kind::ground},
+    {"horizon_level", 0.40, 0.05, 0.55, 0.20, Kind::sky},
+    {"horizon_level", 0.00, 0.70, 0.15, 0.95, Kind::ground},
+    {"horizon_level", 0.85, 0.70, 1.00, 0.95, Kind::ground},
+};
+
+// Blue above the rest: sky when bright, water when dark; anything else is ground.
+Kind KindOf(double red, double green, double blue) {
+  const double luminance = 0.299 * red + 0.587 * green + 0.114 * blue;
+  if (blue > red + 15.0 && blue > green) return luminance > 140.0 ? Kind::sky : Kind::water;
+  return Kind::ground;
+}
+
+const char* NameOf(Kind kind) { return kind == Kind::sky ? "sky" : kind == Kind::water ? "water" : "ground"; }
+
+struct Difference {
+  double mean = 0.0;
+  double shareOff = 0.0;
+};
+
+Difference Compare(const gfxPicture& a, const gfxPicture& b) {
+  Difference difference;
+  const size_t pixels = a.rgba.size() / 4;
+  size_t off = 0;
+  double total = 0.0;
+  for (size_t p = 0; p < pixels; ++p) {
+    int worst = 0;
+    for (int c = 0; c < 3; ++c) {
+      const int d = std::abs(a.rgba[p * 4 + c] - b.rgba[p * 4 + c]);
+      total += d;
+      worst = std::max(worst, d);
+    }
+    if (worst > pixelTolerance) ++off;
+  }
+  difference.mean = total / (pixels * 3.0);
+  difference.shareOff = static_cast<double>(off) / pixels;
+  return difference;
+}
+
+class PictureReferenceTest : public ::testing::Test {
+ protected:
+  static fs::path root;
+
+  static void SetUpTestSuite() {
+    root = terMakeTemporaryDirectory("PictureReferenceTest");
+    ASSERT_FALSE(root.empty());
+    const terToolResult made = terRunTool("make-demo " + (root / "demo").string());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  static std::string Theater() {
+    return "--theater Demo --theaters " + (root / "demo" / "theaters").string() + " --catalogue " +
+           (root / "demo" / "catalogue").string() + " --date 07/01";
+  }
+  static fs::path Reference(const std::string& name) { return fs::path(TERRAIN_PICTURES_DATA) / (name + ".png"); }
+
+  // Runs the tool to write the picture; it must succeed with nothing to warn of (every buffer,
+  // texture and GL object given back, no GL error).
+  static gfxPicture Draw(const std::string& command, const std::string& name) {
+    const fs::path out = root / (name + ".png");
+    const terToolResult run = terRunTool(command + " " + Theater() + " --out " + out.string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    gfxPicture picture;
+    std::string problem;
+    EXPECT_TRUE(terReadPng(out.string(), &picture, &problem)) << problem;
+    return picture;
+  }
+
+  static void ExpectLikeReference(const gfxPicture& picture, const std::string& name) {
+    if (std::getenv("TERRAIN_UPDATE_PICTURES")) {
+      std::error_code error;
+      fs::copy_file(root / (name + ".png"), Reference(name), fs::copy_options::overwrite_existing, error);
+      ASSERT_FALSE(error) << error.message();
+      GTEST_SKIP() << "reference " << name << " taken anew";
+    }
+    gfxPicture reference;
+    std::string problem;
+    ASSERT_TRUE(terReadPng(Reference(name).string(), &reference, &problem)) << problem;
+    ASSERT_EQ(picture.width, reference.width);
+    ASSERT_EQ(picture.height, reference.height);
+    const Difference difference = Compare(picture, reference);
+    EXPECT_LE(difference.mean, meanTolerance) << name;
+    EXPECT_LE(difference.shareOff, shareTolerance) << name;
+  }
+};
+
+fs::path PictureReferenceTest::root;
+
+TEST_F(PictureReferenceTest, FourCamerasMatchTheirReferencesAndShowSkyWaterAndGround) {
+  for (const Scene& scene : scenes) {
+    SCOPED_TRACE(scene.name);
+    const gfxPicture picture = Draw(std::string("render --size 320x180 ") + scene.camera, scene.name);
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 180);
+    for (const Probe& probe : probes) {
+      if (std::string(probe.scene) != scene.name) continue;
+      double sum[3] = {};
+      int count = 0;
+      for (int y = static_cast<int>(probe.top * 180); y < static_cast<int>(probe.bottom * 180); ++y)
+        for (int x = static_cast<int>(probe.left * 320); x < static_cast<int>(probe.right * 320); ++x, ++count)
+          for (int c = 0; c < 3; ++c) sum[c] += picture.rgba[(static_cast<size_t>(y) * 320 + x) * 4 + c];
+      const Kind seen = KindOf(sum[0] / count, sum[1] / count, sum[2] / count);
+      EXPECT_EQ(NameOf(seen), std::string(NameOf(probe.kind)))
+          << "region " << probe.left << "," << probe.top << " to " << probe.right << "," << probe.bottom << ": mean colour "
+          << sum[0] / count << " " << sum[1] / count << " " << sum[2] / count;
+    }
+    ExpectLikeReference(picture, scene.name);
+  }
+}
+
+TEST_F(PictureReferenceTest, TheMapMatchesItsReference) {
+  const gfxPicture picture = Draw("map --size 128", "map");
+  ASSERT_EQ(picture.width, 128);
+  ExpectLikeReference(picture, "map");
+}
+
+// A picture command with a bad option says so (exit 2) and writes nothing.
+TEST_F(PictureReferenceTest, BadOptionsWriteNoPicture) {
+  const struct {
+    const char* options;
+    const char* message;
+  } cases[] = {
+      {"render --look 90,-3", "--at takes"},
+      {"render --at 1,2 --look 90,-3", "--at takes"},
+      {"render --at 2000,6240,60", "--look takes"},
+      {"render --at 2000,6240,60 --look 90,95", "--look takes"},
+      {"render --at 2000,6240,60 --look 90,-3 --size 0x100", "--size takes"},
+      {"render --at 2000,6240,60 --look 90,-3 --size 320", "--size takes"},
+      {"render --at 2000,6240,60 --look 90,-3 --fov 0", "--fov takes"},
+      {"render --at 2000,6240,60 --look 90,-3 --date 02/30", "--date takes"},
+      {"render --at 2000,6240,60 --look 90,-3 --view-distance -5", "--view-distance takes"},
+      {"map --size 2.5", "--size takes"},
+      {"map --at 5", "--at takes"},
+  };
+  const fs::path out = root / "bad.png";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    // The suite's date comes before the case's options, so that a case's own --date counts.
+    const std::string options = c.options;
+    const size_t space = options.find(' ');
+    const terToolResult run = terRunTool(options.substr(0, space) + " " + Theater() + options.substr(space) +
+                                         " --out " + out.string());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+}  // namespace
