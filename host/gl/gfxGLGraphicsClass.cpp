@@ -64,7 +64,7 @@ bool HasGLExtension(const char* name) {
 }
 
 #ifndef NDEBUG
-void GLAPIENTRY DebugMessage(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
+void APIENTRY DebugMessage(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
                              const void* service) {
   if (type == GL_DEBUG_TYPE_ERROR || severity == GL_DEBUG_SEVERITY_HIGH)
     static_cast<gfxGLGraphicsClass*>(const_cast<void*>(service))->ReportGLError(message ? message : "GL error");
