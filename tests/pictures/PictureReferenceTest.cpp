@@ -31,10 +31,10 @@ struct Scene {
   const char* camera;  // the render command's camera options
 };
 const Scene scenes[] = {
-    {"water_low", "--at 2000,6240,60 --look 90,-3"},
-    {"hills", "--at 3000,5200,700 --look 45,-15"},
-    {"high_down", "--at 3000,5200,1800 --look 30,-70"},
-    {"horizon_level", "--at 6000,3000,600 --look 270,0"},
+    {"water_low", "--at 300,5000,60 --look 90,-3"},
+    {"hills", "--at 1000,1500,700 --look 60,-12"},
+    {"high_down", "--at 3000,7000,1800 --look 120,-65"},
+    {"horizon_level", "--at 9800,5000,500 --look 270,0"},
 };
 
 enum class Kind { sky, water, ground };
@@ -45,15 +45,15 @@ struct Probe {
   Kind kind;
 };
 const Probe probes[] = {
-    {"water_low", 0.05, 0.75, 0.95, 0.95, Kind::water},
-    {"water_low", 0.30, 0.40, 0.50, 0.50, Kind::ground},
-    {"hills", 0.70, 0.45, 0.95, 0.70, Kind::ground},
-    {"hills", 0.30, 0.80, 0.50, 0.95, Kind::water},
-    {"high_down", 0.20, 0.30, 0.60, 0.70, Kind::water},
-    {"high_down", 0.90, 0.40, 0.98, 0.60, Kind::ground},
+    {"water_low", 0.30, 0.75, 0.60, 0.95, Kind::water},
+    {"water_low", 0.05, 0.05, 0.30, 0.30, Kind::sky},
+    {"water_low", 0.75, 0.60, 0.95, 0.80, Kind::ground},
+    {"hills", 0.30, 0.50, 0.50, 0.70, Kind::ground},
+    {"hills", 0.05, 0.80, 0.30, 0.95, Kind::ground},
+    {"high_down", 0.70, 0.30, 0.95, 0.70, Kind::water},
+    {"high_down", 0.30, 0.10, 0.50, 0.30, Kind::ground},
     {"horizon_level", 0.40, 0.05, 0.55, 0.20, Kind::sky},
-    {"horizon_level", 0.00, 0.70, 0.15, 0.95, Kind::ground},
-    {"horizon_level", 0.85, 0.70, 1.00, 0.95, Kind::ground},
+    {"horizon_level", 0.40, 0.70, 0.60, 0.95, Kind::ground},
 };
 
 // Blue above the rest: sky when bright, water when dark; anything else is ground.
@@ -179,13 +179,13 @@ TEST_F(PictureReferenceTest, BadOptionsWriteNoPicture) {
   } cases[] = {
       {"render --look 90,-3", "--at takes"},
       {"render --at 1,2 --look 90,-3", "--at takes"},
-      {"render --at 2000,6240,60", "--look takes"},
-      {"render --at 2000,6240,60 --look 90,95", "--look takes"},
-      {"render --at 2000,6240,60 --look 90,-3 --size 0x100", "--size takes"},
-      {"render --at 2000,6240,60 --look 90,-3 --size 320", "--size takes"},
-      {"render --at 2000,6240,60 --look 90,-3 --fov 0", "--fov takes"},
-      {"render --at 2000,6240,60 --look 90,-3 --date 02/30", "--date takes"},
-      {"render --at 2000,6240,60 --look 90,-3 --view-distance -5", "--view-distance takes"},
+      {"render --at 300,5000,60", "--look takes"},
+      {"render --at 300,5000,60 --look 90,95", "--look takes"},
+      {"render --at 300,5000,60 --look 90,-3 --size 0x100", "--size takes"},
+      {"render --at 300,5000,60 --look 90,-3 --size 320", "--size takes"},
+      {"render --at 300,5000,60 --look 90,-3 --fov 0", "--fov takes"},
+      {"render --at 300,5000,60 --look 90,-3 --date 02/30", "--date takes"},
+      {"render --at 300,5000,60 --look 90,-3 --view-distance -5", "--view-distance takes"},
       {"map --size 2.5", "--size takes"},
       {"map --at 5", "--at takes"},
   };
