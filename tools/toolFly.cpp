@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hstFlightClass.h"
+#include "toolFlight.h"
 #include "toolFields.h"
 #include "toolFiles.h"
 #include "toolJson.h"
@@ -28,8 +29,18 @@ const char* const flyDescription =
     "Per frame: the camera's position, the patches drawn near (full detail, operation 21) and\n"
     "far (through the batches, operation 22), the batch draws, the object mesh draws, the calls\n"
     "to the graphics service, and the time of the two operations spent in the module (outside\n"
-    "the graphics service). At the end the terrain is closed; a buffer the module did not give\n"
-    "back is reported.";
+    "the graphics service), the ground under the camera and its height above it. At the end\n"
+    "the terrain is closed; a buffer the module did not give back is reported. The flight\n"
+    "warns once when the camera goes below the ground or leaves the terrain, and when the view\n"
+    "distance is smaller than one tile (nothing far is drawn then).\n"
+    "\n"
+    "With --frames-dir or --window the frames are drawn by the OpenGL renderer instead (as\n"
+    "terrain render draws): --frames-dir writes every K-th frame as DIR/frame000001.png, ...;\n"
+    "--window shows them in a window, flown from the path's start by hand: W and S faster and\n"
+    "slower, A and D (or the arrows) turn, Up and Down pitch, R and F climb and sink, the mouse\n"
+    "with the left button held looks around, Space pauses, Escape ends; the frame time is in\n"
+    "the window's title. Without --frames the window flies until it is closed. The table then\n"
+    "shows per frame the draws, the module's time and the GL's.";
 
 const toolOptionList flyOptions = toolCatalogueOptions() + toolOptionList{
     {"theater", "NAME", "the installed theater to fly over"},
@@ -41,6 +52,10 @@ const toolOptionList flyOptions = toolCatalogueOptions() + toolOptionList{
     {"view-distance", "D", "the radius of terrain drawn around the camera (default 3200)"},
     {"record", "FILE", "writes every call of the load, the frames and the close to FILE, one\n"
                        "line each, as service, operation, text, arguments and \"->\" result"},
+    {"frames-dir", "DIR", "draws the frames with OpenGL and writes them as PNG pictures into DIR"},
+    {"every", "K", "with --frames-dir: every K-th frame only (default 1)"},
+    {"window", nullptr, "draws the frames with OpenGL in a window, flown by hand"},
+    {"size", "WxH", "the frames' size with --frames-dir or --window (default 1280x720)"},
 } + toolDateOption() + toolJsonOption() + toolSessionOptions();
 
 bool ParseTriple(const std::string& text, hstFlightPoint* point) {
@@ -126,6 +141,15 @@ int Run(const toolArguments& arguments) {
   if (const int code = toolReadDate(arguments, &source)) return code;
   std::string problem;
   if (!toolReadCatalogueDirectories(arguments, &source.directories, &problem)) return toolFail(problem);
+  if (arguments.Has("frames-dir") || arguments.Has("window") || arguments.Has("every") || arguments.Has("size")) {
+    if (arguments.Has("record"))
+      return arguments.UsageError("--record keeps the calls of the recording service: not with --frames-dir or --window");
+    if (!arguments.Has("frames-dir") && !arguments.Has("window") && arguments.Has("size"))
+      return arguments.UsageError("--size is the size of the frames of --frames-dir or --window");
+    toolFlightPlan plan{path, source, speed, step, static_cast<int>(frames), viewDistance};
+    if (arguments.Has("window") && !arguments.Has("frames")) plan.frames = 0;
+    return toolFlyWithPictures(arguments, plan);
+  }
   std::FILE* record = nullptr;
   if (arguments.Has("record")) {
     const std::string file = arguments.Value("record");
@@ -160,10 +184,13 @@ int Run(const toolArguments& arguments) {
   camera.answersFromView = true;
   camera.farDistance = viewDistance;
   hstFlightClass flight(session.Engine(), graphics);
+  toolFlightWatchClass watch(session.Engine(), viewDistance);
   std::vector<hstFrameStatistics> drawn;
+  std::vector<toolGroundUnder> grounds;
   for (int f = 0; f < static_cast<int>(frames); ++f) {
     double position[3], heading;
     path.At(f * step, position, &heading);
+    grounds.push_back(watch.Check(f + 1, position));
     drawn.push_back(flight.Frame(position, heading, static_cast<float>(viewDistance)));
     writeRecord("frame " + std::to_string(f + 1));
   }
@@ -183,16 +210,20 @@ int Run(const toolArguments& arguments) {
   const double meanModule = drawn.empty() ? 0.0 : totalModule / static_cast<double>(drawn.size());
   if (arguments.Has("json")) {
     toolJson list = toolJson::Array();
-    for (const hstFrameStatistics& s : drawn)
+    for (size_t k = 0; k < drawn.size(); ++k) {
+      const hstFrameStatistics& s = drawn[k];
       list.Add(toolJson::Object()
                    .Set("frame", s.frame)
                    .Set("position", toolJson::Array().Add(s.position[0]).Add(s.position[1]).Add(s.position[2]))
+                   .Set("ground", grounds[k].ground)
+                   .Set("heightAboveGround", grounds[k].above)
                    .Set("nearPatches", s.nearPatches)
                    .Set("farPatches", s.farPatches)
                    .Set("batches", s.batches)
                    .Set("objects", s.objects)
                    .Set("calls", s.calls)
                    .Set("moduleMilliseconds", s.moduleSeconds * 1000.0));
+    }
     toolPrintJson(toolJson::Object()
                       .Set("theater", source.theater)
                       .Set("season", toolSeasonJson(session))
@@ -204,12 +235,14 @@ int Run(const toolArguments& arguments) {
                       .Set("buffersLeft", leftBuffers));
     return leftBuffers ? 1 : 0;
   }
-  std::printf("%6s %26s %5s %5s %7s %7s %6s %9s\n", "frame", "position", "near", "far", "batches", "objects",
-              "calls", "module ms");
-  for (const hstFrameStatistics& s : drawn) {
+  std::printf("%6s %26s %8s %8s %5s %5s %7s %7s %6s %9s\n", "frame", "position", "ground", "above", "near", "far",
+              "batches", "objects", "calls", "module ms");
+  for (size_t k = 0; k < drawn.size(); ++k) {
+    const hstFrameStatistics& s = drawn[k];
     const std::string at = Fixed(s.position[0], 0) + "," + Fixed(s.position[1], 0) + "," + Fixed(s.position[2], 0);
-    std::printf("%6d %26s %5d %5d %7d %7d %6d %9s\n", s.frame, at.c_str(), s.nearPatches, s.farPatches, s.batches,
-                s.objects, s.calls, Fixed(s.moduleSeconds * 1000.0, 3).c_str());
+    std::printf("%6d %26s %8s %8s %5d %5d %7d %7d %6d %9s\n", s.frame, at.c_str(), Fixed(grounds[k].ground, 1).c_str(),
+                Fixed(grounds[k].above, 1).c_str(), s.nearPatches, s.farPatches, s.batches, s.objects, s.calls,
+                Fixed(s.moduleSeconds * 1000.0, 3).c_str());
   }
   std::printf("%zu frames; time in the module per frame: mean %s ms, worst %s ms\n", drawn.size(),
               Fixed(meanModule * 1000.0, 3).c_str(), Fixed(worstModule * 1000.0, 3).c_str());
@@ -219,7 +252,8 @@ int Run(const toolArguments& arguments) {
 
 TOOL_COMMAND("fly", "frames of a scripted flight over a theater, with what each frame drew",
              "--theater NAME (--path FILE | --from X,Y,Z --to X,Y,Z) [--speed V] [--frames N]\n"
-             " [--view-distance D] [--date MM/DD] [--record FILE] [--json]",
+             " [--view-distance D] [--date MM/DD] [--record FILE] [--frames-dir DIR [--every K]]\n"
+             " [--window] [--size WxH] [--json]",
              flyDescription, flyOptions, {}, 0, Run);
 
 }  // namespace

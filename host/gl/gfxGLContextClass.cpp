@@ -171,6 +171,40 @@ void gfxGLContextClass::Present() const {
 #endif
 }
 
+gfxGLWindowInput gfxGLContextClass::PollWindow() {
+  gfxGLWindowInput input;
+#if TERRAIN_HAVE_GLFW
+  if (!window_) return input;
+  glfwPollEvents();
+  const auto down = [this](int key) { return glfwGetKey(window_, key) == GLFW_PRESS; };
+  input.closed = glfwWindowShouldClose(window_) || down(GLFW_KEY_ESCAPE);
+  input.turn = (down(GLFW_KEY_D) || down(GLFW_KEY_RIGHT)) - (down(GLFW_KEY_A) || down(GLFW_KEY_LEFT));
+  input.climb = (down(GLFW_KEY_R) || down(GLFW_KEY_PAGE_UP)) - (down(GLFW_KEY_F) || down(GLFW_KEY_PAGE_DOWN));
+  input.pitch = down(GLFW_KEY_UP) - down(GLFW_KEY_DOWN);
+  input.throttle = down(GLFW_KEY_W) - down(GLFW_KEY_S);
+  const bool space = down(GLFW_KEY_SPACE);
+  if (space && !spaceWasDown_) paused_ = !paused_;
+  spaceWasDown_ = space;
+  input.paused = paused_;
+  double x = 0.0, y = 0.0;
+  glfwGetCursorPos(window_, &x, &y);
+  const bool held = glfwGetMouseButton(window_, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
+  if (held && dragging_) input.dragX = x - lastCursor_[0], input.dragY = y - lastCursor_[1];
+  dragging_ = held;
+  lastCursor_[0] = x;
+  lastCursor_[1] = y;
+#endif
+  return input;
+}
+
+void gfxGLContextClass::SetWindowTitle(const std::string& title) const {
+#if TERRAIN_HAVE_GLFW
+  if (window_) glfwSetWindowTitle(window_, title.c_str());
+#else
+  (void)title;
+#endif
+}
+
 std::string gfxGLContextClass::Description() const {
   const auto text = [](GLenum name) {
     const GLubyte* value = glGetString(name);

@@ -10,6 +10,18 @@
 
 struct GLFWwindow;
 
+// What the user does in the window between two frames.
+struct gfxGLWindowInput {
+  bool closed = false;      // the window was closed, or Escape pressed
+  int turn = 0;             // -1 left (A, Left), 1 right (D, Right)
+  int climb = 0;            // -1 down (F, Page Down), 1 up (R, Page Up)
+  int pitch = 0;            // -1 nose down (Down), 1 nose up (Up)
+  int throttle = 0;         // -1 slower (S), 1 faster (W)
+  bool paused = false;      // Space toggles a pause
+  double dragX = 0.0;       // mouse movement with the left button held, in pixels
+  double dragY = 0.0;
+};
+
 class gfxGLContextClass {
  public:
   gfxGLContextClass() = default;
@@ -36,6 +48,9 @@ class gfxGLContextClass {
   std::vector<uint8_t> ReadPixels() const;
   // Copies the framebuffer into the window and shows it (nothing without a window).
   void Present() const;
+  // Handles the window's events; the keys held and the mouse dragged since the last call.
+  gfxGLWindowInput PollWindow();
+  void SetWindowTitle(const std::string& title) const;
   // "OpenGL 4.5 (Core Profile) Mesa 22.3.6, llvmpipe (LLVM 15.0.6, 256 bits)"
   std::string Description() const;
 
@@ -49,6 +64,10 @@ class gfxGLContextClass {
   unsigned framebuffer_ = 0;
   unsigned colorBuffer_ = 0;
   unsigned depthBuffer_ = 0;
+  bool paused_ = false;
+  bool spaceWasDown_ = false;
+  double lastCursor_[2] = {0.0, 0.0};
+  bool dragging_ = false;
 
   bool MakeFramebuffer(int width, int height, std::string* problem);
 };

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "terPngReader.h"
 #include "terTestFiles.h"
@@ -104,10 +106,12 @@ class PictureReferenceTest : public ::testing::Test {
     fs::remove_all(root, ignored);
   }
 
-  static std::string Theater() {
+  // The demo theater, and with the date of the references.
+  static std::string Demo() {
     return "--theater Demo --theaters " + (root / "demo" / "theaters").string() + " --catalogue " +
-           (root / "demo" / "catalogue").string() + " --date 07/01";
+           (root / "demo" / "catalogue").string();
   }
+  static std::string Theater() { return Demo() + " --date 07/01"; }
   static fs::path Reference(const std::string& name) { return fs::path(TERRAIN_PICTURES_DATA) / (name + ".png"); }
 
   // Runs the tool to write the picture; it must succeed with nothing to warn of (every buffer,
@@ -171,6 +175,53 @@ TEST_F(PictureReferenceTest, TheMapMatchesItsReference) {
   ExpectLikeReference(picture, "map");
 }
 
+// fly draws with the renderer when asked for pictures: every K-th frame into the directory,
+// and a window under a virtual display that shows the same picture as the headless frames.
+TEST_F(PictureReferenceTest, FlyWritesEveryKthFrameAndItsWindowShowsTheHeadlessPicture) {
+  const std::string flight = "fly " + Demo() +
+                             " --from 300,5000,60 --to 3000,5000,60 --size 320x180";
+  const fs::path headless = root / "headless", windowed = root / "windowed";
+  const terToolResult flown = terRunTool(flight + " --frames 4 --every 2 --frames-dir " + headless.string());
+  ASSERT_EQ(flown.exitCode, 0) << flown.err;
+  EXPECT_EQ(flown.err, "");
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(headless)) written.push_back(entry.path().filename().string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"frame000001.png", "frame000003.png"}));
+
+#ifdef TERRAIN_XVFB_RUN
+  const std::string command = std::string(TERRAIN_XVFB_RUN) + " -a " + TERRAIN_TOOL_PATH + " " + flight +
+                              " --frames 1 --window --frames-dir " + windowed.string() + " > " +
+                              (root / "window.txt").string() + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  gfxPicture window, expected;
+  std::string problem;
+  ASSERT_TRUE(terReadPng((windowed / "frame000001.png").string(), &window, &problem)) << problem;
+  ASSERT_TRUE(terReadPng((headless / "frame000001.png").string(), &expected, &problem)) << problem;
+  ASSERT_EQ(window.width, expected.width);
+  const Difference difference = Compare(window, expected);
+  EXPECT_LE(difference.mean, meanTolerance);
+  EXPECT_LE(difference.shareOff, shareTolerance);
+#else
+  GTEST_SKIP() << "xvfb-run was not found: the window is not tested";
+#endif
+}
+
+TEST_F(PictureReferenceTest, FlyWithoutADisplayRefusesTheWindow) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  unsetenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const std::string savedWayland = wayland ? wayland : "";
+  unsetenv("WAYLAND_DISPLAY");
+  const terToolResult flown =
+      terRunTool("fly " + Demo() + " --from 300,5000,60 --to 3000,5000,60 --window");
+  if (display) setenv("DISPLAY", saved.c_str(), 1);
+  if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+  EXPECT_EQ(flown.exitCode, 1);
+  EXPECT_EQ(flown.err, "terrain: cannot open a window: no display to open a window on (DISPLAY is not set)\n");
+}
+
 // A picture command with a bad option says so (exit 2) and writes nothing.
 TEST_F(PictureReferenceTest, BadOptionsWriteNoPicture) {
   const struct {
@@ -188,6 +239,9 @@ TEST_F(PictureReferenceTest, BadOptionsWriteNoPicture) {
       {"render --at 300,5000,60 --look 90,-3 --view-distance -5", "--view-distance takes"},
       {"map --size 2.5", "--size takes"},
       {"map --at 5", "--at takes"},
+      {"fly --from 1,2,3 --to 4,5,6 --every 2", "--every says how often --frames-dir writes"},
+      {"fly --from 1,2,3 --to 4,5,6 --window --record r.txt", "--record keeps the calls"},
+      {"fly --from 1,2,3 --to 4,5,6 --size 320x180", "--size is the size of the frames"},
   };
   const fs::path out = root / "bad.png";
   for (const auto& c : cases) {
@@ -195,8 +249,10 @@ TEST_F(PictureReferenceTest, BadOptionsWriteNoPicture) {
     // The suite's date comes before the case's options, so that a case's own --date counts.
     const std::string options = c.options;
     const size_t space = options.find(' ');
-    const terToolResult run = terRunTool(options.substr(0, space) + " " + Theater() + options.substr(space) +
-                                         " --out " + out.string());
+    const std::string command = options.substr(0, space);
+    const bool fly = command == "fly";
+    const terToolResult run = terRunTool(command + " " + (fly ? Demo() : Theater()) + options.substr(space) +
+                                         (fly ? "" : " --out " + out.string()));
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(out));

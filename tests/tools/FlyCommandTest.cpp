@@ -41,18 +41,19 @@ class FlyCommandTest : public ::testing::Test {
 };
 
 TEST_F(FlyCommandTest, AStraightFlightPrintsOneLinePerFrameAndTheMeanTime) {
-  const terToolResult flown = terRunTool("fly" + Demo() + " --from 2000,2000,300 --to 2600,2000,300 --view-distance 800");
+  // High enough to clear the hill on the way.
+  const terToolResult flown = terRunTool("fly" + Demo() + " --from 2000,2000,800 --to 2600,2000,800 --view-distance 800");
   ASSERT_EQ(flown.exitCode, 0) << flown.err;
   EXPECT_EQ(flown.err, "");
   // 600 units at 300 a second: 121 frames of 5 units.
-  EXPECT_NE(flown.out.find("   121              2600,2000,300"), std::string::npos) << flown.out;
+  EXPECT_NE(flown.out.find("   121              2600,2000,800"), std::string::npos) << flown.out;
   EXPECT_NE(flown.out.find("121 frames; time in the module per frame: mean "), std::string::npos);
 
   const terToolResult json =
-      terRunTool("fly" + Demo() + " --from 2000,2000,300 --to 2600,2000,300 --speed 6000 --frames 4 --json");
+      terRunTool("fly" + Demo() + " --from 2000,2000,800 --to 2600,2000,800 --speed 6000 --frames 4 --json");
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(Count(json.out, "\"frame\": "), 4u);
-  EXPECT_NE(json.out.find("\"position\": [2300, 2000, 300]"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"position\": [2300, 2000, 800]"), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("\"buffersLeft\": 0"), std::string::npos);
   for (const char* key : {"\"nearPatches\": ", "\"farPatches\": ", "\"batches\": ", "\"objects\": ", "\"calls\": "})
     EXPECT_EQ(Count(json.out, key), 4u) << key;
@@ -113,6 +114,35 @@ TEST_F(FlyCommandTest, ProblemsAreReportedOnOneLine) {
     EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments;
     EXPECT_EQ(result.err, c.message) << c.arguments;
     EXPECT_EQ(result.out, "") << c.arguments;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The ground under the camera per frame, and one warning each when the camera goes below the
+// ground, leaves the terrain, or sees less than one tile.
+TEST_F(FlyCommandTest, FramesShowTheGroundAndWarnOnceOfCamerasBelowItOutsideOrShortSighted) {
+  const terToolResult json = terRunTool("fly" + Demo() + " --from 300,5000,60 --to 400,5000,60 --frames 2 --json");
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(Count(json.out, "\"ground\": 0"), 2u) << json.out;  // over the sea
+  EXPECT_EQ(Count(json.out, "\"heightAboveGround\": 60"), 2u) << json.out;
+
+  const struct {
+    const char* flight;
+    const char* warning;
+  } cases[] = {
+      {" --from 5120,5120,-50 --to 5200,5120,-50 --frames 3", "the camera is below the ground at frame 1 "},
+      {" --from 10200,5000,900 --to 10600,5000,900 --speed 6000 --frames 3", "the camera leaves the terrain at frame 2 "},
+      {" --from 2000,2000,300 --to 2100,2000,300 --frames 2 --view-distance 100",
+       "the view distance 100 is smaller than one tile (160): nothing far is drawn"},
+  };
+  for (const auto& c : cases) {
+    const terToolResult flown = terRunTool("fly" + Demo() + c.flight);
+    EXPECT_EQ(flown.exitCode, 0) << c.flight << flown.err;
+    EXPECT_EQ(Count(flown.err, c.warning), 1u) << c.flight << ": " << flown.err;
+    EXPECT_EQ(Count(flown.err, "warning"), 1u) << c.flight << ": " << flown.err;
   }
 }
 
