@@ -220,8 +220,8 @@ void gfxGLContextClass::Close() {
   framebuffer_ = colorBuffer_ = depthBuffer_ = 0;
 #if TERRAIN_HAVE_GLFW
   if (window_) {
+    // GLFW stays initialised (see the EGL display below: glfwTerminate would end its display).
     glfwDestroyWindow(window_);
-    glfwTerminate();
     window_ = nullptr;
   }
 #endif
@@ -229,7 +229,10 @@ void gfxGLContextClass::Close() {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (surface_) eglDestroySurface(display_, surface_);
     if (context_) eglDestroyContext(display_, context_);
-    eglTerminate(display_);
+    // The display stays initialised until the process ends (a display is one per process, and
+    // the next context takes it up again): Mesa unloads its driver at eglTerminate while blocks
+    // of the driver's are still held through the driver's own data, which the leak checker of
+    // the sanitizer builds then reports as leaks of the process.
   }
   display_ = context_ = surface_ = nullptr;
   width_ = height_ = 0;
