@@ -182,7 +182,8 @@ const char* const queryDescription =
     "  los,AX,AY,AZ,BX,BY,BZ  line of sight from B towards A: 1 clear, 0 blocked (34)\n"
     "  intersect,AX,AY,AZ,BX,BY,BZ\n"
     "                         first contact seen from B (33): the result (0 contact or an end\n"
-    "                         outside, 1 none), the record's flag and its point\n"
+    "                         outside, 1 none), the record's flag and its point (with no\n"
+    "                         contact there is none: three empty fields, null in JSON)\n"
     "  water,X,Y              water test (35): 1 water, 0 not, and the engine's value in hex\n"
     "\n"
     "Each answer line repeats the query as it was written and adds the answers:\n"
@@ -307,9 +308,12 @@ class toolQueryBatch {
         return;
       case toolQueryKind::intersect: {
         terHitRecord hit = {1, 0, {v[3], v[4], v[5]}};
-        Member("result", engine_.IntersectSegment(v, v + 3, &hit));
+        const int result = engine_.IntersectSegment(v, v + 3, &hit);
+        Member("result", result);
         Member("noContact", hit.noContact);
-        Point("point", hit.point);
+        // Without a contact the engine writes no point: none is shown, as intersect does.
+        if (result == 0) Point("point", hit.point);
+        else NoPoint("point");
         return;
       }
       case toolQueryKind::water: {
@@ -351,6 +355,16 @@ class toolQueryBatch {
       writer_.Append(",");
     }
     writer_.Append(value);
+  }
+  // Three empty fields, or null in JSON.
+  void NoPoint(const char* key) {
+    if (!json_) {
+      writer_.Append(",,,");
+      return;
+    }
+    writer_.Append(", \"");
+    writer_.Append(key);
+    writer_.Append("\": null");
   }
   void Point(const char* key, const double* p) {
     if (!json_) {

@@ -115,6 +115,10 @@ TEST_F(QueryCommandsTest, TheBatchAnswersAsTheSingleCommandsAndReportsBadLines) 
   EXPECT_EQ(lines[1].rfind("detailed,5000,5000,", 0), 0u);
   EXPECT_EQ(lines[3], "los,5000,5000,3000,6000,6000,-10,0");
   EXPECT_EQ(lines[4].rfind("intersect,5000,5000,3000,6000,6000,-10,0,0,", 0), 0u);
+  // No contact high above the ground: no point.
+  const terToolResult above = terRunTool("query --batch " + Batch("above.csv", "intersect,5000,5000,3000,6000,6000,3000\n") +
+                                         Theater());
+  EXPECT_EQ(above.out, "intersect,5000,5000,3000,6000,6000,3000,1,1,,,\n") << above.err;
   int water = 0;
   for (size_t i = 5; i < 25; ++i) {
     const std::string answer = lines[i].substr(lines[i].rfind(',', lines[i].rfind(',') - 1) + 1);
@@ -164,6 +168,7 @@ TEST_F(QueryCommandsTest, EachAnswerHasOneJsonShapeAcrossCommands) {
       {"water 5000 5000", "water,5000,5000", ", \"water\": false, \"value\": \"0x00000000\"}"},
       {"los 2000 2000 3000 8000 8000 3000", "los,2000,2000,3000,8000,8000,3000", ", \"clear\": true}"},
       {"los 5000 5000 3000 6000 6000 -10", "los,5000,5000,3000,6000,6000,-10", ", \"clear\": false}"},
+      {"intersect 5000 5000 3000 6000 6000 3000", "intersect,5000,5000,3000,6000,6000,3000", ", \"point\": null}"},
   };
   for (const auto& c : cases) {
     const terToolResult single = terRunTool(c.single + " --json" + Theater());
