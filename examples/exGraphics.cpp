@@ -108,11 +108,24 @@ int exCameraClass::IsSphereVisible(const float*, const float*) { return owner_.C
 // ---- The service --------------------------------------------------------------------------------
 
 int exGraphicsClass::EndTextureLoading() { return Count(), 1; }
-int exGraphicsClass::AddTexturePath(const char16_t*) { return Count(), 1; }
-int exGraphicsClass::SetTextureDirectory(const char16_t*) { return Count(), 1; }
+int exGraphicsClass::AddTexturePath(const char16_t* path) {
+  Count();
+  if (path) seasonPaths_.emplace_back(path);
+  return 1;
+}
 
+// Null ends the set-up: its season paths and directory served it alone.
+int exGraphicsClass::SetTextureDirectory(const char16_t* directory) {
+  Count();
+  textureDirectory_ = directory ? directory : u"";
+  if (!directory) seasonPaths_.clear();
+  return 1;
+}
+
+// The counts are the data file's budgets, beyond 16 bits too; a negative one gets no buffer.
 gfxIMeshBufferClass* exGraphicsClass::CreateMeshBuffer(int vertexCount, int indexCount, int) {
   Count();
+  if (vertexCount < 0 || indexCount < 0) return nullptr;
   auto buffer = std::make_unique<exMeshBufferClass>(*this, vertexCount, indexCount);
   gfxIMeshBufferClass* handle = buffer.get();
   buffers_[handle] = std::move(buffer);
@@ -133,8 +146,8 @@ int exGraphicsClass::ReleaseMeshBuffer(gfxIMeshBufferClass** buffer) {
 
 gfxICameraClass* exGraphicsClass::GetCamera() { return Count(), &camera_; }
 
-// Textures by handle only: a renderer would load the file (found in the texture directory or a
-// season's path) and return its handle, or -1 when it cannot.
+// Textures by handle only: a renderer would load the file, looked for in seasonPaths_ first,
+// then in textureDirectory_, and return its handle, or -1 when it cannot.
 int exGraphicsClass::LoadTexture(const char16_t*, int, int, int) {
   Count();
   ++counts_.texturesLoaded;

@@ -113,6 +113,10 @@ class exGraphicsClass : public gfxIGraphicsClass {
   Counts counts_;
   std::set<int> textures_;
   int nextTexture_ = 1;
+  // Where a texture name is looked up during the set-up: the season paths first, then the
+  // texture directory (docs/HOST.md, "Texture look-up").
+  std::vector<std::u16string> seasonPaths_;
+  std::u16string textureDirectory_;
   std::map<std::u16string, int> effects_;
   std::map<gfxIMeshBufferClass*, std::unique_ptr<exMeshBufferClass>> buffers_;
   int badReleases_ = 0;
