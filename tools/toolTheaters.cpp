@@ -2,9 +2,12 @@
 // them, listed or one record in full.
 
 #include <climits>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -207,6 +210,53 @@ toolJson JsonRecord(const terTheaterInfo& t) {
       .Set("seasons", seasons);
 }
 
+// --- Theaters the scan passes over ------------------------------------------------------------
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Why the engine does not list the theater whose settings file this is.
+std::string SkipReason(const std::filesystem::path& settings) {
+  std::error_code error;
+  if (std::filesystem::is_directory(settings, error)) return "its settings file is a directory";
+  std::ifstream in(settings, std::ios::binary);
+  std::string bytes(1 << 16, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    return "its settings file begins with a UTF-8 byte-order mark, which hides the first section";
+  const bool wide = bytes.compare(0, 2, "\xFF\xFE") == 0;
+  const size_t unit = wide ? 2 : 1;
+  for (size_t i = 0; i + unit <= bytes.size(); i += unit)
+    if (bytes[i] == '\n' && (!wide || bytes[i + 1] == 0) && (i < unit || bytes[i - unit] != '\r'))
+      return "its settings file's lines end with LF alone (the engine ends lines only at CR LF)";
+  return "its settings file names no TerrainFullName in [Terrain]";
+}
+
+// Says on stderr which directories of the theaters directory hold a theater's settings file
+// (the directory's name with .INI) that the scan did not list, and why.
+void ReportSkippedTheaters(toolSession& session, const toolCatalogueDirectories& directories) {
+  std::error_code error;
+  std::vector<std::filesystem::path> subdirectories;
+  for (auto it = std::filesystem::directory_iterator(toolPath(directories.theaters), error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error))
+    if (it->is_directory(error)) subdirectories.push_back(it->path());
+  std::sort(subdirectories.begin(), subdirectories.end());
+  for (const std::filesystem::path& directory : subdirectories) {
+    const std::string name = toolPathText(directory.filename());
+    std::filesystem::path settings;
+    for (auto entry = std::filesystem::directory_iterator(directory, error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error))
+      if (Lower(toolPathText(entry->path().filename())) == Lower(name + ".ini")) settings = entry->path();
+    error.clear();
+    if (settings.empty() || session.Engine().FindTheater(toolUtf16(name).c_str()) >= 0) continue;
+    toolWarn("skipped the theater " + name + ": " + SkipReason(settings) + " ('terrain check " +
+             toolPathText(directory) + "' tells more)");
+  }
+}
+
 // --- Commands ----------------------------------------------------------------------------------
 
 int RunTheaters(const toolArguments& arguments) {
@@ -216,6 +266,7 @@ int RunTheaters(const toolArguments& arguments) {
   toolSession session;
   if (!session.Open(arguments)) return 1;
   toolScanCatalogue(session, directories);
+  ReportSkippedTheaters(session, directories);
 
   const int count = session.Engine().GetTheaterCount();
   const bool json = arguments.Has("json");

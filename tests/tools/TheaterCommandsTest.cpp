@@ -170,6 +170,33 @@ TEST_F(TheaterCommandsTest, TheEnvironmentNamesTheDirectories) {
   EXPECT_NE(option.out.find("HILLS  Rolling Hills"), std::string::npos) << option.out;
 }
 
+// A theater's settings file that the scan passes over is named on stderr with the reason, in
+// every output mode; a directory without one is no theater and is not named.
+TEST_F(TheaterCommandsTest, TheatersTheScanSkipsAreReportedWithTheReason) {
+  const fs::path theaters = root / "theaters";
+  terWriteFile(theaters / "Bom" / "Bom.INI", "\xEF\xBB\xBF" + terAnsiText({"[Terrain]", "TerrainFullName=Bom"}));
+  terWriteFile(theaters / "Lf" / "lf.ini", "[Terrain]\nTerrainFullName=Lf\n");
+  terWriteFile(theaters / "Nameless" / "NAMELESS.INI", terAnsiText({"[Terrain]", "DataFile=data.ini"}));
+  fs::create_directories(theaters / "Folder" / "Folder.INI");
+  fs::create_directories(theaters / "Textures");
+  const std::string check = "' tells more)\n";
+  const std::string expected =
+      "terrain: warning: skipped the theater Bom: its settings file begins with a UTF-8 byte-order mark, which hides "
+      "the first section ('terrain check " + (theaters / "Bom").string() + check +
+      "terrain: warning: skipped the theater Folder: its settings file is a directory ('terrain check " +
+      (theaters / "Folder").string() + check +
+      "terrain: warning: skipped the theater Lf: its settings file's lines end with LF alone (the engine ends lines "
+      "only at CR LF) ('terrain check " + (theaters / "Lf").string() + check +
+      "terrain: warning: skipped the theater Nameless: its settings file names no TerrainFullName in [Terrain] "
+      "('terrain check " + (theaters / "Nameless").string() + check;
+  for (const char* json : {"", " --json"}) {
+    const terToolResult result = terRunTool("theaters" + directories + json);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, expected) << json;
+    EXPECT_EQ(Count(result.out, "\"shortName\": ") + Count(result.out, "  directory "), 2u) << result.out;
+  }
+}
+
 TEST_F(TheaterCommandsTest, CatalogueFilesThatAreNoArchivesAreReportedOnStderrInEveryMode) {
   terWriteFile(root / "catalogue" / "Broken.CAT", "this is not a zip archive");
   const std::string warning = "terrain: warning: " + (root / "catalogue" / "Broken.CAT").string() +
