@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "toolFiles.h"
+#include "toolFlight.h"
 #include "toolPng.h"
 #include "toolPictures.h"
 
@@ -109,6 +110,9 @@ int RunRender(const toolArguments& arguments) {
   settings.viewDistance = static_cast<float>(view.viewDistance);
   std::string problem;
   if (!pictures.LoadTheater(source, settings, &problem)) return toolFail(problem);
+  // The camera's place is checked as fly checks it: below the ground, off the terrain or seeing
+  // less than a tile, the picture would show little.
+  toolFlightWatchClass(pictures.Engine(), view.viewDistance).Check(1, view.position);
   pictures.Renderer().DrawView(pictures.Engine(), view);
   return WritePicture(pictures, out);
 }

@@ -175,6 +175,41 @@ TEST_F(PictureReferenceTest, TheMapMatchesItsReference) {
   ExpectLikeReference(picture, "map");
 }
 
+// The date picks the season's textures: the lowland of the first camera is green in summer and
+// grey-white under snow (and a low sun) in winter. A camera under the ground is warned of.
+TEST_F(PictureReferenceTest, TheDatePicksTheSeasonAndACameraUnderTheGroundIsWarnedOf) {
+  const auto lowland = [](const gfxPicture& picture) {
+    double sum[3] = {};
+    int count = 0;
+    for (int y = 108; y < 144; ++y)
+      for (int x = 240; x < 304; ++x, ++count)
+        for (int c = 0; c < 3; ++c) sum[c] += picture.rgba[(static_cast<size_t>(y) * 320 + x) * 4 + c];
+    return std::vector<double>{sum[0] / count, sum[1] / count, sum[2] / count};
+  };
+  const std::string camera = std::string("render --size 320x180 ") + scenes[0].camera + " " + Demo();
+  const struct {
+    const char* date;
+    bool snow;
+  } seasons[] = {{"07/01", false}, {"01/15", true}};
+  for (const auto& season : seasons) {
+    const fs::path out = root / (season.snow ? "winter.png" : "summer.png");
+    const terToolResult run = terRunTool(camera + " --date " + season.date + " --out " + out.string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    gfxPicture picture;
+    std::string problem;
+    ASSERT_TRUE(terReadPng(out.string(), &picture, &problem)) << problem;
+    const std::vector<double> colour = lowland(picture);
+    const bool green = colour[1] > colour[0] + 15.0 && colour[1] > colour[2] + 15.0;
+    EXPECT_EQ(green, !season.snow)
+        << season.date << ": " << colour[0] << " " << colour[1] << " " << colour[2];
+  }
+  const terToolResult under = terRunTool("render --size 32x18 --at 5120,5120,-50 --look 0,0 " + Theater() +
+                                         " --out " + (root / "under.png").string());
+  EXPECT_EQ(under.exitCode, 0) << under.err;
+  EXPECT_NE(under.err.find("warning: the camera is below the ground at frame 1 (5120,5120: ground "), std::string::npos)
+      << under.err;
+}
+
 // fly draws with the renderer when asked for pictures: every K-th frame into the directory,
 // and a window under a virtual display that shows the same picture as the headless frames.
 TEST_F(PictureReferenceTest, FlyWritesEveryKthFrameAndItsWindowShowsTheHeadlessPicture) {
