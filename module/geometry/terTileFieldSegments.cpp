@@ -13,10 +13,17 @@ void Copy(const double* from, double* to) {
   for (int i = 0; i < 3; ++i) to[i] = from[i];
 }
 
-// The point where the segment from `from` towards `to` comes down to the height.
+// The point where the segment from `from` towards `to` comes down to the height. It is found
+// from the end nearer the height, so that an end far beyond it (10^20) cannot take the
+// precision of the difference, and it lies at the height itself.
 void CutAtHeight(const double* from, const double* to, float height, double* cut) {
-  const double fraction = (from[2] - height) / (from[2] - to[2]);
-  for (int i = 0; i < 3; ++i) cut[i] = from[i] + (to[i] - from[i]) * fraction;
+  const double level = height;
+  const bool fromIsNearer = std::fabs(from[2] - level) <= std::fabs(to[2] - level);
+  const double* near = fromIsNearer ? from : to;
+  const double* far = fromIsNearer ? to : from;
+  const double fraction = (level - near[2]) / (far[2] - near[2]);
+  for (int i = 0; i < 2; ++i) cut[i] = near[i] + (far[i] - near[i]) * fraction;
+  cut[2] = level;
 }
 
 // A crossing computed with single-precision slopes lies within this many tile units of the exact

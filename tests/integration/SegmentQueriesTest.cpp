@@ -245,6 +245,30 @@ TEST_F(SegmentQueriesTest, HostileSegmentsAnswerWithinABound) {
   }
 }
 
+TEST_F(SegmentQueriesTest, HeightsFarBeyondAnyFieldKeepTheirPrecision) {
+  const double x = 1234.5, y = 2345.5;
+  const double ground = Call<float>(17, x, y);
+  const double tolerance = 0.01 * Call<double>(29) * 0.5 / levels;
+  const struct {
+    double a[3], b[3];
+  } cases[] = {
+      {{x, y, 1e20}, {x, y, -1e20}},          // vertical, through the ground
+      {{x, y, -1e20}, {x, y, 1e20}},
+      {{x, y, 1e20}, {x, y, ground - 35.0}},  // from far above to under the ground
+      {{x, y, ground - 35.0}, {x, y, 1e20}},
+      {{x, y, 1e300}, {x, y, ground - 35.0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Call<int>(34, c.a, c.b), 0) << c.a[2] << " to " << c.b[2];
+    terHitRecord hit = {7, 0, {0.0, 0.0, 0.0}};
+    EXPECT_EQ(Call<int>(33, c.a, c.b, &hit), 0) << c.a[2] << " to " << c.b[2];
+    EXPECT_EQ(hit.noContact, 0);
+    EXPECT_EQ(hit.point[0], x);
+    EXPECT_EQ(hit.point[1], y);
+    EXPECT_NEAR(hit.point[2], ground, tolerance) << c.a[2] << " to " << c.b[2];
+  }
+}
+
 TEST_F(SegmentQueriesTest, FromOutsideTheContactIsWhereTheSegmentEntersTheTerrain) {
   const double width = Call<float>(25);
   const double inf = std::numeric_limits<double>::infinity();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +92,18 @@ TEST_F(QueryCommandsTest, TheSingleCommandsAnswer) {
   EXPECT_EQ(outside.out,
             "{\"a\": [10, 50, 100], \"b\": [-10, 50, 100], \"inside\": false, \"result\": 0, \"noContact\": 0, "
             "\"contact\": false, \"point\": [0, 50, 100]}\n");
+
+  // Heights far beyond any field: the segment from 10^20 down to under the ground meets it.
+  const terToolResult high = terRunTool("los 5000 5000 1e20 5000 5000 700" + Theater());
+  ASSERT_EQ(high.exitCode, 0) << high.err;
+  EXPECT_EQ(Lines(high.out).back(), "Line of sight: blocked");
+  const terToolResult highHit = terRunTool("intersect 5000 5000 1e20 5000 5000 -1e20 --json" + Theater());
+  ASSERT_EQ(highHit.exitCode, 0) << highHit.err;
+  std::smatch point;
+  ASSERT_TRUE(std::regex_search(highHit.out, point, std::regex("\"point\": \\[5000, 5000, ([-0-9.e+]+)\\]")))
+      << highHit.out;
+  EXPECT_GT(std::stod(point[1]), 700.0) << highHit.out;  // on the ground there, 735 m up
+  EXPECT_LT(std::stod(point[1]), 800.0) << highHit.out;
 
   const terToolResult water = terRunTool("water -1 5 --json" + Theater());
   ASSERT_EQ(water.exitCode, 0) << water.err;
