@@ -121,7 +121,7 @@ bool SetUpInTheater(toolSession& session, const terTheaterInfo& theater, const s
   gfxRecordingGraphicsClass graphics;
   graphics.UseServices(&libraries.Host().memory, &libraries.Files());
   graphics.effectsWithMaterials = session.Host().graphics.effectsWithMaterials;
-  list.SetUp(graphics, data, settings);
+  list.SetUp(&graphics, data, settings);
 
   const terTextureSectionsClass sections(data);
   for (int i = 0; i < list.Count(); ++i) {

@@ -55,21 +55,23 @@ int terTerrainClass::SaveFields(const char16_t* basePath) const { return terSave
 
 void terTerrainClass::SetUpTextures(gfxIGraphicsClass* graphics, const terTheaterInfo* theater,
                                     const terSeasonInfo* season, const terLoadSettings& settings) {
-  if (graphics && dataFile) {
+  if (dataFile) {
     utlSaveCurrentDirectory();
     const char16_t* directory = theater && theater->directory ? theater->directory : u"";
     utlSetCurrentDirectory(directory);
-    if (season && !utlIsEmpty(season->directory)) {
+    if (graphics && season && !utlIsEmpty(season->directory)) {
       char16_t seasonDirectory[terTerrainPathSize];
       utlJoinPath(seasonDirectory, season->directory, directory, terTerrainPathSize);
       graphics->AddTexturePath(seasonDirectory);
     }
-    graphics->SetTextureDirectory(directory);
+    if (graphics) graphics->SetTextureDirectory(directory);
     const terTextureSetUpSettings setUp = {settings.waterEffectLevel, settings.bumpMapping, settings.detailLevel,
                                            terModuleBumpAmount, heightField.detailScale};
-    textureList.SetUp(*graphics, *dataFile, setUp);
-    graphics->EndTextureLoading();
-    graphics->SetTextureDirectory(nullptr);
+    textureList.SetUp(graphics, *dataFile, setUp);
+    if (graphics) {
+      graphics->EndTextureLoading();
+      graphics->SetTextureDirectory(nullptr);
+    }
     utlRestoreCurrentDirectory();
   }
   CloseDataFile();

@@ -95,7 +95,8 @@ class terTerrainClass {
   // season's texture directory (when the date found one that names a directory) added to the
   // places textures are looked for; then the end of texture loading, the texture directory
   // cleared, the directory restored. Closes the data file in any case. Without a graphics
-  // service (or a data file) nothing is set up: the sets stay as the skeleton left them.
+  // service the graphics calls are left out and the rest is the same: the sets' water and
+  // height maps and their images, which the ground reads. Without a data file nothing is set up.
   void SetUpTextures(gfxIGraphicsClass* graphics, const terTheaterInfo* theater, const terSeasonInfo* season,
                      const terLoadSettings& settings);
   void CloseDataFile();

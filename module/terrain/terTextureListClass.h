@@ -96,7 +96,8 @@ class terTextureListClass : public terTileMaterialSourceClass, public terDetailI
   // its water image (Targa, "HasWater" 1) and, at a detail level above 0, its tile objects with
   // their textures (solid, then alpha); last the height-map images, one per distinct name.
   // setUp = 1. The list remembers the service for the release. Nothing when already set up.
-  void SetUp(gfxIGraphicsClass& graphics, cfgConfigFileClass& dataFile, const terTextureSetUpSettings& settings);
+  // Without a service (null) the same but the graphics calls: no materials, no textures.
+  void SetUp(gfxIGraphicsClass* graphics, cfgConfigFileClass& dataFile, const terTextureSetUpSettings& settings);
   // Frees everything the list holds; the list is empty afterwards. After a set-up, the textures
   // it loaded (each used set's texture, the object textures) go back to the graphics service
   // first, once each.

@@ -24,13 +24,16 @@ bool HasMipMaps(const gfxMaterialRecord& material) { return (material.stages[0].
 
 }  // namespace
 
-void terTextureListClass::SetUp(gfxIGraphicsClass& graphics, cfgConfigFileClass& dataFile,
+void terTextureListClass::SetUp(gfxIGraphicsClass* graphics, cfgConfigFileClass& dataFile,
                                 const terTextureSetUpSettings& settings) {
   if (setUp) return;
-  graphics_ = &graphics;
-  terTerrainMaterials materials;
-  terSetUpTerrainMaterials(graphics, dataFile, {settings.waterEffectLevel, settings.bumpMapping, settings.bumpAmount},
-                           materials);
+  graphics_ = graphics;
+  // Without a graphics service the materials stay empty and no texture is loaded; what the ground
+  // takes from the sets (water, height maps, their images) is set up all the same.
+  terTerrainMaterials materials{};
+  if (graphics)
+    terSetUpTerrainMaterials(*graphics, dataFile,
+                             {settings.waterEffectLevel, settings.bumpMapping, settings.bumpAmount}, materials);
   const terTextureSectionsClass sections(dataFile);
   ReadTileMaterialKeys(sections, settings.heightFieldDetailScale);
   hasObjects = 0;

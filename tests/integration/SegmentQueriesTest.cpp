@@ -404,3 +404,29 @@ TEST_F(SegmentQueriesTest, QueriesFromSeveralThreadsAtOnceAnswerAsFromOne) {
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < threadCount; ++t) EXPECT_EQ(differences[static_cast<size_t>(t)], 0) << "thread " << t;
 }
+
+TEST_F(SegmentQueriesTest, WithoutAGraphicsServiceTheLoadBuildsTheSameGround) {
+  const double width = Call<float>(25), depth = Call<float>(26);
+  std::mt19937 generator(37);
+  std::uniform_real_distribution<double> alongX(0.0, width), alongY(0.0, depth);
+  std::uniform_real_distribution<double> height(1000.0, 3500.0), offset(-400.0, 400.0);
+  std::vector<terQueryCase> cases(3000);
+  for (terQueryCase& c : cases) {
+    c.b[0] = alongX(generator);
+    c.b[1] = alongY(generator);
+    c.b[2] = height(generator);
+    c.a[0] = c.b[0] + offset(generator);
+    c.a[1] = c.b[1] + offset(generator);
+    c.a[2] = height(generator);
+  }
+  std::vector<terQueryAnswers> withGraphics;
+  for (const terQueryCase& c : cases) withGraphics.push_back(Answer(module.Engine(), c));
+  Call<void>(13);
+  // A server host: the shell has no graphics service to give.
+  host.shell.WithdrawService(u"GFX");
+  ASSERT_EQ(Call<int>(12, &settings, &date), 1);
+  int differences = 0;
+  for (size_t k = 0; k < cases.size(); ++k)
+    if (!SameAnswers(Answer(module.Engine(), cases[k]), withGraphics[k])) ++differences;
+  EXPECT_EQ(differences, 0);
+}

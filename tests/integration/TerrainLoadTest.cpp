@@ -231,7 +231,7 @@ TEST_F(TerrainLoadTest, RunningOutOfMemoryAnywhereInTheLoadLeavesNoBlockBehind) 
   EXPECT_TRUE(host.graphics.EveryTextureReleasedOnce());
 }
 
-TEST_F(TerrainLoadTest, WithoutAGraphicsServiceTheFieldsLoadAndNothingIsSetUp) {
+TEST_F(TerrainLoadTest, WithoutAGraphicsServiceTheFieldsLoadAndNothingIsDrawn) {
   host.shell.WithdrawService(u"GFX");
   ScanAndSelect();
   const size_t blocksBefore = Blocks();

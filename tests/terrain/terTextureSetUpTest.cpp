@@ -111,7 +111,7 @@ class terTextureSetUpTest : public terServicesTestOf<terOpeningFileManager> {
     for (int set : used) list.MarkUsed(set);
     service.ClearCalls();
     files.opened.clear();
-    list.SetUp(service, *data, settings);
+    list.SetUp(&service, *data, settings);
   }
   void SetUpSets(const std::vector<int>& used) { SetUpSets(used, graphics); }
   const terTextureSet& Set(int i) const { return list.sets.elements[i]; }
@@ -537,7 +537,7 @@ TEST_F(terTextureSetUpTest, ARunOutOfMemoryAnywhereLeavesNothingBehind) {
     list.MarkUsed(1);
     terLogCapture::Clear();
     memory.FailAllocation(n);
-    list.SetUp(service, *data, settings);
+    list.SetUp(&service, *data, settings);
     memory.FailAllocation(0);
     EXPECT_EQ(list.setUp, 1);
     // An image lost for want of memory is reported: the water test and the detail depend on it.
@@ -637,15 +637,20 @@ TEST_F(terTerrainSetUpTest, ASeasonWithoutADirectoryAddsNone) {
   }
 }
 
-TEST_F(terTerrainSetUpTest, WithoutAGraphicsServiceNothingIsSetUp) {
+TEST_F(terTerrainSetUpTest, WithoutAGraphicsServiceTheGroundIsSetUpAllTheSame) {
   Open();
+  fs::current_path(root / "elsewhere");
   terrain.SetUpTextures(nullptr, &theater, &season, load);
+  EXPECT_EQ(fs::current_path(), root / "elsewhere");
   EXPECT_EQ(terrain.dataFile, nullptr);
-  EXPECT_EQ(terrain.textureList.setUp, 0);
+  EXPECT_EQ(terrain.textureList.setUp, 1);
   EXPECT_EQ(terrain.textureList.Count(), 2);
-  EXPECT_EQ(terrain.textureList.waterImages.Count(), 0);
+  // The water image is read from the theater as with the service; no texture is loaded.
+  ASSERT_EQ(terrain.textureList.waterImages.Count(), 1);
+  EXPECT_TRUE(terrain.textureList.waterImages.At(0)->IsLoaded());
+  EXPECT_EQ(terrain.textureList.sets.elements[0].hasWater, 1);
   EXPECT_EQ(terrain.textureList.sets.elements[0].texturedMaterial.stages[0].textureHandle, -1);
-  EXPECT_TRUE(files.opened.empty() || files.opened.back() != u"lake.tga");
+  EXPECT_TRUE(graphics.CallLines().empty());
 }
 
 }  // namespace

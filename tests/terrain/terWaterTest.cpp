@@ -88,7 +88,7 @@ class terWaterTest : public terServicesTest {
     ASSERT_NE(terrain.dataFile, nullptr);
     terrain.textureList.BuildSkeleton(*terrain.dataFile);
     for (int set = 0; set < 9; ++set) terrain.textureList.MarkUsed(set);
-    terrain.textureList.SetUp(graphics, *terrain.dataFile, {0, 0, 0, 0.0f, 2.0f});
+    terrain.textureList.SetUp(&graphics, *terrain.dataFile, {0, 0, 0, 0.0f, 2.0f});
     terrain.CloseDataFile();
     ASSERT_EQ(terrain.BuildDetail(4, noise), 1);
   }
