@@ -197,8 +197,8 @@ struct TheaterFields {
 
 fuzzEngine* theaterHost = nullptr;
 
-// Only a load sets the tile field's sampling step (the fields handed over keep it): half the
-// cell size over the 4 detail cells a tile of mesh level 0 has. The Tiny theater's cells are 20.
+// The tile field's sampling step follows the height field, loaded or handed over: half the cell
+// size over the 4 detail cells a tile of mesh level 0 has. The Tiny theater's cells are 20.
 double SamplingStep(double cellSize) { return cellSize * 0.5 / 4.0; }
 constexpr double theaterCellSize = 20.0;
 
@@ -252,10 +252,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       terTileFieldBytes(field.tileColumns, field.tileRows, field.tileSize, field.records)))
       samplingStep = SamplingStep(field.cellSize);
   } else {
-    host.memory.SetAllocationLimit(
-        field.samples.size() * 2 + field.records.size() * sizeof(terTileRecord) + fuzzFixedSlack,
-        "the fields handed over");
-    engine.SetHeightField(field.columns, field.rows, field.cellSize, field.detailScale, field.samples.data());
+    // Each tile also its range and slopes (two singles each) and the build's spans, each column of
+    // samples the build's folds.
+    host.memory.SetAllocationLimit(field.samples.size() * 2 + field.records.size() * (sizeof(terTileRecord) + 16) +
+                                       static_cast<size_t>(field.tileColumns) * 8 +
+                                       static_cast<size_t>(field.columns) * 8 + fuzzFixedSlack,
+                                   "the fields handed over");
+    if (engine.SetHeightField(field.columns, field.rows, field.cellSize, field.detailScale, field.samples.data()))
+      samplingStep = SamplingStep(field.cellSize);
     engine.SetTileField(field.tileColumns, field.tileRows, field.tileSize, field.records.data());
   }
   const float width = engine.GetTerrainWidth();

@@ -350,9 +350,14 @@ const terSeasonInfo* terTerrainEngineClass::FindSeason(const terDate* date) {
 
 int terTerrainEngineClass::LoadTerrainFields(const char16_t* path) {
   UnloadTerrain();
-  const int loaded = terrain.LoadFields(path);
-  if (loaded) GroundChanged();
-  return loaded;
+  if (!terrain.LoadFields(path)) return 0;
+  GroundChanged();
+  // As for the full load, tiles whose ranges cannot be had fail the load (logged).
+  if (terrain.tileField.records && !terrain.tileField.ranges) {
+    UnloadTerrain();
+    return 0;
+  }
+  return 1;
 }
 
 // The fields and the texture list first, then the ring with its buffers and the batches.
