@@ -122,9 +122,12 @@ toolPicture toolHillshade(const toolHeightGrid& grid, const toolSun& sun, int wi
       double x, y;
       toolPixelToWorld(grid, width, height, px, py, &x, &y);
       const double u = x / grid.cellSize, v = y / grid.cellSize;
-      const double dzdx = (grid.Interpolated(u + span, v) - grid.Interpolated(u - span, v)) / (2.0 * span * grid.cellSize);
-      const double dzdy = (grid.Interpolated(u, v + span) - grid.Interpolated(u, v - span)) / (2.0 * span * grid.cellSize);
-      const double cosine = (-dzdx * light[0] - dzdy * light[1] + light[2]) / std::sqrt(dzdx * dzdx + dzdy * dzdy + 1.0);
+      const double dzdx =
+          (grid.Interpolated(u + span, v) - grid.Interpolated(u - span, v)) / (2.0 * span * grid.cellSize);
+      const double dzdy =
+          (grid.Interpolated(u, v + span) - grid.Interpolated(u, v - span)) / (2.0 * span * grid.cellSize);
+      const double cosine =
+          (-dzdx * light[0] - dzdy * light[1] + light[2]) / std::sqrt(dzdx * dzdx + dzdy * dzdy + 1.0);
       const uint8_t grey = static_cast<uint8_t>(std::lround(255.0 * Clamp(cosine, 0.0, 1.0)));
       uint8_t* pixel = picture.At(px, py);
       pixel[0] = pixel[1] = pixel[2] = grey;
@@ -148,8 +151,7 @@ void toolTintByMaterial(toolPicture& picture, const toolHeightGrid& grid, const 
       const int column = static_cast<int>(Clamp(std::floor(x / tiles.tileSize), 0.0, tiles.width - 1.0));
       const int row = static_cast<int>(Clamp(std::floor(y / tiles.tileSize), 0.0, tiles.depth - 1.0));
       const int set = tiles.materials[static_cast<size_t>(row) * tiles.width + column];
-      const toolColour colour =
-          set < static_cast<int>(setColours.size()) ? setColours[set] : toolPaletteColour(set);
+      const toolColour colour = set < static_cast<int>(setColours.size()) ? setColours[set] : toolPaletteColour(set);
       uint8_t* pixel = picture.At(px, py);
       // Lit by the shade, with a quarter of the colour in the shadows, so that the sets stay
       // apart where the sun does not reach.
@@ -160,8 +162,7 @@ void toolTintByMaterial(toolPicture& picture, const toolHeightGrid& grid, const 
     }
 }
 
-void toolDrawPath(toolPicture& picture, const toolHeightGrid& grid, const std::vector<double>& xy,
-                  toolColour colour) {
+void toolDrawPath(toolPicture& picture, const toolHeightGrid& grid, const std::vector<double>& xy, toolColour colour) {
   if (xy.size() < 2) return;
   double px, py;
   toolWorldToPixel(grid, picture.width, picture.height, xy[0], xy[1], &px, &py);

@@ -14,8 +14,8 @@
 #include "toolPng.h"
 
 struct toolHeightGrid {
-  int width = 0;   // samples along x
-  int depth = 0;   // samples along y
+  int width = 0;  // samples along x
+  int depth = 0;  // samples along y
   double cellSize = 0.0;
   std::vector<float> heights;  // row by row, y = 0 first
 
@@ -61,5 +61,4 @@ void toolTintByMaterial(toolPicture& picture, const toolHeightGrid& grid, const 
 // The palette colour of texture set `index`.
 toolColour toolPaletteColour(int index);
 // Draws the polyline through the world points (x, y), 3 pixels wide, and a dot at its start.
-void toolDrawPath(toolPicture& picture, const toolHeightGrid& grid, const std::vector<double>& xy,
-                  toolColour colour);
+void toolDrawPath(toolPicture& picture, const toolHeightGrid& grid, const std::vector<double>& xy, toolColour colour);

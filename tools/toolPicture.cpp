@@ -1,6 +1,8 @@
 // terrain picture: a hillshade of the height field as a PNG, without a graphics service,
 // optionally tinted by the tiles' texture sets and with a flight path drawn over it.
 
+#include "toolPicture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -11,7 +13,6 @@
 #include "hstFlightClass.h"
 #include "toolFields.h"
 #include "toolHillshade.h"
-#include "toolPicture.h"
 #include "toolTextureSets.h"
 
 namespace {
@@ -25,18 +26,22 @@ const char* const pictureDescription =
     "With --path the flight path of a path file (as 'terrain fly --path' reads it) is drawn over\n"
     "the picture in red, with a dot where it starts. No graphics service or display is needed.";
 
-const toolOptionList pictureOptions = toolFieldSourceOptions() + toolOptionList{
-    {"out", "FILE", "the PNG to write"},
-    {"sun", "AZIMUTH,ALTITUDE", "the light's direction in degrees (default 315,45: from the north-west)"},
-    {"materials", nullptr, "tints every tile by its texture set"},
-    {"size", "N", "the picture's longer side in pixels, 1 to 16384 (default: one pixel a sample)"},
-    {"path", "FILE", "draws the flight path of FILE: one point \"x,y,z\" per line"},
-} + toolSessionOptions();
+const toolOptionList pictureOptions =
+    toolFieldSourceOptions() +
+    toolOptionList{
+        {"out", "FILE", "the PNG to write"},
+        {"sun", "AZIMUTH,ALTITUDE", "the light's direction in degrees (default 315,45: from the north-west)"},
+        {"materials", nullptr, "tints every tile by its texture set"},
+        {"size", "N", "the picture's longer side in pixels, 1 to 16384 (default: one pixel a sample)"},
+        {"path", "FILE", "draws the flight path of FILE: one point \"x,y,z\" per line"},
+    } +
+    toolSessionOptions();
 
 bool EndsWithPng(const std::string& file) {
   if (file.size() < 4) return false;
   std::string extension = file.substr(file.size() - 4);
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return extension == ".png";
 }
 
@@ -69,7 +74,9 @@ std::vector<toolColour> SetColours(toolSession& session, bool theater) {
       colours.push_back(toolPaletteColour(set.index));
       continue;
     }
-    auto channel = [&](float c) { return static_cast<uint8_t>(std::lround(235.0 * std::clamp(c / brightest, 0.0f, 1.0f))); };
+    auto channel = [&](float c) {
+      return static_cast<uint8_t>(std::lround(235.0 * std::clamp(c / brightest, 0.0f, 1.0f)));
+    };
     colours.push_back({channel(set.color[0]), channel(set.color[1]), channel(set.color[2])});
   }
   return colours;
@@ -126,7 +133,8 @@ int Run(const toolArguments& arguments) {
   if (const int code = toolReadFieldSource(arguments, words.empty() ? "" : words[0], &source)) return code;
   toolPictureOptions options;
   if (const int code = toolReadPictureOptions(arguments, &options)) return code;
-  if (!toolPngAvailable()) return toolFail("cannot write pictures: this build of the tool has no PNG support (libpng was not found)");
+  if (!toolPngAvailable())
+    return toolFail("cannot write pictures: this build of the tool has no PNG support (libpng was not found)");
 
   toolSession session;
   if (!session.Open(arguments)) return 1;

@@ -48,8 +48,8 @@ bool WriteRows(std::FILE* out, const toolPicture& picture, std::string* problem)
 bool toolPngAvailable() { return true; }
 
 bool toolWritePng(const std::string& file, const toolPicture& picture, std::string* problem) {
-  if (picture.width <= 0 || picture.height <= 0 || picture.pixels.size() !=
-      static_cast<size_t>(picture.width) * picture.height * picture.channels)
+  if (picture.width <= 0 || picture.height <= 0 ||
+      picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height * picture.channels)
     return *problem = "the picture is empty", false;
   if (const std::string reason = toolWriteTargetProblem(file); !reason.empty())
     return *problem = "cannot write " + file + ": " + reason, false;

@@ -10,13 +10,12 @@
 struct toolPicture {
   int width = 0;
   int height = 0;
-  int channels = 3;            // 1 grey, 3 RGB, 4 RGBA
+  int channels = 3;             // 1 grey, 3 RGB, 4 RGBA
   std::vector<uint8_t> pixels;  // width x height x channels
 
   toolPicture() = default;
   toolPicture(int width, int height, int channels)
-      : width(width), height(height), channels(channels),
-        pixels(static_cast<size_t>(width) * height * channels, 0) {}
+      : width(width), height(height), channels(channels), pixels(static_cast<size_t>(width) * height * channels, 0) {}
   uint8_t* At(int x, int y) { return pixels.data() + (static_cast<size_t>(y) * width + x) * channels; }
   const uint8_t* At(int x, int y) const { return pixels.data() + (static_cast<size_t>(y) * width + x) * channels; }
 };

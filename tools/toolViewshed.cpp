@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -30,8 +30,7 @@ void ParallelFor(long count, int threads, const Work& work) {
   const long chunks = std::min<long>(std::max(threads, 1) * 8L, count);
   std::atomic<long> next{0};
   auto runner = [&]() {
-    for (long chunk; (chunk = next.fetch_add(1)) < chunks;)
-      work(count * chunk / chunks, count * (chunk + 1) / chunks);
+    for (long chunk; (chunk = next.fetch_add(1)) < chunks;) work(count * chunk / chunks, count * (chunk + 1) / chunks);
   };
   std::vector<std::thread> pool;
   for (int t = 1; t < std::min<long>(threads, chunks); ++t) pool.emplace_back(runner);
@@ -104,7 +103,8 @@ std::vector<float> GradientBounds(const uint16_t* s, int width, int depth, doubl
       const float* below = across.data() + static_cast<size_t>(std::max<long>(j - 1, 0)) * width;
       const float* here = across.data() + static_cast<size_t>(j) * width;
       const float* above = across.data() + static_cast<size_t>(std::min<long>(j + 1, depth - 1)) * width;
-      for (int i = 0; i < width; ++i) around[static_cast<size_t>(j) * width + i] = std::max({below[i], here[i], above[i]});
+      for (int i = 0; i < width; ++i)
+        around[static_cast<size_t>(j) * width + i] = std::max({below[i], here[i], above[i]});
     }
   });
   return around;
@@ -156,10 +156,10 @@ struct Grid {
 // whose direction is nearest this ray's (the ray's angle to it times the local gradient, the
 // detail's bound and the engine's rounding), and where the lowered one was reached.
 struct RayBin {
-  float highest;       // no segment of a direction nearest this ray meets ground steeper
-  float lowest;        // every such segment meets ground at least this steep
-  float lowestAt;      // the distance of that ground from the observer (world units); 0: none
-  float lowestSteep;   // the gradient bound there
+  float highest;      // no segment of a direction nearest this ray meets ground steeper
+  float lowest;       // every such segment meets ground at least this steep
+  float lowestAt;     // the distance of that ground from the observer (world units); 0: none
+  float lowestSteep;  // the gradient bound there
 };
 
 // The rays are swept in slices of neighbouring rays, each followed by the cells whose nearest ray
@@ -182,8 +182,12 @@ class Viewshed {
  public:
   Viewshed(terITerrainEngineClass& engine, const toolViewshedRequest& request, const Grid& grid,
            const uint16_t* samples, int threads)
-      : engine_(engine), request_(request), grid_(grid), surface_(samples, grid.width, grid.depth),
-        threads_(threads), step_(request.samplingStep > 0.0 ? request.samplingStep : toolLineOfSightStep(grid.cellSize, false)),
+      : engine_(engine),
+        request_(request),
+        grid_(grid),
+        surface_(samples, grid.width, grid.depth),
+        threads_(threads),
+        step_(request.samplingStep > 0.0 ? request.samplingStep : toolLineOfSightStep(grid.cellSize, false)),
         gradients_(GradientBounds(samples, grid.width, grid.depth, grid.cellSize, threads)) {
     observer_[0] = request.observer[0] / grid.cellSize;
     observer_[1] = request.observer[1] / grid.cellSize;
@@ -392,7 +396,8 @@ class Viewshed {
       // dip when it is wider than their spacing.
       farClear = slope > horizon.highest;
       const double dip = 2.0 * step_ * (horizon.lowestSteep + std::fabs(slope)) + rounding;
-      farBlocked = horizon.lowestAt > 0.0f && horizon.lowestSteep < 1.0e6f && slope < horizon.lowest - dip / horizon.lowestAt;
+      farBlocked =
+          horizon.lowestAt > 0.0f && horizon.lowestSteep < 1.0e6f && slope < horizon.lowest - dip / horizon.lowestAt;
       if (farBlocked) return 0;
       if (!farClear) return -1;
     }
@@ -453,7 +458,7 @@ bool toolComputeViewshed(terITerrainEngineClass& engine, const toolViewshedReque
   // The cells in range and the ground under each (operation 17).
   std::vector<float> ground(result->cells.size(), 0.0f);
   std::atomic<long> inRange{0};
-  std::vector<double> farthest(grid.depth, 0.0);  // of each row's cells in range
+  std::vector<double> farthest(grid.depth, 0.0);      // of each row's cells in range
   std::vector<double> sampleDetail(grid.depth, 0.0);  // the largest detail at a row's samples
   const Surface base(samples, grid.width, grid.depth);
   ParallelFor(grid.depth, threads, [&](long first, long last) {

@@ -22,16 +22,16 @@
 #include "terTerrainEngine.h"
 
 struct toolViewshedRequest {
-  double observer[3] = {};     // world point; z is the absolute height
-  double radius = 0.0;         // the ground distance from the observer to the farthest cell
-  double targetHeight = 1.0;   // above the detailed ground at each cell; above 0
-  double samplingStep = 0.0;   // a bound on the engine's (toolLineOfSightStep)
+  double observer[3] = {};    // world point; z is the absolute height
+  double radius = 0.0;        // the ground distance from the observer to the farthest cell
+  double targetHeight = 1.0;  // above the detailed ground at each cell; above 0
+  double samplingStep = 0.0;  // a bound on the engine's (toolLineOfSightStep)
   // false when the terrain has no detail (field files loaded bare, or fields the engine
   // generated), so that its detailed ground is the base surface: the sweep then checks that at
   // every sample instead of at every node of the detail's grids.
   bool groundMayHaveDetail = true;
-  bool perCell = false;        // every cell by its own operation 34, without the sweep
-  int threads = 0;             // 0: one a core
+  bool perCell = false;  // every cell by its own operation 34, without the sweep
+  int threads = 0;       // 0: one a core
 };
 
 enum toolCellVisibility : uint8_t { toolCellHidden = 0, toolCellVisible = 1, toolCellBeyond = 2 };
@@ -42,7 +42,7 @@ struct toolViewshed {
   std::vector<uint8_t> cells;  // toolCellVisibility of sample (i, j) at j x width + i
   long cellsInRange = 0;       // cells within the radius and inside the terrain
   long visibleCells = 0;
-  long askedCells = 0;         // cells that operation 34 decided
+  long askedCells = 0;  // cells that operation 34 decided
 };
 
 // The viewshed over the terrain the engine has loaded. false with a problem when the engine has

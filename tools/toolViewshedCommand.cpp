@@ -38,14 +38,17 @@ const char* const viewshedDescription =
     "from 'terrain import' (else in world units without a projection). A .png output shows the\n"
     "visible cells in yellow over the hillshade, the hidden ones darkened, the observer in red.";
 
-const toolOptionList viewshedOptions = toolFieldSourceOptions() + toolOptionList{
-    {"observer", "X,Y,Z", "the observer's eye: a world point, Z the absolute height"},
-    {"radius", "R", "the ground distance of the farthest cell to decide"},
-    {"target-height", "H", "the target's height above the ground at each cell (default 1)"},
-    {"out", "FILE", "the picture to write: FILE.tif (GeoTIFF) or FILE.png"},
-    {"per-cell", nullptr, "asks operation 34 for every cell instead of sweeping"},
-    {"threads", "N", "threads to use, 1 to 1024 (default: one a core)"},
-} + toolJsonOption() + toolSessionOptions();
+const toolOptionList viewshedOptions =
+    toolFieldSourceOptions() +
+    toolOptionList{
+        {"observer", "X,Y,Z", "the observer's eye: a world point, Z the absolute height"},
+        {"radius", "R", "the ground distance of the farthest cell to decide"},
+        {"target-height", "H", "the target's height above the ground at each cell (default 1)"},
+        {"out", "FILE", "the picture to write: FILE.tif (GeoTIFF) or FILE.png"},
+        {"per-cell", nullptr, "asks operation 34 for every cell instead of sweeping"},
+        {"threads", "N", "threads to use, 1 to 1024 (default: one a core)"},
+    } +
+    toolJsonOption() + toolSessionOptions();
 
 enum class toolViewshedFormat { geoTiff, png };
 
@@ -61,7 +64,8 @@ bool ParseTriple(const std::string& text, double* values) {
   for (int i = 0; i < 3; ++i) {
     const size_t comma = i < 2 ? text.find(',', start) : std::string::npos;
     if (i < 2 && comma == std::string::npos) return false;
-    if (!toolParseNumber(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), &values[i]))
+    if (!toolParseNumber(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+                         &values[i]))
       return false;
     start = comma + 1;
   }
@@ -90,9 +94,12 @@ int ReadRequest(const toolArguments& arguments, toolViewshedRequest* request, to
   request->perCell = arguments.Has("per-cell");
   if (!arguments.Has("out")) return arguments.UsageError("no output given (--out FILE.tif or FILE.png)");
   *out = arguments.Value("out");
-  if (HasExtension(*out, ".tif") || HasExtension(*out, ".tiff")) *format = toolViewshedFormat::geoTiff;
-  else if (HasExtension(*out, ".png")) *format = toolViewshedFormat::png;
-  else return arguments.UsageError("--out names a GeoTIFF (FILE.tif) or a PNG (FILE.png): " + *out);
+  if (HasExtension(*out, ".tif") || HasExtension(*out, ".tiff"))
+    *format = toolViewshedFormat::geoTiff;
+  else if (HasExtension(*out, ".png"))
+    *format = toolViewshedFormat::png;
+  else
+    return arguments.UsageError("--out names a GeoTIFF (FILE.tif) or a PNG (FILE.png): " + *out);
   return 0;
 }
 

@@ -2,13 +2,12 @@
 // projection and transform of the georeference beside them), one byte a sample, north up, and
 // the same cells as operation 34 asked cell by cell.
 
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gdal_priv.h>
 
 #include "gdalTestRasters.h"
 #include "terTestFiles.h"
@@ -35,24 +34,25 @@ bool ReadRaster(const fs::path& file, terRaster* raster) {
   dataset->GetGeoTransform(raster->transform);
   raster->projection = dataset->GetProjectionRef();
   raster->values.resize(static_cast<size_t>(raster->width) * raster->height);
-  const bool read = dataset->GetRasterCount() == 1 &&
-                    dataset->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, raster->width, raster->height,
-                                                        raster->values.data(), raster->width, raster->height,
-                                                        GDT_Byte, 0, 0) == CE_None;
+  const bool read =
+      dataset->GetRasterCount() == 1 &&
+      dataset->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, raster->width, raster->height, raster->values.data(),
+                                          raster->width, raster->height, GDT_Byte, 0, 0) == CE_None;
   GDALClose(dataset);
   return read;
 }
 
 TEST(ViewshedRasterTest, AnImportedTheatersViewshedIsGeoreferencedAndAgreesCellByCell) {
   const fs::path directory = terMakeTemporaryDirectory("viewshedraster");
-  const terToolResult imported =
-      terRunTool(std::string("import ") + gdalElevTiff + " --out " + (directory / "install").string() + " --theater Elev");
+  const terToolResult imported = terRunTool(std::string("import ") + gdalElevTiff + " --out " +
+                                            (directory / "install").string() + " --theater Elev");
   ASSERT_EQ(imported.exitCode, 0) << imported.err;
   const std::string theater = "--theater Elev --theaters " + (directory / "install" / "theaters").string() +
                               " --catalogue " + (directory / "install" / "catalogue").string();
   // An observer 20 above the ground near the middle, every cell in range.
   const std::string request = " --observer 28000,40000,140 --radius 100000 --target-height 2";
-  const terToolResult swept = terRunTool("viewshed " + theater + request + " --out " + (directory / "vis.tif").string());
+  const terToolResult swept =
+      terRunTool("viewshed " + theater + request + " --out " + (directory / "vis.tif").string());
   ASSERT_EQ(swept.exitCode, 0) << swept.err;
   const terToolResult asked =
       terRunTool("viewshed " + theater + request + " --per-cell --out " + (directory / "per-cell.tif").string());

@@ -82,7 +82,8 @@ terPictureDifference terComparePictures(const std::filesystem::path& picture, co
     std::error_code error;
     std::filesystem::create_directories(reference.parent_path(), error);
     std::filesystem::copy_file(picture, reference, std::filesystem::copy_options::overwrite_existing, error);
-    if (error) return ::testing::AssertionFailure() << "cannot update " << reference.string() << ": " << error.message();
+    if (error)
+      return ::testing::AssertionFailure() << "cannot update " << reference.string() << ": " << error.message();
     std::printf("updated the reference %s\n", reference.string().c_str());
     return ::testing::AssertionSuccess();
   }

@@ -61,7 +61,8 @@ TEST_F(PictureCommandTest, DemoPicturesMatchTheirReferences) {
 TEST_F(PictureCommandTest, AnotherSunMovesThePictureBeyondTheTolerance) {
   const fs::path out = root / "evening.png";
   ASSERT_EQ(terRunTool("picture " + Demo() + " --size 128 --sun 135,20 --out " + out.string()).exitCode, 0);
-  const terPictureDifference d = terComparePictures(out, Reference("DemoHillshade.png"), terPictureTolerance{}.threshold);
+  const terPictureDifference d =
+      terComparePictures(out, Reference("DemoHillshade.png"), terPictureTolerance{}.threshold);
   ASSERT_TRUE(d.compared) << d.problem;
   EXPECT_GT(d.meanAbsolute, terPictureTolerance{}.meanAbsolute);
   EXPECT_GT(d.shareOff, terPictureTolerance{}.shareOff);

@@ -1,11 +1,11 @@
 #include "toolViewshedRaster.h"
 
+#include <gdal_frmts.h>
+#include <gdal_priv.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-
-#include <gdal_frmts.h>
-#include <gdal_priv.h>
 
 #include "toolFiles.h"
 
@@ -31,7 +31,8 @@ bool toolWriteViewshedRaster(const std::string& file, int width, int depth, cons
   // The raster's top row is the field's last.
   for (int row = 0; written && row < depth; ++row) {
     const uint8_t* line = values.data() + static_cast<size_t>(depth - 1 - row) * width;
-    written = band->RasterIO(GF_Write, 0, row, width, 1, const_cast<uint8_t*>(line), width, 1, GDT_Byte, 0, 0) == CE_None;
+    written =
+        band->RasterIO(GF_Write, 0, row, width, 1, const_cast<uint8_t*>(line), width, 1, GDT_Byte, 0, 0) == CE_None;
   }
   const std::string reason = written ? std::string() : CPLGetLastErrorMsg();
   GDALClose(dataset);
