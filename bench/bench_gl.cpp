@@ -138,6 +138,7 @@ void BM_GLFrame(benchmark::State& state) {
       path.At(std::fmod(frame * 5.0, length), view.position, &heading);
       view.heading = 90.0 - heading * 57.29577951308232;
       view.viewDistance = viewDistance;
+      view.seconds = frame / hstFlightClass::framesPerSecond;
       gfxGLFrameTimes times;
       renderer.DrawView(*demo.engine, view, &times);
       module += times.moduleSeconds;

@@ -169,6 +169,7 @@ int toolFlyWithPictures(const toolArguments& arguments, const toolFlightPlan& pl
       if (input.closed) break;
       pilot.Steer(input);
     }
+    pilot.view.seconds = f / hstFlightClass::framesPerSecond;
     PictureFrame frame;
     frame.frame = f + 1;
     std::copy(pilot.view.position, pilot.view.position + 3, frame.position);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <stb/stb_image.h>
 
@@ -364,7 +365,9 @@ std::u16string gfxGLGraphicsClass::FindTextureFile(const std::u16string& name) c
 GLuint gfxGLGraphicsClass::ReadTextureFile(const std::u16string& name, int mipLevels) {
   const std::u16string path = FindTextureFile(name);
   const std::string shown = Narrow(name);
-  hstLibraryBinding binding(gfxGLOwner, memory_, files_);
+  // Without services of its own the reading uses whatever binding the process has.
+  std::optional<hstLibraryBinding> binding;
+  if (memory_) binding.emplace(gfxGLOwner, memory_, files_);
   imgIImageFileClass* image = CreateImageFile(path.c_str());
   if (!image) {
     WarnOnce("texture " + shown + " could not be read");
@@ -446,7 +449,8 @@ int gfxGLGraphicsClass::ReadMaterial(gfxMaterialRecord* material, cfgConfigFileC
   if (!material) return 0;
   int read = 0;
   {
-    hstLibraryBinding binding(gfxGLOwner, memory_, files_);
+    std::optional<hstLibraryBinding> binding;
+    if (memory_) binding.emplace(gfxGLOwner, memory_, files_);
     read = gfxReadMaterial(material, file, section);
   }
   // The effect comes with the material, as the material names it.

@@ -84,6 +84,9 @@ void gfxGLRendererClass::DrawView(terITerrainEngineClass& engine, const gfxGLVie
   const double aspect = static_cast<double>(context_.Width()) / context_.Height();
   service.Camera().SetLens(view.fieldOfView, aspect, nearPlane, view.viewDistance * 1.3 + 100.0, view.viewDistance);
   service.Camera().Place(view.position, view.heading, view.pitch);
+  gfxGLScene scene = service.Scene();
+  scene.seconds = view.seconds;
+  service.SetScene(scene);
   service.BeginFrame(true);
   const auto start = Clock::now();
   engine.UpdateView(static_cast<float>(view.viewDistance));

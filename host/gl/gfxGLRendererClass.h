@@ -37,6 +37,7 @@ struct gfxGLView {
   double pitch = 0.0;
   double fieldOfView = 60.0;  // horizontal
   double viewDistance = 3200.0;
+  double seconds = 0.0;  // the time of the frame, which moves the water
 };
 
 // How a frame's time went: the module's operations (less the time inside the renderer's draws),

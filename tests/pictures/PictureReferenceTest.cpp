@@ -242,6 +242,30 @@ TEST_F(PictureReferenceTest, FlyWritesEveryKthFrameAndItsWindowShowsTheHeadlessP
 #endif
 }
 
+// The water of effect level 2 moves from frame to frame; the sky of a camera that stands still
+// does not.
+TEST_F(PictureReferenceTest, WaterMovesWhileTheCameraStandsStill) {
+  const fs::path frames = root / "still";
+  const terToolResult flown = terRunTool("fly " + Demo() +
+                                         " --from 300,5000,60 --to 300,5000,60 --frames 31 --every 30 --size 320x180"
+                                         " --frames-dir " + frames.string());
+  ASSERT_EQ(flown.exitCode, 0) << flown.err;
+  gfxPicture first, last;
+  std::string problem;
+  ASSERT_TRUE(terReadPng((frames / "frame000001.png").string(), &first, &problem)) << problem;
+  ASSERT_TRUE(terReadPng((frames / "frame000031.png").string(), &last, &problem)) << problem;
+  const auto rows = [](const gfxPicture& picture, int top, int bottom) {
+    gfxPicture part;
+    part.width = picture.width;
+    part.height = bottom - top;
+    part.rgba.assign(picture.rgba.begin() + static_cast<long>(top) * picture.width * 4,
+                     picture.rgba.begin() + static_cast<long>(bottom) * picture.width * 4);
+    return part;
+  };
+  EXPECT_EQ(Compare(rows(first, 0, 20), rows(last, 0, 20)).mean, 0.0);        // the sky
+  EXPECT_GT(Compare(rows(first, 150, 180), rows(last, 150, 180)).mean, 0.5);  // the sea
+}
+
 TEST_F(PictureReferenceTest, FlyWithoutADisplayRefusesTheWindow) {
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display ? display : "";
