@@ -58,6 +58,21 @@ int toolFileManagerClass::Open(const char16_t* path, int source) {
   return handle;
 }
 
+namespace {
+
+// Why a file cannot be created or replaced there, by the system: its directory missing or not
+// writable, or the file itself read-only; 0 when nothing says no.
+int WriteError(const std::string& systemPath) {
+  const size_t slash = systemPath.find_last_of(toolPathSeparators);
+  const bool root = slash == 0 || (slash == 2 && systemPath[1] == ':');
+  const std::string directory = slash == std::string::npos ? "." : systemPath.substr(0, root ? slash + 1 : slash);
+  if (toolAccess(directory, W_OK) != 0) return errno;
+  if (toolAccess(systemPath, F_OK) == 0 && toolAccess(systemPath, W_OK) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
 int toolFileManagerClass::Create(const char16_t* path) {
   toolWrittenFile file;
   file.modulePath = path ? path : u"";
@@ -65,9 +80,14 @@ int toolFileManagerClass::Create(const char16_t* path) {
   file.existed = toolPathExists(file.systemPath);
   errno = 0;
   const int handle = fmgFileManagerClass::Create(path);
-  // A directory in the way is named as such (Windows says only "Permission denied").
-  if (handle == -1)
-    file.error = file.systemPath.empty() ? ENAMETOOLONG : toolIsDirectory(file.systemPath) ? EISDIR : (errno ? errno : EIO);
+  // A directory in the way is named as such (Windows says only "Permission denied"). The
+  // system's reason is asked of the target itself: what errno holds after the file manager's
+  // look-ups may be another call's.
+  if (handle == -1) {
+    const int reported = errno;
+    file.error = file.systemPath.empty() ? ENAMETOOLONG : toolIsDirectory(file.systemPath) ? EISDIR : WriteError(file.systemPath);
+    if (!file.error) file.error = reported ? reported : EIO;
+  }
   written_.push_back(file);
   if (handle != -1) openWrites_.emplace_back(handle, written_.size() - 1);
   return handle;

@@ -103,6 +103,18 @@ TEST_F(DemoCommandsTest, ADamagedTheaterIsReportedOnceByEveryCommandThatLoadsIt)
   }
 }
 
+// A theater directory that may not be written gives the system's reason, not another call's.
+TEST_F(DemoCommandsTest, MakeDemoIntoAReadOnlyTheaterSaysPermissionDenied) {
+  if (!terPermissionBitsHold()) GTEST_SKIP() << "permission bits do not hold for this user";
+  MakeDemo("demo");
+  const fs::path theater = root / "demo" / "theaters" / "Demo";
+  fs::permissions(theater, fs::perms::owner_read | fs::perms::owner_exec);
+  const terToolResult result = terRunTool("make-demo " + (root / "demo").string() + " --force");
+  fs::permissions(theater, fs::perms::owner_all);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find(": Permission denied\n"), std::string::npos) << result.err;
+}
+
 TEST_F(DemoCommandsTest, MakeDemoWritesATheaterThatIsListedLoadsAndAnswers) {
   const terToolResult made = terRunTool("make-demo " + (root / "demo").string());
   ASSERT_EQ(made.exitCode, 0) << made.err;
