@@ -15,6 +15,7 @@
 #include "gdalTestRasters.h"
 #include "terTestFiles.h"
 #include "toolExport.h"
+#include "toolGeoreference.h"
 #include "toolImport.h"
 #include "toolSession.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <limits>
+#include <new>
 #include <numeric>
 
 #include <gdal_alg.h>
@@ -16,6 +16,7 @@
 #include "toolFields.h"
 #include "toolFiles.h"
 #include "toolGdal.h"
+#include "toolGeoreference.h"
 #include "toolLibraries.h"
 #include "toolLonLat.h"
 #include "toolProgress.h"
@@ -46,13 +47,13 @@ namespace {
 constexpr int largestSide = 32767;
 constexpr int largestSample = 65535;
 // Marks the cells without data while they are filled.
-constexpr double noData = -1.0e300;
+constexpr float noData = -3.0e38f;
 
 // A grid of heights, north-up: row 0 is the northern edge. West and north are the projected
 // coordinates of the grid's outer edges (its top-left pixel's corner).
 struct toolHeightGrid {
   int columns = 0, rows = 0;
-  std::vector<double> heights;  // noData where the raster has none
+  std::vector<float> heights;  // noData where the raster has none (singles: half the memory)
   double cellSize = 1.0;
   double west = 0.0, north = 0.0;
   OGRSpatialReference reference;  // empty when the raster has no system
@@ -165,18 +166,19 @@ bool InnerBounds(GDALDataset& source, const double* transform, OGRCoordinateTran
 
 // The band's values as heights (its scale and offset applied), noData where it has none.
 bool ReadHeights(GDALRasterBand& band, toolHeightGrid* grid, bool hasNoDataValue, double noDataValue) {
-  grid->heights.assign(static_cast<size_t>(grid->columns) * grid->rows, 0.0);
+  grid->heights.assign(static_cast<size_t>(grid->columns) * grid->rows, 0.0f);
   if (band.RasterIO(GF_Read, 0, 0, grid->columns, grid->rows, grid->heights.data(), grid->columns, grid->rows,
-                    GDT_Float64, 0, 0, nullptr) != CE_None)
+                    GDT_Float32, 0, 0, nullptr) != CE_None)
     return false;
   int hasScale = 0, hasOffset = 0;
   const double scale = band.GetScale(&hasScale), offset = band.GetOffset(&hasOffset);
-  for (double& h : grid->heights) {
-    if (!std::isfinite(h) || (hasNoDataValue && h == noDataValue)) {
+  const float noDataSingle = static_cast<float>(noDataValue);
+  for (float& h : grid->heights) {
+    if (!std::isfinite(h) || (hasNoDataValue && h == noDataSingle)) {
       h = noData;
       continue;
     }
-    h = h * (hasScale ? scale : 1.0) + (hasOffset ? offset : 0.0);
+    h = static_cast<float>(h * (hasScale ? scale : 1.0) + (hasOffset ? offset : 0.0));
   }
   return true;
 }
@@ -231,7 +233,7 @@ bool Warp(GDALDataset& source, const double* transform, const toolImportOptions&
   const std::vector<std::string> words = {
       "-of", "MEM", "-t_srs", targetWkt, "-te", toolNumber(grid->west), toolNumber(grid->north - rows * c),
       toolNumber(grid->west + columns * c), toolNumber(grid->north), "-ts", std::to_string(grid->columns),
-      std::to_string(grid->rows), "-r", "bilinear", "-ot", "Float64", "-et", "0", "-dstnodata", toolNumber(noData)};
+      std::to_string(grid->rows), "-r", "bilinear", "-ot", "Float32", "-et", "0", "-dstnodata", toolNumber(noData)};
   std::vector<std::string> all = words;
   if (o.hasNoDataValue) all.insert(all.end(), {"-srcnodata", toolNumber(o.noDataValue)});
   std::vector<char*> argv;
@@ -334,15 +336,15 @@ bool FillNoData(toolHeightGrid* grid, const toolImportOptions& o, long long* fil
     return *problem = o.raster + " has " + std::to_string(*filled) +
                       " no-data cells (--no-data fill fills them from their neighbours)",
            false;
-  toolDataset memory = toolMemoryDataset(grid->columns, grid->rows);
+  toolDataset memory = toolMemoryDataset(grid->columns, grid->rows, GDT_Float32);
   GDALRasterBand* band = memory ? memory->GetRasterBand(1) : nullptr;
   const int searchDistance = std::max(grid->columns, grid->rows);
   const bool done = band && band->SetNoDataValue(noData) == CE_None &&
                     band->RasterIO(GF_Write, 0, 0, grid->columns, grid->rows, grid->heights.data(), grid->columns,
-                                   grid->rows, GDT_Float64, 0, 0, nullptr) == CE_None &&
+                                   grid->rows, GDT_Float32, 0, 0, nullptr) == CE_None &&
                     GDALFillNodata(band, nullptr, searchDistance, 0, 0, nullptr, nullptr, nullptr) == CE_None &&
                     band->RasterIO(GF_Read, 0, 0, grid->columns, grid->rows, grid->heights.data(), grid->columns,
-                                   grid->rows, GDT_Float64, 0, 0, nullptr) == CE_None;
+                                   grid->rows, GDT_Float32, 0, 0, nullptr) == CE_None;
   if (!done || std::count(grid->heights.begin(), grid->heights.end(), noData) != 0)
     return *problem = "cannot fill the no-data cells of " + o.raster + ": " + toolGdalErrors::LastError("some stay empty"),
            false;
@@ -582,9 +584,24 @@ bool CheckTarget(const fs::path& theater, const toolImportOptions& o, std::strin
          false;
 }
 
+bool Import(const toolImportOptions& o, toolImportResult* result, std::string* problem);
+
 }  // namespace
 
 bool toolImportRaster(const toolImportOptions& o, toolImportResult* result, std::string* problem) {
+  // The grids of a large raster may not fit in memory; they are all made before anything is
+  // written.
+  try {
+    return Import(o, result, problem);
+  } catch (const std::bad_alloc&) {
+    *problem = "not enough memory to import " + o.raster + " at that cell size";
+    return false;
+  }
+}
+
+namespace {
+
+bool Import(const toolImportOptions& o, toolImportResult* result, std::string* problem) {
   const auto start = std::chrono::steady_clock::now();
   *result = toolImportResult();
   if (!CheckOptions(o, problem)) return false;
@@ -656,3 +673,5 @@ bool toolImportRaster(const toolImportOptions& o, toolImportResult* result, std:
   result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return true;
 }
+
+}  // namespace

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "toolGeoreference.h"
-
 // A texture set's material: its name, colour and whether it is water.
 struct toolImportMaterial {
   const char* name;
