@@ -4,9 +4,12 @@
 // reading of one line's fields.
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "toolCommand.h"
 
 // A file opened for reading, "-" for standard input; closed (unless standard input) when gone.
 struct toolInputFile {
@@ -35,10 +38,10 @@ class toolLineReader {
   bool tooLong_ = false;
 };
 
-// Output to standard output.
+// Output to standard output, or to the end of a text (sink).
 class toolLineWriter {
  public:
-  toolLineWriter() : buffer_(1 << 20) {}
+  explicit toolLineWriter(std::string* sink = nullptr, size_t capacity = 1 << 20) : buffer_(capacity), sink_(sink) {}
   ~toolLineWriter() { Flush(); }
 
   void Append(std::string_view text);
@@ -51,10 +54,12 @@ class toolLineWriter {
 
  private:
   std::vector<char> buffer_;
+  std::string* sink_;
   size_t used_ = 0;
   bool failed_ = false;
 
   char* Room(size_t size);
+  void Write(const char* bytes, size_t size);
 };
 
 // Without blanks, tabs (and a carriage return) at either end.
@@ -72,3 +77,33 @@ std::string_view toolWithoutByteOrderMark(std::string_view line);
 // A first line that holds names, not numbers ("x,y", "query x y"), is a header: reported on
 // stderr as skipped (a notice, not a problem with the input) and true.
 bool toolSkipHeader(std::string_view line, bool firstDataLine, const std::string& shownPath, long lineNumber);
+
+// What answering one line of a batch gave: an answer written, a line skipped (with the
+// problem), or a problem that ends the batch.
+enum class toolLineOutcome { answered, skipped, fatal };
+
+// Answers one line (trimmed, not empty, no comment) with the writer of the thread that runs it:
+// thread is 0 to threads - 1, and the same thread never runs two lines at once.
+using toolLineAnswerer = std::function<toolLineOutcome(int thread, std::string_view line, long lineNumber,
+                                                        toolLineWriter& out, std::string* problem)>;
+
+struct toolBatchResult {
+  long lineNumber = 0;  // of the last line read
+  long skipped = 0;     // lines reported as skipped
+  std::string fatal;    // "PATH:LINE: problem" when a line ended the batch; empty otherwise
+  bool writeFailed = false;
+};
+
+// The --threads option of the batch commands, and its value: 1 to 1024, by default one a
+// processor. False (after the usage error) when the value is not such a count.
+const toolOptionList& toolThreadsOption();
+bool toolReadThreads(const toolArguments& arguments, int* threads, int* code);
+
+// Reads the lines of a batch (a byte-order mark before the first, blanks and tabs at the ends,
+// empty and '#' lines left out) and answers them in chunks spread over threads, each thread a
+// run of consecutive lines; the answers go to standard output in the order of the lines, each
+// skipped line reported on stderr after the answers before it ("terrain: PATH:LINE: PROBLEM,
+// found "LINE"; skipped"; a first line of names is a header), so that the output is the same
+// for any number of threads. A fatal line ends the batch after the answers before it.
+toolBatchResult toolAnswerBatch(toolLineReader& reader, const std::string& shownPath, int threads,
+                                const toolLineAnswerer& answer);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,7 +44,7 @@ const toolOptionList heightOptions = toolFieldSourceOptions() + toolJsonOption()
                       "byte-order mark and a first line of names such as \"x,y\" are skipped) and\n"
                       "writes one line per point: x,y,height,sample,top,nx,ny,nz,detailed"},
     {"lonlat", "LON,LAT", "the point as longitude and latitude (WGS 84 degrees) instead of X Y"},
-} + toolSessionOptions();
+} + toolThreadsOption() + toolSessionOptions();
 
 struct toolGroundAnswer {
   float height, detailed, sample, top;  // detailed: the ground line of sight and intersection use
@@ -130,10 +131,52 @@ int RunPoint(const toolArguments& arguments, const toolFieldSource& source) {
   return 0;
 }
 
+// Answers one batch line "x,y" or "lonlat,LON,LAT": the point as written (and its world point),
+// then the seven values.
+toolLineOutcome AnswerLine(terITerrainEngineClass& engine, toolLonLatPoints& lonLatPoints, std::string_view line,
+                           toolLineWriter& writer, std::string* problem) {
+  std::string_view fields[4];
+  const bool lonLat = toolSplitFields(line, fields, 3) == 3 && fields[0] == "lonlat";
+  const bool point = lonLat || toolSplitFields(line, fields, 2) == 2;
+  const std::string_view xText = fields[lonLat ? 1 : 0], yText = point ? fields[lonLat ? 2 : 1] : std::string_view();
+  double x, y;
+  if (!point || !toolParseCoordinate(xText, &x) || !toolParseCoordinate(yText, &y) ||
+      (lonLat && (std::fabs(x) > 360.0 || std::fabs(y) > 90.0))) {
+    *problem = "expected a point \"x,y\" of finite numbers";
+    return toolLineOutcome::skipped;
+  }
+  if (lonLat) {
+    const double longitude = x, latitude = y;
+    if (!lonLatPoints.ToWorld(longitude, latitude, &x, &y, problem)) return toolLineOutcome::fatal;
+    writer.Append("lonlat,");
+    writer.Append(xText);
+    writer.Append(",");
+    writer.Append(yText);
+    writer.Append(",");
+    writer.Append(x);
+    writer.Append(",");
+    writer.Append(y);
+  } else {
+    writer.Append(xText);
+    writer.Append(",");
+    writer.Append(yText);
+  }
+  const toolGroundAnswer a = Ask(engine, x, y, false);
+  const float values[7] = {a.height, a.sample, a.top, a.normal[0], a.normal[1], a.normal[2], a.detailed};
+  for (float value : values) {
+    writer.Append(",");
+    writer.Append(value);
+  }
+  writer.Append("\n");
+  return toolLineOutcome::answered;
+}
+
 int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
   if (!arguments.Positional().empty()) return arguments.UsageError("--batch takes its points from the file, not from the command line");
   if (arguments.Has("json")) return arguments.UsageError("--json is not available with --batch");
   if (arguments.Has("lonlat")) return arguments.UsageError("--lonlat gives one point; in a batch, write lines \"lonlat,LON,LAT\"");
+  int threads = 1, code = 0;
+  if (!toolReadThreads(arguments, &threads, &code)) return code;
   const std::string path = arguments.Value("batch");
   toolInputFile input(path);
   if (!input.file) return toolFail("cannot read " + path + ": " + std::strerror(errno));
@@ -143,66 +186,22 @@ int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
   std::string problem;
   if (!toolLoadFieldSource(session, source, &problem)) return toolFail(problem);
   terITerrainEngineClass& engine = session.Engine();
-  toolLonLatPoints lonLatPoints(source);
+  // Each thread its own transform of longitudes and latitudes.
+  std::vector<std::unique_ptr<toolLonLatPoints>> lonLatPoints(static_cast<size_t>(threads));
+  for (auto& points : lonLatPoints) points = std::make_unique<toolLonLatPoints>(source);
 
   const std::string shownPath = path == "-" ? "standard input" : path;
   toolLineReader reader(input.file);
-  toolLineWriter writer;
-  std::string_view line;
-  long lineNumber = 0, skipped = 0;
-  bool firstDataLine = true;
-  while (reader.Next(&line)) {
-    ++lineNumber;
-    line = toolTrim(lineNumber == 1 ? toolWithoutByteOrderMark(line) : line);
-    if (line.empty() || line.front() == '#') continue;
-    std::string_view fields[4];
-    const bool lonLat = toolSplitFields(line, fields, 3) == 3 && fields[0] == "lonlat";
-    const bool point = lonLat || toolSplitFields(line, fields, 2) == 2;
-    const std::string_view xText = fields[lonLat ? 1 : 0], yText = point ? fields[lonLat ? 2 : 1] : std::string_view();
-    double x, y;
-    if (!point || !toolParseCoordinate(xText, &x) || !toolParseCoordinate(yText, &y) ||
-        (lonLat && (std::fabs(x) > 360.0 || std::fabs(y) > 90.0))) {
-      // The answers so far stay in order with the report.
-      writer.Flush();
-      std::fflush(stdout);
-      if (toolSkipHeader(line, std::exchange(firstDataLine, false), shownPath, lineNumber)) continue;
-      std::fprintf(stderr, "terrain: %s:%ld: expected a point \"x,y\" of finite numbers, found \"%s\"; skipped\n",
-                   shownPath.c_str(), lineNumber, toolPrintable(line).c_str());
-      ++skipped;
-      continue;
-    }
-    firstDataLine = false;
-    if (lonLat) {
-      const double longitude = x, latitude = y;
-      if (!lonLatPoints.ToWorld(longitude, latitude, &x, &y, &problem)) {
-        writer.Flush();
-        return toolFail(shownPath + ":" + std::to_string(lineNumber) + ": " + problem);
-      }
-      writer.Append("lonlat,");
-      writer.Append(xText);
-      writer.Append(",");
-      writer.Append(yText);
-      writer.Append(",");
-      writer.Append(x);
-      writer.Append(",");
-      writer.Append(y);
-    } else {
-      writer.Append(xText);
-      writer.Append(",");
-      writer.Append(yText);
-    }
-    const toolGroundAnswer a = Ask(engine, x, y, false);
-    const float values[7] = {a.height, a.sample, a.top, a.normal[0], a.normal[1], a.normal[2], a.detailed};
-    for (float value : values) {
-      writer.Append(",");
-      writer.Append(value);
-    }
-    writer.Append("\n");
-  }
-  writer.Flush();
-  if (reader.TooLong()) return toolFail(shownPath + ":" + std::to_string(lineNumber + 1) + ": line too long");
+  const toolBatchResult result = toolAnswerBatch(
+      reader, shownPath, threads,
+      [&](int thread, std::string_view line, long, toolLineWriter& out, std::string* lineProblem) {
+        return AnswerLine(engine, *lonLatPoints[static_cast<size_t>(thread)], line, out, lineProblem);
+      });
+  if (!result.fatal.empty()) return toolFail(result.fatal);
+  if (reader.TooLong()) return toolFail(shownPath + ":" + std::to_string(result.lineNumber + 1) + ": line too long");
   if (reader.Failed()) return toolFail("cannot read " + shownPath + ": " + std::strerror(errno));
-  if (writer.Failed() || std::fflush(stdout) != 0) return toolFail(std::string("cannot write the answers: ") + std::strerror(errno));
+  if (result.writeFailed || std::fflush(stdout) != 0) return toolFail(std::string("cannot write the answers: ") + std::strerror(errno));
+  const long skipped = result.skipped;
   if (skipped) return toolFail(std::to_string(skipped) + " line" + (skipped == 1 ? "" : "s") + " of " + shownPath + " skipped");
   return 0;
 }
@@ -220,5 +219,5 @@ TOOL_COMMAND("height", "base height, nearest sample, tile top, normal and frame 
              "X Y (--fields BASE | --theater NAME [--catalogue DIR] [--theaters DIR])\n"
              "    [--json] [--module PATH] [--verbose]\n"
              "--lonlat LON,LAT (--fields BASE | --theater NAME ...) [--json] [--module PATH] [--verbose]\n"
-             "--batch FILE (--fields BASE | --theater NAME ...) [--module PATH] [--verbose]",
+             "--batch FILE (--fields BASE | --theater NAME ...) [--threads N] [--module PATH] [--verbose]",
              heightDescription, heightOptions, {"X", "Y"}, 0, RunHeight);

@@ -201,7 +201,7 @@ const char* const queryDescription =
 
 const toolOptionList queryOptions = toolFieldSourceOptions() + toolOptionList{
     {"batch", "FILE", "reads the queries from FILE ('-' is standard input)"},
-} + toolJsonOption() + toolSessionOptions();
+} + toolJsonOption() + toolThreadsOption() + toolSessionOptions();
 
 enum class toolQueryKind { height, detailed, normal, lineOfSight, intersect, water };
 
@@ -219,7 +219,8 @@ constexpr toolQueryName queryNames[] = {
 
 class toolQueryBatch {
  public:
-  toolQueryBatch(terITerrainEngineClass& engine, bool json) : engine_(engine), json_(json) {}
+  toolQueryBatch(terITerrainEngineClass& engine, bool json, toolLineWriter& writer)
+      : engine_(engine), json_(json), writer_(writer) {}
 
   // Answers one line; false with the reason when it holds no query.
   bool Answer(std::string_view line, long lineNumber, std::string* problem) {
@@ -248,13 +249,10 @@ class toolQueryBatch {
     return true;
   }
 
-  void Flush() { writer_.Flush(); }
-  bool Failed() const { return writer_.Failed(); }
-
  private:
   terITerrainEngineClass& engine_;
   bool json_;
-  toolLineWriter writer_;
+  toolLineWriter& writer_;
 
   // The query as written (CSV), or the line number, the name and the numbers (JSON).
   void Begin(const toolQueryName& query, const std::string_view* fields, const double* values, long lineNumber) {
@@ -385,41 +383,28 @@ class toolQueryBatch {
 int RunQuery(const toolArguments& arguments) {
   if (!arguments.Positional().empty()) return arguments.UsageError("query takes its queries from --batch FILE");
   if (!arguments.Has("batch")) return arguments.UsageError("query needs --batch FILE");
+  int threads = 1, code = 0;
+  if (!toolReadThreads(arguments, &threads, &code)) return code;
   const std::string path = arguments.Value("batch");
   toolInputFile input(path);
   if (!input.file) return toolFail("cannot read " + path + ": " + std::strerror(errno));
   toolSession session;
-  int code = 0;
   terITerrainEngineClass* engine = OpenTerrain(session, arguments, &code);
   if (!engine) return code;
 
   const std::string shownPath = path == "-" ? "standard input" : path;
   toolLineReader reader(input.file);
-  toolQueryBatch batch(*engine, arguments.Has("json"));
-  std::string_view line;
-  std::string problem;
-  long lineNumber = 0, skipped = 0;
-  bool firstDataLine = true;
-  while (reader.Next(&line)) {
-    ++lineNumber;
-    line = toolTrim(lineNumber == 1 ? toolWithoutByteOrderMark(line) : line);
-    if (line.empty() || line.front() == '#') continue;
-    if (batch.Answer(line, lineNumber, &problem)) {
-      firstDataLine = false;
-      continue;
-    }
-    // The answers so far stay in order with the report.
-    batch.Flush();
-    std::fflush(stdout);
-    if (toolSkipHeader(line, std::exchange(firstDataLine, false), shownPath, lineNumber)) continue;
-    std::fprintf(stderr, "terrain: %s:%ld: %s, found \"%s\"; skipped\n", shownPath.c_str(), lineNumber,
-                 problem.c_str(), toolPrintable(line).c_str());
-    ++skipped;
-  }
-  batch.Flush();
-  if (reader.TooLong()) return toolFail(shownPath + ":" + std::to_string(lineNumber + 1) + ": line too long");
+  const bool json = arguments.Has("json");
+  const toolBatchResult result = toolAnswerBatch(
+      reader, shownPath, threads,
+      [&](int, std::string_view line, long lineNumber, toolLineWriter& out, std::string* problem) {
+        return toolQueryBatch(*engine, json, out).Answer(line, lineNumber, problem) ? toolLineOutcome::answered
+                                                                                    : toolLineOutcome::skipped;
+      });
+  if (reader.TooLong()) return toolFail(shownPath + ":" + std::to_string(result.lineNumber + 1) + ": line too long");
   if (reader.Failed()) return toolFail("cannot read " + shownPath + ": " + std::strerror(errno));
-  if (batch.Failed() || std::fflush(stdout) != 0) return toolFail(std::string("cannot write the answers: ") + std::strerror(errno));
+  if (result.writeFailed || std::fflush(stdout) != 0) return toolFail(std::string("cannot write the answers: ") + std::strerror(errno));
+  const long skipped = result.skipped;
   if (skipped) return toolFail(std::to_string(skipped) + " line" + (skipped == 1 ? "" : "s") + " of " + shownPath + " skipped");
   return 0;
 }
@@ -447,5 +432,5 @@ TOOL_COMMAND("water", "whether the ground at a point is water",
 
 TOOL_COMMAND("query", "height, detailed height, normal, line of sight, intersection and water, from a file",
              "--batch FILE (--fields BASE | --theater NAME [--catalogue DIR] [--theaters DIR])\n"
-             "    [--json] [--module PATH] [--verbose]",
+             "    [--json] [--threads N] [--module PATH] [--verbose]",
              queryDescription, queryOptions, {}, 0, RunQuery);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -224,6 +225,36 @@ TEST_F(QueryCommandsTest, TheBatchReadsEveryAcceptedForm) {
     EXPECT_EQ(result.out, expected.out) << c.form;
     EXPECT_EQ(result.err, c.err.empty() ? "" : "terrain: " + path + c.err) << c.form;
   }
+}
+
+TEST_F(QueryCommandsTest, BatchesWriteTheSameOutputOnAnyNumberOfThreads) {
+  // A header, comments and bad lines among 12 000 lines, so that the chunks and each thread's run
+  // of lines hold some of each.
+  std::string queries = "query,x,y\n", points = "x,y\n";
+  const char* const kinds[] = {"height,%d,%d", "detailed,%d,%d", "normal,%d,%d", "water,%d,%d",
+                               "los,%d,%d,900,5100,5200,20", "intersect,%d,%d,900,5100,5200,20"};
+  for (int k = 0; k < 12000; ++k) {
+    char line[96];
+    const int x = 37 * k % 10240, y = 91 * k % 10240;
+    std::snprintf(line, sizeof(line), kinds[k % 6], x, y);
+    queries += k % 1999 == 7 ? "height,1,x\n" : k % 2500 == 3 ? "# a comment\n" : std::string(line) + "\n";
+    points += k % 1999 == 7 ? "1;2\n" : std::to_string(x) + " " + std::to_string(y) + "\n";
+  }
+  const std::string queryPath = Batch("threads-queries.csv", queries), pointPath = Batch("threads-points.csv", points);
+  for (const std::string& command : {"query --batch " + queryPath, "query --json --batch " + queryPath,
+                                     "height --batch " + pointPath}) {
+    const terToolResult one = terRunTool(command + " --threads 1" + Theater());
+    EXPECT_EQ(one.exitCode, 1) << command;
+    EXPECT_EQ(Lines(one.err).size(), 8u) << one.err;  // the header's notice, 6 bad lines, the count
+    for (const char* threads : {" --threads 3", " --threads 16", ""}) {
+      const terToolResult many = terRunTool(command + threads + Theater());
+      EXPECT_EQ(many.exitCode, one.exitCode) << command << threads;
+      EXPECT_TRUE(many.out == one.out) << command << threads;
+      EXPECT_EQ(many.err, one.err) << command << threads;
+    }
+  }
+  for (const char* threads : {"0", "1025", "2.5", "x"})
+    EXPECT_EQ(terRunTool("query --batch " + queryPath + " --threads " + threads + Theater()).exitCode, 2) << threads;
 }
 
 TEST_F(QueryCommandsTest, TheBatchReadsStandardInputAndNeedsAFile) {
