@@ -99,7 +99,10 @@ void toolArguments::ReadOption(const std::vector<std::string>& words, size_t* i)
 }
 
 void toolArguments::CheckWords() {
-  if (positional_.size() > command_.words.size()) {
+  // A last word named "NAME..." takes any number of words.
+  const bool repeats = !command_.words.empty() && std::string(command_.words.back()).size() > 3 &&
+                       std::string(command_.words.back()).compare(std::string(command_.words.back()).size() - 3, 3, "...") == 0;
+  if (positional_.size() > command_.words.size() && !repeats) {
     SetProblem("unexpected argument '" + positional_[command_.words.size()] + "'");
   } else if (positional_.size() < static_cast<size_t>(command_.requiredWords)) {
     std::vector<const char*> missing(command_.words.begin(), command_.words.begin() + command_.requiredWords);

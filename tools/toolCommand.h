@@ -43,7 +43,8 @@ struct toolCommand {
                                       // that begins with a blank continues the form above
   const char* description;            // paragraphs of the help
   toolOptionList options;
-  std::vector<const char*> words;     // the positional words' names, in order ("IN", "OUT")
+  std::vector<const char*> words;     // the positional words' names, in order ("IN", "OUT"); a last
+                                      // name ending in "..." ("FILE...") takes any number of words
   int requiredWords;                  // how many of them must be given
   int (*run)(const toolArguments& arguments);
 };

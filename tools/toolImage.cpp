@@ -29,9 +29,10 @@
 namespace {
 
 const char* const infoDescription =
-    "Reads an image file with the module's image library: Targa (.tga), BMP (.bmp), icon (.ico),\n"
-    "JPG (.jpg, .jpeg) and DDS (.dds) files, and prints its class, size, depth, pixel format, row\n"
-    "size and whether it is held encoded. JPG and DDS files are held encoded, as the engine\n"
+    "Reads image files with the module's image library: Targa (.tga), BMP (.bmp), icon (.ico),\n"
+    "JPG (.jpg, .jpeg) and DDS (.dds) files, and prints for each its format and pixels as people\n"
+    "name them (Targa, 32-bit BGRA with alpha), its class, size, depth, pixel format, row size and\n"
+    "whether it is held encoded; with --json one object a line, one per file. JPG and DDS files are held encoded, as the engine\n"
     "holds them: their size, depth and components come from their frame header (JPG) or header\n"
     "(DDS), without decoding them.";
 
@@ -162,9 +163,36 @@ bool Facts(imgIImageFileClass* image, toolImageFacts* facts, std::string* proble
   return true;
 }
 
-int RunInfo(const toolArguments& arguments) {
-  const std::string& file = arguments.Positional()[0];
-  toolLibraries library(arguments.Has("verbose"));
+// The file's format as people name it.
+const char* FormatName(imgIImageFileClass* image) {
+  if (dynamic_cast<imgTargaImageClass*>(image)) return "Targa";
+  if (dynamic_cast<imgIconImageClass*>(image)) return "icon (Windows bitmap)";
+  if (dynamic_cast<imgBMPImageClass*>(image)) return "BMP (Windows bitmap)";
+  if (dynamic_cast<imgJPGImageClass*>(image)) return "JPEG";
+  if (dynamic_cast<imgDDSImageClass*>(image)) return "DDS";
+  return "unknown";
+}
+
+// The pixels as people name them: "32-bit BGRA with alpha", "24-bit BGR, no alpha".
+std::string PixelsName(int code, const toolImageFacts& facts) {
+  switch (code) {
+    case imgFormatPalette8: return "8-bit palette, no alpha";
+    case imgFormatRGB555: return "16-bit RGB 5-5-5, no alpha";
+    case imgFormatRGB565: return "16-bit RGB 5-6-5, no alpha";
+    case imgFormatRGB444: return "16-bit RGB 4-4-4, no alpha";
+    case imgFormatRGB888: return "24-bit BGR, no alpha";
+    case imgFormatARGB8888: return "32-bit BGRA with alpha";
+    case imgFormatABGR8888: return "32-bit RGBA with alpha";
+    default:
+      return facts.components ? std::to_string(facts.bitsPerPixel) + "-bit, " + std::to_string(facts.components) +
+                                    " components"
+                              : std::to_string(facts.bitsPerPixel) + "-bit";
+  }
+}
+
+bool HasAlpha(int code) { return code == imgFormatARGB8888 || code == imgFormatABGR8888; }
+
+int InfoOfOne(const toolArguments& arguments, const std::string& file, bool first) {
   toolImage image(LoadImage(file));
   if (!image) return 1;
   toolImageFacts facts;
@@ -174,6 +202,9 @@ int RunInfo(const toolArguments& arguments) {
   if (arguments.Has("json")) {
     toolJson json = toolJson::Object()
                         .Set("file", file)
+                        .Set("format", FormatName(image.get()))
+                        .Set("pixels", PixelsName(code, facts))
+                        .Set("alpha", HasAlpha(code))
                         .Set("class", ClassName(image.get()))
                         .Set("width", facts.width)
                         .Set("height", facts.height)
@@ -189,7 +220,9 @@ int RunInfo(const toolArguments& arguments) {
     toolPrintJson(json);
     return 0;
   }
+  if (!first) std::printf("\n");
   std::printf("file:          %s\n", file.c_str());
+  std::printf("format:        %s, %s\n", FormatName(image.get()), PixelsName(code, facts).c_str());
   std::printf("class:         %s\n", ClassName(image.get()));
   std::printf("size:          %u x %u\n", facts.width, facts.height);
   std::printf("depth:         %d bits per pixel\n", facts.bitsPerPixel);
@@ -201,6 +234,19 @@ int RunInfo(const toolArguments& arguments) {
   if (image->GetPalette()) std::printf("palette:       %d entries\n", image->GetPaletteSize());
   std::printf("encoded:       %s\n", image->IsEncoded() ? "yes (the file's bytes, not decoded)" : "no");
   return 0;
+}
+
+// Each file in turn (one JSON object a line with --json); 1 when one of them could not be read.
+int RunInfo(const toolArguments& arguments) {
+  toolLibraries library(arguments.Has("verbose"));
+  int code = 0;
+  bool first = true;
+  for (const std::string& file : arguments.Positional()) {
+    std::fflush(stdout);
+    if (InfoOfOne(arguments, file, first) != 0) code = 1;
+    else first = false;
+  }
+  return code;
 }
 
 // The pixels of source in a new image of the kind OUT's extension names; null after reporting.
@@ -265,6 +311,10 @@ int RunConvert(const toolArguments& arguments) {
     return toolFail("cannot convert " + in + ": JPG and DDS images are held encoded, not decoded");
   toolImage result(Convert(source.get(), target, arguments.Has("expand32")));
   if (!result) return 1;
+  if (HasAlpha(source->GetPixelFormat()) && !HasAlpha(result->GetPixelFormat()))
+    toolWarn("the alpha channel of " + in + " is dropped: " +
+             (target == "BMP" ? std::string("BMP files hold no alpha (keep it in a 32-bit Targa file)")
+                              : std::to_string(result->GetBitsPerPixel()) + "-bit files hold no alpha"));
   const int saved = result->Save(outPath);
   const std::vector<toolWrittenFile>& written = library.Files().Written();
   if (const toolWrittenFile* failed = library.Files().FirstWriteFailure()) return toolFail(toolWriteProblem(*failed));
@@ -277,8 +327,8 @@ int RunConvert(const toolArguments& arguments) {
 
 }  // namespace
 
-TOOL_COMMAND("image info", "an image file's class, size, depth and pixel format", "FILE [--json] [--verbose]",
-             infoDescription, toolJsonOption() + toolOptionList{verboseOption}, {"FILE"}, 1, RunInfo);
+TOOL_COMMAND("image info", "image files' format, size, depth and pixel format", "FILE... [--json] [--verbose]",
+             infoDescription, toolJsonOption() + toolOptionList{verboseOption}, {"FILE..."}, 1, RunInfo);
 TOOL_COMMAND("image convert", "convert an image between Targa and BMP", "IN OUT [--expand32] [--verbose]",
              convertDescription,
              toolOptionList{{"expand32", nullptr,

@@ -96,6 +96,8 @@ TEST_F(CommandLineTest, EveryCommandRefusesMisspeltOptionsExtraWordsAndFlagsWith
         {c.words + " " + c.flag + "=false", "terrain: option '" + c.flag + "' takes no value ('" + c.flag + "=false')" + help},
     };
     for (const auto& p : problems) {
+      // image info takes any number of files: a further word is one more file.
+      if (c.command == "image info" && p.arguments == c.words + " extra") continue;
       const terToolResult result = terRunTool(c.command + " " + p.arguments);
       EXPECT_EQ(result.exitCode, 2) << c.command << " " << p.arguments;
       EXPECT_EQ(result.err, p.message) << c.command << " " << p.arguments;

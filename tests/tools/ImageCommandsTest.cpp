@@ -119,6 +119,51 @@ TEST_F(ImageCommandsTest, InfoDescribesTheImage) {
   EXPECT_NE(encoded.out.find("\"imageSize\": " + std::to_string(photo.size())), std::string::npos);
 }
 
+// Several files in one call, each with its format and pixels as people name them; a file that
+// cannot be read is reported and the others are still described (exit 1).
+TEST_F(ImageCommandsTest, InfoTakesSeveralFilesAndNamesTheirFormats) {
+  WriteTarga("water.tga", 32);
+  WriteTarga("land.tga", 24);
+  const std::string files = " " + Path("water.tga") + " " + Path("missing.tga") + " " + Path("land.tga");
+  const terToolResult text = terRunTool("image info" + files);
+  EXPECT_EQ(text.exitCode, 1);
+  EXPECT_EQ(text.err, "terrain: cannot read " + Path("missing.tga") + ": No such file or directory\n");
+  const size_t water = text.out.find("file:          " + Path("water.tga") + "\nformat:        Targa, 32-bit BGRA with alpha\n");
+  const size_t land = text.out.find("\n\nfile:          " + Path("land.tga") + "\nformat:        Targa, 24-bit BGR, no alpha\n");
+  EXPECT_EQ(water, 0u) << text.out;
+  EXPECT_NE(land, std::string::npos) << text.out;
+
+  const terToolResult json = terRunTool("image info --json" + files);
+  EXPECT_EQ(json.exitCode, 1);
+  const std::string first = "{\"file\": \"" + terJsonText(Path("water.tga")) +
+                            "\", \"format\": \"Targa\", \"pixels\": \"32-bit BGRA with alpha\", \"alpha\": true, ";
+  const std::string second = "\n{\"file\": \"" + terJsonText(Path("land.tga")) +
+                             "\", \"format\": \"Targa\", \"pixels\": \"24-bit BGR, no alpha\", \"alpha\": false, ";
+  EXPECT_EQ(json.out.find(first), 0u) << json.out;
+  EXPECT_NE(json.out.find(second), std::string::npos) << json.out;
+  EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 2) << json.out;
+  EXPECT_EQ(terRunTool("image info").exitCode, 2);
+}
+
+// An alpha channel the target cannot hold is dropped with a warning; one it can hold, silently kept.
+TEST_F(ImageCommandsTest, ConvertWarnsWhenItDropsTheAlphaChannel) {
+  WriteTarga("water.tga", 32);
+  WriteTarga("land.tga", 24);
+  const struct {
+    std::string in, out, err;
+  } cases[] = {
+      {"water.tga", "water.bmp", "terrain: warning: the alpha channel of " + Path("water.tga") +
+                                     " is dropped: BMP files hold no alpha (keep it in a 32-bit Targa file)\n"},
+      {"water.tga", "copy.tga", ""},
+      {"land.tga", "land.bmp", ""},
+  };
+  for (const auto& c : cases) {
+    const terToolResult result = terRunTool("image convert " + Path(c.in) + " " + Path(c.out));
+    EXPECT_EQ(result.exitCode, 0) << c.out << ": " << result.err;
+    EXPECT_EQ(result.err, c.err) << c.out;
+  }
+}
+
 TEST_F(ImageCommandsTest, EncodedImagesAreDescribedByTheirHeaders) {
   const imgBytes dx10 = [] {
     imgBytes out = MakeDds(512, 512, 1, 0x4, "DX10", 0);
