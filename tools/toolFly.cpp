@@ -13,6 +13,7 @@
 #include "toolFields.h"
 #include "toolFiles.h"
 #include "toolJson.h"
+#include "toolProgress.h"
 #include "toolText.h"
 
 namespace {
@@ -113,6 +114,14 @@ bool ReadPositive(const toolArguments& arguments, const std::string& option, dou
   return toolParseNumber(arguments.Value(option), value) && *value > 0.0;
 }
 
+// How far the record has grown, for the progress line: "12.5 MB".
+std::string RecordSize(std::FILE* record) {
+  const long bytes = std::ftell(record);
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.1f MB", bytes < 0 ? 0.0 : static_cast<double>(bytes) / 1.0e6);
+  return text;
+}
+
 std::string Fixed(double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof(text), "%.*f", decimals, value);
@@ -187,13 +196,16 @@ int Run(const toolArguments& arguments) {
   toolFlightWatchClass watch(session.Engine(), viewDistance);
   std::vector<hstFrameStatistics> drawn;
   std::vector<toolGroundUnder> grounds;
+  toolProgressBar progress(static_cast<int>(frames));
   for (int f = 0; f < static_cast<int>(frames); ++f) {
     double position[3], heading;
     path.At(f * step, position, &heading);
     grounds.push_back(watch.Check(f + 1, position));
     drawn.push_back(flight.Frame(position, heading, static_cast<float>(viewDistance)));
     writeRecord("frame " + std::to_string(f + 1));
+    progress.Advance(f + 1, "frame " + std::to_string(f + 1) + (record ? ", record " + RecordSize(record) : ""));
   }
+  progress.Finish();
   session.Engine().CloseTerrain();
   writeRecord("close");
   if (record && (std::fclose(record) != 0 || !recordWritten))

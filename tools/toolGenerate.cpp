@@ -125,14 +125,14 @@ int RunGenerate(const toolArguments& arguments) {
   terITerrainEngineClass& engine = session.Engine();
 
   toolProgressBar progress(o.refine ? 3 : 2);
-  progress.Step("generating");
+  progress.TimedStep("generating");
   if (!engine.GenerateTerrain(static_cast<float>(o.width), static_cast<float>(o.depth), static_cast<float>(o.cell),
                               static_cast<float>(o.heightScale), static_cast<float>(o.frequency))) {
     const std::string reason = session.LastError();
     return toolFail("cannot generate the terrain" + (reason.empty() ? std::string() : ": " + reason));
   }
   if (o.refine) {
-    progress.Step("refining");
+    progress.TimedStep("refining");
     engine.RefineHeightField();
   }
   const uint16_t* samples = engine.GetHeightSamples();

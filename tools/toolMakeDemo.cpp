@@ -356,7 +356,7 @@ void ShapeIsland(uint16_t* samples, int columns, int rows) {
 bool MakeTerrain(toolSession& session, const fs::path& base, toolDemoTerrain* t, toolProgressBar& progress,
                  std::string* problem) {
   terITerrainEngineClass& engine = session.Engine();
-  progress.Step("generating");
+  progress.TimedStep("generating");
   if (!engine.GenerateTerrain(demoExtent, demoExtent, demoCellSize, demoHeightScale, demoFrequency)) {
     *problem = "cannot generate the terrain: " + session.LastError();
     return false;
