@@ -129,13 +129,15 @@ double StatedTileSize(std::string_view tileField) {
 // at most this many tiles, as a host that can afford its ring does.
 constexpr double largestViewInTiles = 32.0;
 
-// The largest block of the patch ring a view of viewDistance takes over tiles of tileSize: a
-// lookup grid of (2R + 1)^2 slots or pointers, R the view distance in tiles.
+// The largest block of the patch ring a view of viewDistance takes over tiles of tileSize, R the
+// view distance in tiles: a lookup grid of (2R + 1)^2 pointers, or a block with an entry for each
+// of the at most (2R + 1)^2 patches (a slot, a patch, or its low-detail vertices' sample offsets).
 size_t RingBytes(double tileSize, float viewDistance) {
   const double radius = std::floor(static_cast<double>(viewDistance) * (1.0 / tileSize));
   if (!(radius >= 0.0 && radius <= largestViewInTiles + 1.0)) return 0;
   const size_t side = 2 * static_cast<size_t>(radius) + 1;
-  return side * side * std::max(sizeof(terPatchSlot), sizeof(terPatchSlot*));
+  const size_t sampleOffsetBytes = 2 * terLowGridVertices * sizeof(int32_t);
+  return side * side * std::max({sizeof(terPatchSlot), sizeof(terPatch), sizeof(terPatchSlot*), sampleOffsetBytes});
 }
 
 }  // namespace
