@@ -140,26 +140,31 @@ std::string toolShownMessage(const std::string& text) {
 #if defined(_WIN32)
   return text;
 #else
+  // A path starts with a drive ("C:\\") or the current directory (".\\") after a blank or at
+  // the start, and runs to the message's closing "!" or "...", or to its end.
+  const auto startsPath = [&](size_t i) {
+    const bool first = i == 0 || text[i - 1] == ' ';
+    const bool drive = i + 2 < text.size() && std::isalpha(static_cast<unsigned char>(text[i])) && text[i + 1] == ':' &&
+                       text[i + 2] == '\\';
+    const bool current = i + 1 < text.size() && text[i] == '.' && text[i + 1] == '\\';
+    return first && (drive || current);
+  };
   std::string shown;
-  size_t at = 0;
-  for (size_t drive = text.find(":\\"); drive != std::string::npos; drive = text.find(":\\", at)) {
-    if (drive == 0 || !std::isalpha(static_cast<unsigned char>(text[drive - 1])) || drive - 1 < at) {
-      shown += text.substr(at, drive + 2 - at);
-      at = drive + 2;
+  for (size_t i = 0; i < text.size();) {
+    if (!startsPath(i)) {
+      shown += text[i++];
       continue;
     }
-    // The path runs to the message's closing "!" or "...", or to its end.
-    size_t end = drive;
+    size_t end = i;
     while (end < text.size() && !(text[end] == '!' && (end + 1 == text.size() || text[end + 1] == ' ')) &&
            text.compare(end, 3, "...") != 0)
       ++end;
-    const std::u16string path = toolUtf16(text.substr(drive - 1, end - drive + 1));
+    const std::u16string path = toolUtf16(text.substr(i, end - i));
     char system[PATH_MAX];
-    shown += text.substr(at, drive - 1 - at) +
-             (utlSystemPath(path.c_str(), system, sizeof(system)) ? std::string(system) : toolUtf8(path));
-    at = end;
+    shown += utlSystemPath(path.c_str(), system, sizeof(system)) ? std::string(system) : toolUtf8(path);
+    i = end;
   }
-  return shown + text.substr(at);
+  return shown;
 #endif
 }
 

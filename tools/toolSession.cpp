@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "toolFields.h"
 #include "toolText.h"
 
 namespace {
@@ -71,7 +72,8 @@ void toolSession::Receive(int severity, const char16_t* message) noexcept {
   try {
     activeSession->messages_.push_back({severity, toolUtf8(message)});
     if (activeSession->verbose_)
-      std::fprintf(stderr, "[%s] %s\n", toolSeverityName(severity), activeSession->messages_.back().text.c_str());
+      std::fprintf(stderr, "[%s] %s\n", toolSeverityName(severity),
+                   toolShownMessage(activeSession->messages_.back().text).c_str());
   } catch (...) {
     std::fputs("[error] a message of the module was lost: out of memory\n", stderr);
   }

@@ -21,7 +21,8 @@ const char* const meshKeys[] = {"LowDetailMeshThreshold", "TileToHeightGridRatio
                                 "RenderMeshIndexCount",   "SolidObjectVertexCount", "SolidObjectIndexCount",
                                 "AlphaObjectVertexCount", "AlphaObjectIndexCount"};
 const char* const heightOffsetKeys[] = {"LowDetailMesh", "BumpAmount"};
-const char* const heightFieldKeys[] = {"DetailScale", "DetailFrequency"};
+// With the keys the engine passes over and the tools read (the import's shift and scale).
+const char* const heightFieldKeys[] = {"DetailScale", "DetailFrequency", "HeightShift", "VerticalScale"};
 const char* const textureKeys[] = {"Filename",       "MipMapLevels",       "HasWater",          "Color",
                                    "HeightMap",      "HeightMapScale",     "SolidObjectTexture", "AlphaObjectTexture"};
 const char* const materialKeys[] = {"EffectShaderName", "DepthBufferCheck", "DepthBufferWrite", "LightEnabled",

@@ -67,6 +67,17 @@ TEST_F(DemoCommandsTest, ADamagedTheaterIsReportedOnceByEveryCommandThatLoadsIt)
       {"a data file of no texture sets",
        [&] { terWriteFile(theater / "DemoData.ini", terAnsiText({"[TerrainMesh]", "RenderMeshVertexCount=16384"})); },
        "terrain: warning: the theater's data file gives 0 texture sets: the terrain has no textures\n"},
+      {"a duplicate section in the data file (a path in the message)",
+       [&] {
+         std::string wide;  // UTF-16 little-endian, as make-demo writes the file
+         for (const char c : std::string("[HeightField]\r\nDetailScale=3\r\n")) wide += std::string{c, '\0'};
+         terWriteFile(theater / "DemoData.ini", terReadFile(theater / "DemoData.ini") + wide);
+       },
+#if defined(_WIN32)
+       "terrain: warning: Deleting duplicate section HeightField from .\\DemoData.ini...\n"},
+#else
+       "terrain: warning: Deleting duplicate section HeightField from ./DemoData.ini...\n"},
+#endif
       {"a theater in its catalogue file",
        [&] {
          std::vector<std::pair<std::string, std::string>> entries;
