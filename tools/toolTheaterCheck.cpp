@@ -197,7 +197,10 @@ bool toolTheaterCheck::CheckTheater(const std::string& name, std::string* proble
   catalogue.SetDirectories(directories_.catalogueModule.c_str(), directories_.theatersModule.c_str());
   catalogue.Scan();
   Context c;
-  const int index = catalogue.IndexOf(wide.c_str());
+  int index = catalogue.IndexOf(wide.c_str());
+  // Or by its full name ("Demo Island"), in any case.
+  for (int i = 0; index < 0 && i < catalogue.Count(); ++i)
+    if (catalogue.records[i]->fullName && utlEqual(catalogue.records[i]->fullName, wide.c_str(), 0)) index = i;
   const std::u16string theaters = directories_.theatersModule;
   if (index >= 0) {
     c.record = catalogue.records[index];

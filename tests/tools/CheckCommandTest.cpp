@@ -459,6 +459,10 @@ TEST_F(CheckCommandTest, TheDemoTheaterHasNoProblems) {
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_EQ(result.out, "DEMO: no problems found\n");
   EXPECT_EQ(result.err, "");
+  // By its full name too.
+  const terToolResult byFullName = terRunTool("check 'demo ISLAND' --theaters " + (root / "demo" / "theaters").string() +
+                                              " --catalogue " + (root / "demo" / "catalogue").string());
+  EXPECT_EQ(byFullName.out, "DEMO: no problems found\n") << byFullName.err;
 }
 
 }  // namespace
