@@ -114,6 +114,13 @@ bool ReadPositive(const toolArguments& arguments, const std::string& option, dou
   return toolParseNumber(arguments.Value(option), value) && *value > 0.0;
 }
 
+// The theater as the catalogue lists it ("DEMO"), whatever name the user gave.
+std::string ListedName(toolSession& session, const std::string& given) {
+  terTheaterInfo* theater = nullptr;
+  if (!session.Engine().GetCurrentTheater(&theater) || !theater || !theater->shortName) return given;
+  return toolUtf8(theater->shortName);
+}
+
 // How far the record has grown, for the progress line: "12.5 MB".
 std::string RecordSize(std::FILE* record) {
   const long bytes = std::ftell(record);
@@ -237,7 +244,7 @@ int Run(const toolArguments& arguments) {
                    .Set("moduleMilliseconds", s.moduleSeconds * 1000.0));
     }
     toolPrintJson(toolJson::Object()
-                      .Set("theater", source.theater)
+                      .Set("theater", ListedName(session, source.theater))
                       .Set("season", toolSeasonJson(session))
                       .Set("speed", speed)
                       .Set("viewDistance", viewDistance)
