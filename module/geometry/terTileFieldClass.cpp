@@ -369,9 +369,10 @@ class terEdgeFlagTables {
 // any more) name their image. So each row is still in the cache for each of its steps.
 class terTileRowBuilder {
  public:
-  // scratch: a block of ScratchBytes for as many threads.
+  // scratch: a block of ScratchBytes, the first thread's; folds: a block of FoldBytes for each
+  // further thread.
   terTileRowBuilder(terTileFieldClass& field, float detailScale, const terHeightFieldClass& heights,
-                    const terMaterialImages& images, void* scratch, int threads)
+                    const terMaterialImages& images, void* scratch, char* const* folds, int threads)
       : field_(field),
         heights_(heights),
         images_(images),
@@ -380,8 +381,8 @@ class terTileRowBuilder {
         sampleDepth_(heights.HoldsSamples() ? heights.depth : 0),
         threads_(threads),
         columnSpans_(static_cast<terSampleSpan*>(scratch)),
-        rowExtremes_(reinterpret_cast<terRowExtremes*>(static_cast<char*>(scratch) + SpanBytes(field))),
-        foldBlocks_(reinterpret_cast<char*>(rowExtremes_ + field.depth)),
+        folds_(folds),
+        firstFolds_(static_cast<char*>(scratch) + SpanBytes(field)),
         detail_(heights, images, 2.5 * field.inverseTileSize) {
     for (int column = 0; column < field.width; ++column) {
       const terSampleSpan span =
@@ -393,10 +394,10 @@ class terTileRowBuilder {
     }
   }
 
-  static uint64_t ScratchBytes(const terTileFieldClass& field, const terHeightFieldClass& heights, int threads) {
-    return SpanBytes(field) + static_cast<uint64_t>(field.depth) * sizeof(terRowExtremes) +
-           static_cast<uint64_t>(threads) * FoldBytes(heights);
+  static uint64_t ScratchBytes(const terTileFieldClass& field, const terHeightFieldClass& heights) {
+    return SpanBytes(field) + FoldBytes(heights);
   }
+  static uint64_t FoldBytes(const terHeightFieldClass& heights) { return terColumnFolds::Bytes(SampleWidth(heights)); }
 
   // Builds every row; the extremes of all ranges go to highest and lowest. Without records, the
   // ranges alone, with the records as they are. The modes are normalised first; then the threads
@@ -424,16 +425,11 @@ class terTileRowBuilder {
   }
 
  private:
-  // The extremes of one row's ranges that are numbers (anyHighest, anyLowest: 0 while none).
-  struct terRowExtremes {
-    float highest, lowest;
-    int anyHighest, anyLowest;
-  };
 
   // The flags and bounds of rows no thread has taken yet, a few at a time, until none is left;
   // thread `thread` folds the samples in its own block.
   void BoundRows(int thread, bool withRecords) {
-    terColumnFolds folds(foldBlocks_ + static_cast<size_t>(thread) * FoldBytes(heights_), sampleWidth_);
+    terColumnFolds folds(thread == 0 ? firstFolds_ : folds_[thread - 1], sampleWidth_);
     constexpr int rowsATurn = 4;
     for (int first = nextRow_.fetch_add(rowsATurn); first < field_.depth; first = nextRow_.fetch_add(rowsATurn)) {
       for (int row = first; row < first + rowsATurn && row < field_.depth; ++row) {
@@ -443,20 +439,18 @@ class terTileRowBuilder {
     }
   }
 
-  // The extremes of all ranges as one pass over the tiles in order finds them: from the first
-  // tile's, each later one taken when it lies beyond (so a number never replaces a first range
-  // that is not one, and one that is not a number is never taken after it).
+  // The extremes of all ranges: from the first tile's, each later one taken when it lies beyond.
   void JoinExtremes(float* highest, float* lowest) const {
-    *highest = field_.ranges[0];
-    *lowest = field_.ranges[1];
-    for (int row = 0; row < field_.depth; ++row) {
-      const terRowExtremes& extremes = rowExtremes_[row];
-      if (extremes.anyHighest && extremes.highest > *highest) *highest = extremes.highest;
-      if (extremes.anyLowest && extremes.lowest < *lowest) *lowest = extremes.lowest;
+    const int count = field_.width * field_.depth;
+    float high = field_.ranges[0], low = field_.ranges[1];
+    for (int k = 1; k < count; ++k) {
+      if (field_.ranges[2 * k] > high) high = field_.ranges[2 * k];
+      if (field_.ranges[2 * k + 1] < low) low = field_.ranges[2 * k + 1];
     }
+    *highest = high;
+    *lowest = low;
   }
 
-  static uint64_t FoldBytes(const terHeightFieldClass& heights) { return terColumnFolds::Bytes(SampleWidth(heights)); }
   static int SampleWidth(const terHeightFieldClass& heights) { return heights.HoldsSamples() ? heights.width : 0; }
   static uint64_t SpanBytes(const terTileFieldClass& field) {
     return static_cast<uint64_t>(field.width) * sizeof(terSampleSpan);
@@ -500,15 +494,13 @@ class terTileRowBuilder {
     }
   }
 
-  // Each tile's range and slope bound, and the extremes of the row's ranges.
+  // Each tile's range and slope bound.
   void FindBounds(int row, terColumnFolds& folds) {
     const terSampleSpan rows =
         HeldSampleSpan(row, field_.depth, field_.tileSize, heights_.inverseCellSize, sampleDepth_);
     const bool anyRow = !rows.Empty() && firstColumn_ <= lastColumn_;
     if (anyRow) folds.Fold(heights_, rows, firstColumn_, lastColumn_);
     const bool zeroBand = rows.first == 0 || rows.last == sampleDepth_ - 1;
-    // Kept in a local: the stores to the ranges could otherwise change it.
-    terRowExtremes extremes = {0.0f, 0.0f, 0, 0};
     for (int column = 0; column < field_.width; ++column) {
       const int k = row * field_.width + column;
       const terSampleSpan columns = columnSpans_[column];
@@ -518,17 +510,7 @@ class terTileRowBuilder {
       float* range = &field_.ranges[2 * k];
       DetailedBounds(field_.records[k], detail_, samples, heights_.inverseCellSize, &range[0], &range[1],
                      &field_.slopes[2 * k]);
-      const float high = range[0], low = range[1];
-      if (high == high && (!extremes.anyHighest || high > extremes.highest)) {
-        extremes.highest = high;
-        extremes.anyHighest = 1;
-      }
-      if (low == low && (!extremes.anyLowest || low < extremes.lowest)) {
-        extremes.lowest = low;
-        extremes.anyLowest = 1;
-      }
     }
-    rowExtremes_[row] = extremes;
   }
 
   // Height-map tiles now name their detail image.
@@ -550,8 +532,8 @@ class terTileRowBuilder {
   const int threads_;
   std::atomic<int> nextRow_{0};  // the first row no thread has taken
   terSampleSpan* columnSpans_;
-  terRowExtremes* rowExtremes_;  // one per row
-  char* foldBlocks_;             // one block of FoldBytes per thread
+  char* const* folds_;           // the further threads' blocks of FoldBytes
+  char* firstFolds_;             // the first thread's, in the scratch block
   const terDetailTable detail_;
   const terEdgeFlagTables flagTables_;
   int firstColumn_ = sampleWidth_;  // the sample columns some tile reads
@@ -572,8 +554,7 @@ int BuildThreads(const terTileFieldClass& field) {
 // with the range blocks made first when there are none.
 int BuildRows(terTileFieldClass& field, bool withRecords, float detailScale, const terHeightFieldClass& heights,
               const terMaterialImages& images) {
-  const int threads = BuildThreads(field);
-  const uint64_t scratchBytes = terTileRowBuilder::ScratchBytes(field, heights, threads);
+  const uint64_t scratchBytes = terTileRowBuilder::ScratchBytes(field, heights);
   void* scratch = scratchBytes <= UINT32_MAX ? AllocateElements(1, static_cast<unsigned>(scratchBytes)) : nullptr;
   const int count = field.width * field.depth;
   if (scratch && !field.ranges) {
@@ -586,8 +567,17 @@ int BuildRows(terTileFieldClass& field, bool withRecords, float detailScale, con
     LogError(u"Unable to allocate memory for tile height ranges (size %d x %d)!", field.width, field.depth);
     return 0;
   }
-  terTileRowBuilder builder(field, detailScale, heights, images, scratch, threads);
+  // Each further thread folds the samples in a block of its own; without one, fewer threads.
+  char* folds[terLargestBuildThreads] = {};
+  const uint64_t foldBytes = terTileRowBuilder::FoldBytes(heights);
+  int threads = foldBytes > 0 ? BuildThreads(field) : 1;
+  for (int t = 1; t < threads; ++t) {
+    folds[t - 1] = static_cast<char*>(AllocateElements(1, static_cast<unsigned>(foldBytes)));
+    if (!folds[t - 1]) threads = t;
+  }
+  terTileRowBuilder builder(field, detailScale, heights, images, scratch, folds, threads);
   builder.Run(withRecords, &field.surfaceHighest, &field.surfaceLowest);
+  for (char* block : folds) MemFree(block);
   MemFree(scratch);
   return 1;
 }
