@@ -4,6 +4,7 @@
 #   include/TerrainEngine/              the contract headers (interfaces and shared records)
 #   lib/TerrainEngine/TerrainEngine.so  the module, with the `terrain` tool beside it (the tool
 #   bin/terrain                         loads the module that lies beside it; bin/terrain is a link)
+#   lib/TerrainEngine/terrain-gdal.so   the tool's GDAL plug-in, beside it (where GDAL was found)
 #   bin/TerrainEngine.dll, terrain.exe  the same on Windows, where programs and DLLs share bin/
 #   lib/cmake/TerrainEngine/            the package: TerrainEngine::contract, TerrainEngine::module,
 #                                       TerrainEngine_MODULE_PATH
@@ -28,6 +29,10 @@ file(GLOB terrain_contract_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/modul
 install(FILES ${terrain_contract_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/TerrainEngine)
 
 install(TARGETS terrain RUNTIME DESTINATION ${TERRAIN_INSTALL_MODULEDIR})
+# The tool opens its GDAL plug-in from its own directory.
+if(TARGET terrain-gdal)
+  install(TARGETS terrain-gdal LIBRARY DESTINATION ${TERRAIN_INSTALL_MODULEDIR})
+endif()
 if(NOT WIN32)
   # The tool finds its module beside the program it runs as (the link resolved), so the tool
   # stays beside the module and bin/ gets a relative link to it.

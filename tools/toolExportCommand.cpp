@@ -4,10 +4,8 @@
 #include <string>
 
 #include "toolFields.h"
+#include "toolGdalPlugin.h"
 #include "toolJson.h"
-#if TERRAIN_HAVE_GDAL
-#include "toolExport.h"
-#endif
 
 namespace {
 
@@ -33,22 +31,22 @@ const toolOptionList exportOptions = toolFieldSourceOptions() + toolOptionList{
     {"materials", nullptr, "writes the tile materials too"},
 } + toolJsonOption() + toolSessionOptions();
 
-#if TERRAIN_HAVE_GDAL
-
 int RunExport(const toolArguments& arguments) {
+  std::string problem;
+  const toolGdalFunctions* gdal = toolGdal(&problem);
+  if (!gdal) return toolFail("export needs GDAL: " + problem);
   toolExportOptions options;
   const std::vector<std::string>& words = arguments.Positional();
   if (const int code = toolReadFieldSource(arguments, words.empty() ? "" : words[0], &options.source)) return code;
   options.out = arguments.Value("out");
   if (options.out.empty()) return arguments.UsageError("--out FILE is needed: FILE.tif, FILE.png or FILE.asc");
-  if (toolExportFormat(options.out).empty())
+  if (gdal->exportFormat(options.out).empty())
     return arguments.UsageError("cannot tell the format of " + options.out + ": name it FILE.tif, FILE.png or FILE.asc");
   options.materials = arguments.Has("materials");
   options.modulePath = arguments.Value("module", hstDefaultModulePath());
   options.verbose = arguments.Has("verbose");
   toolExportResult result;
-  std::string problem;
-  if (!toolExportFields(options, &result, &problem)) return toolFail(problem);
+  if (!gdal->exportFields(options, &result, &problem)) return toolFail(problem);
   if (arguments.Has("json")) {
     toolJson files = toolJson::Array();
     for (const std::string& f : result.files) files.Add(f);
@@ -69,12 +67,6 @@ int RunExport(const toolArguments& arguments) {
               result.verticalScale == 1.0 ? "" : "s");
   return 0;
 }
-
-#else
-
-int RunExport(const toolArguments&) { return toolFail("export needs GDAL, and this terrain was built without it"); }
-
-#endif
 
 }  // namespace
 

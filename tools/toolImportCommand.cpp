@@ -7,10 +7,8 @@
 
 #include "toolBatch.h"
 #include "toolFields.h"
+#include "toolGdalPlugin.h"
 #include "toolJson.h"
-#if TERRAIN_HAVE_GDAL
-#include "toolImport.h"
-#endif
 
 namespace {
 
@@ -63,8 +61,6 @@ const toolOptionList importOptions = toolOptionList{
     {"force", nullptr, "replaces the files of an existing theater of that name"},
 } + toolJsonOption() + toolSessionOptions();
 
-#if TERRAIN_HAVE_GDAL
-
 bool ReadNumber(const toolArguments& arguments, const char* name, double* value, std::string* problem) {
   if (!arguments.Has(name)) return true;
   const std::string text = arguments.Value(name);
@@ -100,7 +96,14 @@ bool ReadBands(const toolArguments& arguments, toolImportOptions* o, std::string
   }
 }
 
-bool ReadOptions(const toolArguments& arguments, toolImportOptions* o, std::string* problem) {
+bool KnownMaterial(const std::vector<toolImportMaterial>& known, const std::string& name) {
+  for (const toolImportMaterial& k : known)
+    if (name == k.name) return true;
+  return false;
+}
+
+bool ReadOptions(const toolArguments& arguments, const std::vector<toolImportMaterial>& known, toolImportOptions* o,
+                 std::string* problem) {
   o->raster = arguments.Positional()[0];
   o->directory = arguments.Value("out");
   o->theater = arguments.Value("theater");
@@ -134,10 +137,10 @@ bool ReadOptions(const toolArguments& arguments, toolImportOptions* o, std::stri
   for (const toolHeightBand& band : o->bands) materials.push_back(band.material);
   if (!o->slopeMaterial.empty()) materials.push_back(o->slopeMaterial);
   for (const std::string& m : materials)
-    if (!toolFindImportMaterial(m)) {
-      std::string known;
-      for (const toolImportMaterial& k : toolImportMaterials()) known += std::string(known.empty() ? "" : ", ") + k.name;
-      return *problem = "unknown material '" + m + "' (the materials are " + known + ")", false;
+    if (!KnownMaterial(known, m)) {
+      std::string names;
+      for (const toolImportMaterial& k : known) names += std::string(names.empty() ? "" : ", ") + k.name;
+      return *problem = "unknown material '" + m + "' (the materials are " + names + ")", false;
     }
   o->force = arguments.Has("force");
   o->modulePath = arguments.Value("module", hstDefaultModulePath());
@@ -204,20 +207,16 @@ void PrintSummary(const toolImportOptions& o, const toolImportResult& r, bool js
 }
 
 int RunImport(const toolArguments& arguments) {
-  toolImportOptions options;
   std::string problem;
-  if (!ReadOptions(arguments, &options, &problem)) return arguments.UsageError(problem);
+  const toolGdalFunctions* gdal = toolGdal(&problem);
+  if (!gdal) return toolFail("import needs GDAL: " + problem);
+  toolImportOptions options;
+  if (!ReadOptions(arguments, gdal->importMaterials(), &options, &problem)) return arguments.UsageError(problem);
   toolImportResult result;
-  if (!toolImportRaster(options, &result, &problem)) return toolFail(problem);
+  if (!gdal->importRaster(options, &result, &problem)) return toolFail(problem);
   PrintSummary(options, result, arguments.Has("json"));
   return 0;
 }
-
-#else
-
-int RunImport(const toolArguments&) { return toolFail("import needs GDAL, and this terrain was built without it"); }
-
-#endif
 
 }  // namespace
 

@@ -3,12 +3,12 @@
 // world coordinates through the georeference kept beside the fields. Without GDAL in the build
 // every point is refused with the reason.
 
-#include <memory>
 #include <string>
 
 #include "toolFields.h"
 
 class toolLonLatTransform;
+struct toolGdalFunctions;
 
 class toolLonLatPoints {
  public:
@@ -18,13 +18,17 @@ class toolLonLatPoints {
   toolLonLatPoints& operator=(const toolLonLatPoints&) = delete;
 
   // The world point of a longitude and latitude; false with a problem (the fields have no
-  // georeference, GDAL cannot transform the point, the build has no GDAL).
+  // georeference, GDAL cannot transform the point, the GDAL plug-in is missing).
   bool ToWorld(double longitude, double latitude, double* x, double* y, std::string* problem);
 
  private:
+  // The transformation of the fields' georeference; null with problem_.
+  toolLonLatTransform* Open();
+
   toolFieldSource source_;
-  std::unique_ptr<toolLonLatTransform> transform_;  // made at the first point
-  std::string problem_;                             // why it could not be made
+  const toolGdalFunctions* gdal_ = nullptr;  // the GDAL plug-in, opened at the first point
+  toolLonLatTransform* transform_ = nullptr;  // made by the plug-in at the first point
+  std::string problem_;                       // why it could not be made
   bool opened_ = false;
 };
 

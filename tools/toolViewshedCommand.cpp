@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "toolFields.h"
+#include "toolGdalPlugin.h"
 #include "toolGeoreference.h"
 #include "toolHillshade.h"
 #include "toolJson.h"
 #include "toolViewshed.h"
-#if defined(TERRAIN_HAVE_GDAL)
-#include "toolViewshedRaster.h"
-#endif
 
 namespace {
 
@@ -103,15 +101,14 @@ int ReadRequest(const toolArguments& arguments, toolViewshedRequest* request, to
   return 0;
 }
 
-// Where the build lacks the library of the format: the reason, else empty.
-std::string MissingSupport(toolViewshedFormat format) {
-#if !defined(TERRAIN_HAVE_GDAL)
-  if (format == toolViewshedFormat::geoTiff)
-    return "cannot write GeoTIFF files: this build of the tool has no GDAL support";
-#endif
+// The GDAL plug-in for a GeoTIFF (null for a PNG); false with why the format cannot be written.
+bool OpenWriter(toolViewshedFormat format, const toolGdalFunctions** gdal, std::string* problem) {
+  *gdal = nullptr;
   if (format == toolViewshedFormat::png && !toolPngAvailable())
-    return "cannot write pictures: this build of the tool has no PNG support (libpng was not found)";
-  return std::string();
+    return *problem = "cannot write pictures: this build of the tool has no PNG support (libpng was not found)", false;
+  if (format == toolViewshedFormat::geoTiff && !(*gdal = toolGdal(problem)))
+    return *problem = "cannot write GeoTIFF files: " + *problem, false;
+  return true;
 }
 
 toolPicture ViewshedPicture(terITerrainEngineClass& engine, const toolViewshed& viewshed, const double* observer) {
@@ -135,9 +132,8 @@ toolPicture ViewshedPicture(terITerrainEngineClass& engine, const toolViewshed& 
   return picture;
 }
 
-bool WriteGeoTiff(const toolFieldSource& source, const std::string& out, const toolViewshed& viewshed,
-                  std::string* problem) {
-#if defined(TERRAIN_HAVE_GDAL)
+bool WriteGeoTiff(const toolGdalFunctions& gdal, const toolFieldSource& source, const std::string& out,
+                  const toolViewshed& viewshed, std::string* problem) {
   toolGeoreference georeference;
   const std::string file = toolGeoreferenceFile(source);
   if (toolReadGeoreference(file, &georeference, problem) == toolGeoreferenceState::invalid) return false;
@@ -145,12 +141,17 @@ bool WriteGeoTiff(const toolFieldSource& source, const std::string& out, const t
   toolRasterTransform(georeference, viewshed.depth, viewshed.cellSize, transform);
   std::vector<uint8_t> values(viewshed.cells.size());
   for (size_t k = 0; k < values.size(); ++k) values[k] = viewshed.cells[k] == toolCellVisible ? 255 : 0;
-  return toolWriteViewshedRaster(out, viewshed.width, viewshed.depth, values, transform, georeference.projection,
-                                 problem);
-#else
-  (void)source, (void)out, (void)viewshed;
-  return *problem = MissingSupport(toolViewshedFormat::geoTiff), false;
-#endif
+  return gdal.writeViewshedRaster(out, viewshed.width, viewshed.depth, values, transform, georeference.projection,
+                                  problem);
+}
+
+// A viewshed draws no frames: a theater loads with the smallest view distance, so that the load
+// builds no ring of patches around a camera (the line of sight and the ground do not depend on it).
+bool LoadForViewshed(toolSession& session, const toolFieldSource& source, std::string* problem) {
+  if (source.theater.empty()) return toolLoadFieldSource(session, source, problem);
+  terLoadSettings settings = toolTheaterLoadSettings();
+  settings.viewDistance = 1.0f;
+  return toolLoadTheater(session, source, settings, problem);
 }
 
 int Run(const toolArguments& arguments) {
@@ -160,12 +161,13 @@ int Run(const toolArguments& arguments) {
   toolViewshedFormat format;
   std::string out;
   if (const int code = ReadRequest(arguments, &request, &format, &out)) return code;
-  if (const std::string missing = MissingSupport(format); !missing.empty()) return toolFail(missing);
+  std::string problem;
+  const toolGdalFunctions* gdal = nullptr;
+  if (!OpenWriter(format, &gdal, &problem)) return toolFail(problem);
 
   toolSession session;
   if (!session.Open(arguments)) return 1;
-  std::string problem;
-  if (!toolLoadFieldSource(session, source, &problem)) return toolFail(problem);
+  if (!LoadForViewshed(session, source, &problem)) return toolFail(problem);
   terITerrainEngineClass& engine = session.Engine();
   const double* o = request.observer;
   const bool inside = o[0] >= 0.0 && o[0] < engine.GetTerrainWidth() && o[1] >= 0.0 && o[1] < engine.GetTerrainDepth();
@@ -181,7 +183,7 @@ int Run(const toolArguments& arguments) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const bool written = format == toolViewshedFormat::png
                            ? toolWritePng(out, ViewshedPicture(engine, viewshed, o), &problem)
-                           : WriteGeoTiff(source, out, viewshed, &problem);
+                           : WriteGeoTiff(*gdal, source, out, viewshed, &problem);
   if (!written) return toolFail(problem);
 
   const double share = viewshed.cellsInRange ? 100.0 * viewshed.visibleCells / viewshed.cellsInRange : 0.0;

@@ -142,4 +142,11 @@ if(NOT tool STREQUAL expected)
   message(FATAL_ERROR "the example's ground answers\n${expected}differ from the tool's\n${tool}")
 endif()
 
+# The installed tool opens its GDAL plug-in from beside itself.
+if(WITH_GDAL)
+  run(COMMAND ${launch} ${prefix}/bin/terrain${suffix} export --theater Demo --catalogue ${drive}${demo}/catalogue
+              --theaters ${drive}${demo}/theaters --out ${drive}${WORK_DIR}/demo.asc OUTPUT exported)
+  expect("${exported}" "Wrote " "the export through the installed plug-in")
+endif()
+
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -2,9 +2,12 @@
 // batches in longitude and latitude, info's shift and georeference, and the usage errors.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "gdalTestRasters.h"
 #include "terTestFiles.h"
@@ -107,6 +110,61 @@ TEST_F(GeoCommandsTest, FailuresAndUsageErrors) {
     EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.err) << c.arguments;
     EXPECT_FALSE(fs::exists(out)) << c.arguments;
   }
+}
+
+// Runs a copy of the tool that lies in a directory of its own, so that the GDAL plug-in beside
+// it is whatever the test puts there.
+terToolResult RunToolIn(const fs::path& directory, const std::string& arguments) {
+  const fs::path out = directory / "out.txt", err = directory / "err.txt";
+  const std::string command =
+      (directory / "terrain").string() + " " + arguments + " >" + out.string() + " 2>" + err.string();
+  terToolResult result;
+  const int status = std::system(command.c_str());
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream outFile(out), errFile(err);
+  result.out.assign(std::istreambuf_iterator<char>(outFile), {});
+  result.err.assign(std::istreambuf_iterator<char>(errFile), {});
+  return result;
+}
+
+TEST_F(GeoCommandsTest, ThePluginIsOpenedOnlyWhenNeededAndItsAbsenceIsClear) {
+  const fs::path tool = directory / "lonely";
+  fs::create_directories(tool);
+  fs::copy_file(TERRAIN_TOOL_PATH, tool / "terrain");
+  const std::string plugin = (tool / "terrain-gdal.so").string();
+  const std::string fields = (directory / "lonely-fields").string();
+  ASSERT_EQ(terRunTool("generate " + fields + " --width 400 --depth 400 --cell 20").exitCode, 0);
+  const std::string module = std::string(" --module ") + TERRAIN_MODULE_PATH;
+  const std::string needGdal[] = {
+      std::string("import ") + gdalElevTiff + " --out " + (directory / "lonely-install").string() + " --theater Elev",
+      "export " + fields + " --out " + (directory / "lonely.tif").string(),
+      "height --lonlat 6.0,49.7 --fields " + fields + module,
+      "viewshed --fields " + fields + " --observer 200,200,300 --radius 150 --out " +
+          (directory / "lonely-vis.tif").string() + module,
+  };
+  const struct {
+    const char* plugin;  // the file's text; null: no file
+    const char* reason;  // what the system says of it
+  } plugins[] = {
+      {nullptr, "No such file or directory"},
+      {"only a text where the plug-in should be, not a library of any kind\n", "invalid ELF header"},
+  };
+  for (const auto& p : plugins) {
+    fs::remove(plugin);
+    if (p.plugin) terWriteFile(plugin, p.plugin);
+    // A command that does not need GDAL runs without the plug-in.
+    EXPECT_EQ(RunToolIn(tool, "version").exitCode, 0);
+    for (const std::string& arguments : needGdal) {
+      const terToolResult result = RunToolIn(tool, arguments);
+      EXPECT_EQ(result.exitCode, 1) << arguments;
+      EXPECT_NE(result.err.find("cannot open the GDAL plug-in " + plugin + ": "), std::string::npos)
+          << arguments << "\n" << result.err;
+      EXPECT_NE(result.err.find(p.reason), std::string::npos) << arguments << "\n" << result.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(directory / "lonely-install"));
+  EXPECT_FALSE(fs::exists(directory / "lonely.tif"));
+  EXPECT_FALSE(fs::exists(directory / "lonely-vis.tif"));
 }
 
 }  // namespace
