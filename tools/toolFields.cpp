@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <cctype>
 #include <cmath>
@@ -92,6 +93,11 @@ toolJson toolSeasonJson(const toolSession& session) {
       .Set("season", found && !s.directory.empty() ? toolJson(s.directory) : toolJson())
       .Set("start", found ? toolJson(MonthDay(s.startMonth, s.startDay)) : toolJson())
       .Set("end", found ? toolJson(MonthDay(s.endMonth, s.endDay)) : toolJson());
+}
+
+void toolNoteSeason(const toolSession& session) {
+  if (session.LoadedSeason().loaded && !toolQuiet())
+    std::fprintf(stderr, "terrain: date %s\n", toolSeasonText(session).c_str());
 }
 
 int toolReadFieldSource(const toolArguments& arguments, const std::string& positionalBase, toolFieldSource* source) {

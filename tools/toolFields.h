@@ -29,6 +29,9 @@ int toolReadDate(const toolArguments& arguments, toolFieldSource* source);
 std::string toolSeasonText(const toolSession& session);
 class toolJson;
 toolJson toolSeasonJson(const toolSession& session);
+// For a batch, whose standard output holds only answers: the date and season on stderr, once,
+// unless --quiet; nothing before a theater load.
+void toolNoteSeason(const toolSession& session);
 
 // --fields BASE, --theater NAME, the catalogue options and --date.
 const toolOptionList& toolFieldSourceOptions();

@@ -36,7 +36,8 @@ const char* const heightDescription =
     "\n"
     "With --batch, a line that holds no point, or a coordinate that is not a finite number, is\n"
     "reported on stderr with its line number and skipped; at the end the number of skipped\n"
-    "lines is reported and the exit code is 1.";
+    "lines is reported and the exit code is 1. A theater's date and season are given once on\n"
+    "stderr (not with --quiet).";
 
 const toolOptionList heightOptions = toolFieldSourceOptions() + toolJsonOption() + toolOptionList{
     {"batch", "FILE", "reads one point \"x,y\" (or \"x y\", between blanks or tabs) per line (FILE\n"
@@ -190,6 +191,7 @@ int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
   std::vector<std::unique_ptr<toolLonLatPoints>> lonLatPoints(static_cast<size_t>(threads));
   for (auto& points : lonLatPoints) points = std::make_unique<toolLonLatPoints>(source);
 
+  toolNoteSeason(session);
   const std::string shownPath = path == "-" ? "standard input" : path;
   toolLineReader reader(input.file);
   const toolBatchResult result = toolAnswerBatch(

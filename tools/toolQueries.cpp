@@ -83,10 +83,12 @@ std::string TextPoint(const double* p) {
   return "(" + toolNumber(p[0]) + ", " + toolNumber(p[1]) + ", " + toolNumber(p[2]) + ")";
 }
 
+bool PointInside(terITerrainEngineClass& engine, double x, double y) {
+  return x >= 0.0 && x < engine.GetTerrainWidth() && y >= 0.0 && y < engine.GetTerrainDepth();
+}
+
 bool SegmentInside(terITerrainEngineClass& engine, const double* a, const double* b) {
-  const double width = engine.GetTerrainWidth(), depth = engine.GetTerrainDepth();
-  return a[0] >= 0.0 && a[0] < width && a[1] >= 0.0 && a[1] < depth && b[0] >= 0.0 && b[0] < width && b[1] >= 0.0 &&
-         b[1] < depth;
+  return PointInside(engine, a[0], a[1]) && PointInside(engine, b[0], b[1]);
 }
 
 // Reads the segment AX AY AZ BX BY BZ of a command and opens the terrain it asks about; null
@@ -134,12 +136,14 @@ int RunIntersect(const toolArguments& arguments) {
   const bool contact = inside && result == 0;
   if (arguments.Has("json")) {
     toolJson json = toolJson::Object().Set("a", JsonPoint(a)).Set("b", JsonPoint(b)).Set("inside", inside);
+    if (session.LoadedSeason().loaded) json.Set("season", toolSeasonJson(session));
     json.Set("result", result).Set("noContact", hit.noContact).Set("contact", contact);
     json.Set("point", result == 0 ? JsonPoint(hit.point) : toolJson());
     toolPrintJson(json);
     return 0;
   }
   std::printf("Segment: %s to %s\n", TextPoint(a).c_str(), TextPoint(b).c_str());
+  if (session.LoadedSeason().loaded) std::printf("Date:    %s\n", toolSeasonText(session).c_str());
   if (!inside)
     std::printf("Outside: an end lies outside the terrain; from B the segment reaches the terrain's column at %s\n",
                 TextPoint(hit.point).c_str());
@@ -158,13 +162,18 @@ int RunWater(const toolArguments& arguments) {
   terITerrainEngineClass* engine = OpenTerrain(session, arguments, &code);
   if (!engine) return code;
   const int value = engine->IsWater(point[0], point[1]);
+  const bool inside = PointInside(*engine, point[0], point[1]);
   char hex[16];
   std::snprintf(hex, sizeof(hex), "0x%08X", static_cast<unsigned>(value));
   if (arguments.Has("json")) {
-    toolPrintJson(toolJson::Object().Set("x", point[0]).Set("y", point[1]).Set("water", value != 0).Set("value", hex));
+    toolJson json = toolJson::Object().Set("x", point[0]).Set("y", point[1]).Set("inside", inside);
+    if (session.LoadedSeason().loaded) json.Set("season", toolSeasonJson(session));
+    toolPrintJson(json.Set("water", value != 0).Set("value", hex));
     return 0;
   }
-  std::printf("Point: %s, %s\n", toolNumber(point[0]).c_str(), toolNumber(point[1]).c_str());
+  std::printf("Point: %s, %s%s\n", toolNumber(point[0]).c_str(), toolNumber(point[1]).c_str(),
+              inside ? "" : " (outside the terrain)");
+  if (session.LoadedSeason().loaded) std::printf("Date:  %s\n", toolSeasonText(session).c_str());
   std::printf("Water: %s (%s)\n", value ? "yes" : "no", hex);
   return 0;
 }
@@ -191,9 +200,13 @@ const char* const queryDescription =
     "  height,X,Y,H   detailed,X,Y,H   normal,X,Y,NX,NY,NZ   los,...,CLEAR\n"
     "  intersect,...,RESULT,FLAG,PX,PY,PZ   water,X,Y,WATER,VALUE\n"
     "\n"
-    "With --json, one JSON object a line instead, with the input's line number:\n"
-    "  {\"line\": 3, \"query\": \"los\", \"a\": [..], \"b\": [..], \"clear\": true}\n"
-    "  {\"line\": 4, \"query\": \"water\", \"x\": .., \"y\": .., \"water\": true, \"value\": \"0xFF000000\"}\n"
+    "With --json, one JSON object a line instead, with the input's line number and the members\n"
+    "that los, intersect, water and height --json give (\"inside\"; intersect's \"contact\"):\n"
+    "  {\"line\": 3, \"query\": \"los\", \"a\": [..], \"b\": [..], \"inside\": true, \"clear\": true}\n"
+    "  {\"line\": 4, \"query\": \"water\", \"x\": .., \"y\": .., \"inside\": true, \"water\": true,\n"
+    "   \"value\": \"0xFF000000\"}\n"
+    "\n"
+    "A theater's date and season are given once on stderr (not with --quiet).\n"
     "\n"
     "Empty lines and lines starting with '#' are skipped. A line that is no query of finite\n"
     "numbers is reported on stderr with its line number and skipped; at the end the number of\n"
@@ -269,12 +282,15 @@ class toolQueryBatch {
     writer_.Append(", \"query\": \"");
     writer_.Append(query.name);
     writer_.Append("\"");
+    // The members the single commands give before their answers.
     if (query.numbers == 2) {
       Member("x", values[0]);
       Member("y", values[1]);
+      Boolean("inside", PointInside(engine_, values[0], values[1]));
     } else {
       Point("a", values);
       Point("b", values + 3);
+      Boolean("inside", SegmentInside(engine_, values, values + 3));
     }
   }
 
@@ -309,6 +325,8 @@ class toolQueryBatch {
         const int result = engine_.IntersectSegment(v, v + 3, &hit);
         Member("result", result);
         Member("noContact", hit.noContact);
+        // The contact the intersect command reports: JSON only, the CSV columns stay as they are.
+        if (json_) Boolean("contact", result == 0 && SegmentInside(engine_, v, v + 3));
         // Without a contact the engine writes no point: none is shown, as intersect does.
         if (result == 0) Point("point", hit.point);
         else NoPoint("point");
@@ -392,6 +410,7 @@ int RunQuery(const toolArguments& arguments) {
   terITerrainEngineClass* engine = OpenTerrain(session, arguments, &code);
   if (!engine) return code;
 
+  toolNoteSeason(session);
   const std::string shownPath = path == "-" ? "standard input" : path;
   toolLineReader reader(input.file);
   const bool json = arguments.Has("json");

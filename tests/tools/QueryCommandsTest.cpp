@@ -69,11 +69,24 @@ TEST_F(QueryCommandsTest, TheSingleCommandsAnswer) {
       {"los 5000 5000 3000 6000 6000 3000 --date 12/25", "Date:          12/25, season winter (12/01-02/28)"},
       {"height 10 10 --date 3/1", "Date:            03/01, season spring (03/01-05/31)"},
       {"info --date 11/30", "Date:          11/30, season autumn (09/01-11/30)"},
+      {"intersect 5000 5000 3000 6000 6000 3000 --date 07/15", "Date:    07/15, season summer (06/01-08/31)"},
+      {"water 80 80 --date 4/2", "Date:  04/02, season spring (03/01-05/31)"},
   };
   for (const auto& d : dated) {
     const terToolResult result = terRunTool(d.command + Theater());
     EXPECT_EQ(result.exitCode, 0) << d.command << ": " << result.err;
     EXPECT_NE(result.out.find(d.line + "\n"), std::string::npos) << d.command << ": " << result.out;
+  }
+  // A batch's standard output holds only answers: the date is said once on stderr, unless --quiet.
+  const std::string points = Batch("dated.csv", "5000,5000\n6000,6000\n");
+  const std::string queries = Batch("dated-queries.csv", "water,80,80\nheight,5000,5000\n");
+  for (const std::string& batch : {"height --batch " + points, "query --batch " + queries, "query --json --batch " + queries}) {
+    const terToolResult result = terRunTool(batch + " --date 12/25" + Theater());
+    EXPECT_EQ(result.exitCode, 0) << batch << ": " << result.err;
+    EXPECT_EQ(result.err, "terrain: date 12/25, season winter (12/01-02/28)\n") << batch;
+    const terToolResult quiet = terRunTool(batch + " --date 12/25 --quiet" + Theater());
+    EXPECT_EQ(quiet.err, "") << batch;
+    EXPECT_EQ(quiet.out, result.out) << batch;
   }
   for (const char* bad : {"13/01", "02/30", "7", "07-15", "June 1"}) {
     const terToolResult result = terRunTool(std::string("los 1 1 1 2 2 2 --date '") + bad + "'" + Theater());
@@ -88,10 +101,11 @@ TEST_F(QueryCommandsTest, TheSingleCommandsAnswer) {
   ASSERT_EQ(hit.exitCode, 0) << hit.err;
   EXPECT_EQ(Lines(hit.out).back().rfind("Contact: (", 0), 0u) << hit.out;
   // From outside: where the segment, followed from B, enters the terrain's column.
-  const terToolResult outside = terRunTool("intersect 10 50 100 -10 50 100 --json" + Theater());
+  const terToolResult outside = terRunTool("intersect 10 50 100 -10 50 100 --json --date 07/15" + Theater());
   ASSERT_EQ(outside.exitCode, 0) << outside.err;
   EXPECT_EQ(outside.out,
-            "{\"a\": [10, 50, 100], \"b\": [-10, 50, 100], \"inside\": false, \"result\": 0, \"noContact\": 0, "
+            "{\"a\": [10, 50, 100], \"b\": [-10, 50, 100], \"inside\": false, \"season\": {\"date\": \"07/15\", "
+            "\"season\": \"summer\", \"start\": \"06/01\", \"end\": \"08/31\"}, \"result\": 0, \"noContact\": 0, "
             "\"contact\": false, \"point\": [0, 50, 100]}\n");
 
   // Heights far beyond any field: the segment from 10^20 down to under the ground meets it.
@@ -106,9 +120,10 @@ TEST_F(QueryCommandsTest, TheSingleCommandsAnswer) {
   EXPECT_GT(std::stod(point[1]), 700.0) << highHit.out;  // on the ground there, 735 m up
   EXPECT_LT(std::stod(point[1]), 800.0) << highHit.out;
 
-  const terToolResult water = terRunTool("water -1 5 --json" + Theater());
+  const terToolResult water = terRunTool("water -1 5 --json --date 07/15" + Theater());
   ASSERT_EQ(water.exitCode, 0) << water.err;
-  EXPECT_EQ(water.out, "{\"x\": -1, \"y\": 5, \"water\": false, \"value\": \"0x00000000\"}\n");
+  EXPECT_EQ(water.out, "{\"x\": -1, \"y\": 5, \"inside\": false, \"season\": {\"date\": \"07/15\", \"season\": "
+                       "\"summer\", \"start\": \"06/01\", \"end\": \"08/31\"}, \"water\": false, \"value\": \"0x00000000\"}\n");
   // Not numbers, or not enough: usage errors.
   EXPECT_EQ(terRunTool("los 1 2 3 4 5" + Theater()).exitCode, 2);
   EXPECT_EQ(terRunTool("water 1 nan" + Theater()).exitCode, 2);
@@ -121,7 +136,7 @@ TEST_F(QueryCommandsTest, TheBatchAnswersAsTheSingleCommandsAndReportsBadLines) 
   for (int i = 0; i < 20; ++i) queries += "water," + std::to_string(80 + 500 * i) + "," + std::to_string(80 + 500 * i) + "\n";
   queries += "\nlos,1,2,3\nfly,1,2\nheight,1,x\nheight,1,2,3\n";
   const std::string path = Batch("queries.csv", queries);
-  const terToolResult csv = terRunTool("query --batch " + path + Theater());
+  const terToolResult csv = terRunTool("query --batch " + path + " --quiet" + Theater());
   EXPECT_EQ(csv.exitCode, 1);
   const std::vector<std::string> lines = Lines(csv.out);
   ASSERT_EQ(lines.size(), 25u) << csv.out;
@@ -164,25 +179,34 @@ TEST_F(QueryCommandsTest, TheBatchAnswersAsTheSingleCommandsAndReportsBadLines) 
   EXPECT_EQ(json.exitCode, 1);
   const std::vector<std::string> objects = Lines(json.out);
   ASSERT_EQ(objects.size(), 25u);
-  EXPECT_EQ(objects[0].rfind("{\"line\": 2, \"query\": \"height\", \"x\": 5000, \"y\": 5000, \"height\": ", 0), 0u);
-  EXPECT_EQ(objects[3], "{\"line\": 5, \"query\": \"los\", \"a\": [5000, 5000, 3000], \"b\": [6000, 6000, -10], \"clear\": false}");
+  EXPECT_EQ(objects[0].rfind("{\"line\": 2, \"query\": \"height\", \"x\": 5000, \"y\": 5000, \"inside\": true, \"height\": ", 0), 0u);
+  EXPECT_EQ(objects[3], "{\"line\": 5, \"query\": \"los\", \"a\": [5000, 5000, 3000], \"b\": [6000, 6000, -10], \"inside\": true, \"clear\": false}");
   EXPECT_EQ(objects[4].rfind("{\"line\": 6, \"query\": \"intersect\", \"a\": [5000, 5000, 3000], \"b\": [6000, 6000, -10], "
-                             "\"result\": 0, \"noContact\": 0, \"point\": [" + jsonPoint + "]}", 0), 0u);
+                             "\"inside\": true, \"result\": 0, \"noContact\": 0, \"contact\": true, \"point\": [" +
+                                 jsonPoint + "]}", 0), 0u);
 }
 
 // An answer has one shape whichever command gives it: the water test as a boolean and the
-// engine's value in hex, the line of sight as a boolean.
+// engine's value in hex, the line of sight as a boolean, the contact of an intersection with its
+// point or null, and whether the place lies inside the terrain.
 TEST_F(QueryCommandsTest, EachAnswerHasOneJsonShapeAcrossCommands) {
   const struct {
     std::string single;  // the command's arguments
     std::string query;   // the same as a batch line
     std::string members;  // the answer's members, in both
+    bool inside;
   } cases[] = {
-      {"water 80 80", "water,80,80", ", \"water\": true, \"value\": \"0x"},
-      {"water 5000 5000", "water,5000,5000", ", \"water\": false, \"value\": \"0x00000000\"}"},
-      {"los 2000 2000 3000 8000 8000 3000", "los,2000,2000,3000,8000,8000,3000", ", \"clear\": true}"},
-      {"los 5000 5000 3000 6000 6000 -10", "los,5000,5000,3000,6000,6000,-10", ", \"clear\": false}"},
-      {"intersect 5000 5000 3000 6000 6000 3000", "intersect,5000,5000,3000,6000,6000,3000", ", \"point\": null}"},
+      {"water 80 80", "water,80,80", ", \"water\": true, \"value\": \"0x", true},
+      {"water 5000 5000", "water,5000,5000", ", \"water\": false, \"value\": \"0x00000000\"}", true},
+      {"water -1 5", "water,-1,5", ", \"water\": false, \"value\": \"0x00000000\"}", false},
+      {"los 2000 2000 3000 8000 8000 3000", "los,2000,2000,3000,8000,8000,3000", ", \"clear\": true}", true},
+      {"los 5000 5000 3000 6000 6000 -10", "los,5000,5000,3000,6000,6000,-10", ", \"clear\": false}", true},
+      {"intersect 5000 5000 3000 6000 6000 3000", "intersect,5000,5000,3000,6000,6000,3000",
+       ", \"result\": 1, \"noContact\": 1, \"contact\": false, \"point\": null}", true},
+      {"intersect 5000 5000 3000 6000 6000 -10", "intersect,5000,5000,3000,6000,6000,-10",
+       ", \"result\": 0, \"noContact\": 0, \"contact\": true, \"point\": [", true},
+      {"intersect 10 50 100 -10 50 100", "intersect,10,50,100,-10,50,100",
+       ", \"result\": 0, \"noContact\": 0, \"contact\": false, \"point\": [0, 50, 100]}", false},
   };
   for (const auto& c : cases) {
     const terToolResult single = terRunTool(c.single + " --json" + Theater());
@@ -193,6 +217,9 @@ TEST_F(QueryCommandsTest, EachAnswerHasOneJsonShapeAcrossCommands) {
     ASSERT_NE(inSingle, std::string::npos) << c.single << ": " << single.out;
     ASSERT_NE(inBatch, std::string::npos) << c.query << ": " << batch.out;
     EXPECT_EQ(single.out.substr(inSingle), batch.out.substr(inBatch)) << c.single;
+    const std::string inside = std::string("\"inside\": ") + (c.inside ? "true" : "false");
+    EXPECT_NE(single.out.find(inside), std::string::npos) << c.single << ": " << single.out;
+    EXPECT_NE(batch.out.find(inside), std::string::npos) << c.query << ": " << batch.out;
   }
   // height shows the detailed height that query's "detailed" gives.
   const terToolResult height = terRunTool("height 5000 5000 --json" + Theater());
@@ -220,10 +247,11 @@ TEST_F(QueryCommandsTest, TheBatchReadsEveryAcceptedForm) {
   };
   for (const auto& c : cases) {
     const std::string path = Batch("form.csv", c.text);
-    const terToolResult result = terRunTool("query --batch " + path + Theater());
+    const terToolResult result = terRunTool("query --batch " + path + " --date 07/15" + Theater());
     EXPECT_EQ(result.exitCode, 0) << c.form << ": " << result.err;
     EXPECT_EQ(result.out, expected.out) << c.form;
-    EXPECT_EQ(result.err, c.err.empty() ? "" : "terrain: " + path + c.err) << c.form;
+    EXPECT_EQ(result.err, "terrain: date 07/15, season summer (06/01-08/31)\n" + (c.err.empty() ? "" : "terrain: " + path + c.err))
+        << c.form;
   }
 }
 
@@ -245,7 +273,7 @@ TEST_F(QueryCommandsTest, BatchesWriteTheSameOutputOnAnyNumberOfThreads) {
                                      "height --batch " + pointPath}) {
     const terToolResult one = terRunTool(command + " --threads 1" + Theater());
     EXPECT_EQ(one.exitCode, 1) << command;
-    EXPECT_EQ(Lines(one.err).size(), 8u) << one.err;  // the header's notice, 6 bad lines, the count
+    EXPECT_EQ(Lines(one.err).size(), 9u) << one.err;  // the date, the header's notice, 6 bad lines, the count
     for (const char* threads : {" --threads 3", " --threads 16", ""}) {
       const terToolResult many = terRunTool(command + threads + Theater());
       EXPECT_EQ(many.exitCode, one.exitCode) << command << threads;
