@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cctype>
@@ -231,6 +232,33 @@ bool toolLoadTheater(toolSession& session, const toolFieldSource& source, const 
   return false;
 }
 
+namespace {
+
+// What is wrong with the field file PATH that the engine could not read, as the user can mend
+// it: empty, shorter than its header, or shorter than the records its header promises (each
+// recordSize bytes); empty when the file looks whole or cannot be looked at.
+std::string FieldFileProblem(const std::string& path, long long recordSize) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return "";
+  unsigned char header[16];
+  const size_t got = std::fread(header, 1, sizeof(header), file);
+  long long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  std::fclose(file);
+  if (size == 0) return path + " is empty";
+  if (got < sizeof(header)) return path + " is too short for its header: " + std::to_string(got) + " of 16 bytes";
+  // The engine keeps the low 16 bits of each size, as a signed number.
+  const auto low16 = [&](int at) { return static_cast<int16_t>(header[at] | header[at + 1] << 8); };
+  const long long columns = low16(0), rows = low16(4);
+  if (columns < 1 || rows < 1 || size < 0) return "";
+  const long long needed = 16 + recordSize * columns * rows;
+  if (size >= needed) return "";
+  return path + " is too short: " + std::to_string(size) + " bytes, where its " + std::to_string(columns) + " x " +
+         std::to_string(rows) + " header needs " + std::to_string(needed);
+}
+
+}  // namespace
+
 bool toolLoadFieldSource(toolSession& session, const toolFieldSource& source, std::string* problem) {
   if (!source.theater.empty()) return toolLoadTheater(session, source, toolTheaterLoadSettings(), problem);
   const std::u16string base = toolModulePath(source.fieldsBase);
@@ -244,7 +272,11 @@ bool toolLoadFieldSource(toolSession& session, const toolFieldSource& source, st
     return false;
   }
   const std::string reason = toolShownMessage(session.LastError());
-  *problem = "cannot load the fields at " + source.fieldsBase + (reason.empty() ? "" : ": " + reason);
+  std::string file = FieldFileProblem(toolFieldFileName(source.fieldsBase, "HFD"), 2);
+  if (file.empty()) file = FieldFileProblem(toolFieldFileName(source.fieldsBase, "TFD"), 12);
+  if (!file.empty()) file += reason.empty() ? "" : " (" + reason + ")";
+  else file = reason;
+  *problem = "cannot load the fields at " + source.fieldsBase + (file.empty() ? "" : ": " + file);
   return false;
 }
 

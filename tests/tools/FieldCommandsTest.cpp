@@ -7,9 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terFieldFiles.h"
@@ -303,6 +305,19 @@ TEST_F(FieldCommandsTest, GenerateSaysWhichFileItWroteWhenTheNameMatchedAnotherC
 TEST_F(FieldCommandsTest, FailuresPrintOneLine) {
   Generate("demo");
   fs::create_directory(root / "folder.HFD");
+  // Field files cut short: the first bytes of the demo's (100 x 60 samples, 25 x 15 tiles).
+  const auto cut = [&](const std::string& name, size_t heightBytes, size_t tileBytes) {
+    for (const auto& [extension, bytes] : {std::pair<std::string, size_t>{".HFD", heightBytes}, {".TFD", tileBytes}}) {
+      std::ifstream in(root / ("demo" + extension), std::ios::binary);
+      const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::ofstream(root / (name + extension), std::ios::binary) << whole.substr(0, bytes);
+    }
+  };
+  cut("empty", 0, 0);
+  cut("header", 3, 4516);
+  cut("samples", 100, 4516);
+  cut("tiles", 12016, 20);
+  const std::string engineHeight = " (Error while reading height field!)\n", engineTile = " (Error while reading tile field!)\n";
   const struct {
     std::string arguments;
     int exitCode;
@@ -310,6 +325,14 @@ TEST_F(FieldCommandsTest, FailuresPrintOneLine) {
   } cases[] = {
       {"info " + Base("missing"), 1, "terrain: cannot read " + Base("missing.HFD") + ": No such file or directory\n"},
       {"info " + Base("folder"), 1, "terrain: cannot read " + Base("folder.HFD") + ": Is a directory\n"},
+      {"info " + Base("empty"), 1, "terrain: cannot load the fields at " + Base("empty") + ": " + Base("empty.HFD") +
+       " is empty" + engineHeight},
+      {"height 1 2 --fields " + Base("header"), 1, "terrain: cannot load the fields at " + Base("header") + ": " +
+       Base("header.HFD") + " is too short for its header: 3 of 16 bytes" + engineHeight},
+      {"los 1 2 3 4 5 6 --fields " + Base("samples"), 1, "terrain: cannot load the fields at " + Base("samples") + ": " +
+       Base("samples.HFD") + " is too short: 100 bytes, where its 100 x 60 header needs 12016" + engineHeight},
+      {"water 1 2 --fields " + Base("tiles"), 1, "terrain: cannot load the fields at " + Base("tiles") + ": " +
+       Base("tiles.TFD") + " is too short: 20 bytes, where its 25 x 15 header needs 4516" + engineTile},
       {"height 1 2", 2, "terrain: no terrain given (--fields BASE or --theater NAME)"},
       {"height 1 --fields " + Base("demo"), 2, "terrain: height needs a point X Y"},
       {"height one 2 --fields " + Base("demo"), 2, "terrain: the point must be two finite numbers: one 2"},
