@@ -10,6 +10,8 @@
 //                               detailed height; no ranges
 //   DetailedHeight, BaseHeight  a million seeded random points, and as many along 1024 tracks of
 //                               1024 points 1 m apart (as a vehicle asks)
+//   BaseHeightCalled            the base height as operation 15 runs it: an out-of-line call
+//                               with the terrain check, as the detailed height is called
 //
 // Before timing, every segment is answered both ways; the counters report the segments whose
 // answers differ (line of sight, contact or not, contact more than one step apart).
@@ -333,6 +335,26 @@ void BaseHeight(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * pointCount);
 }
 
+// Operation 15's body as the module runs it: a call of its own, with the terrain check.
+[[gnu::noinline]] float BaseHeightCall(const terTerrainSurfaceClass& surface, const terHeightFieldClass& heights,
+                                       double x, double y) {
+  return surface.Inside(x, y) ? heights.HeightAt(x, y) : 0.0f;
+}
+
+template <bool alongTracks>
+void BaseHeightCalled(benchmark::State& state) {
+  Ground& ground = TheGround(0);
+  const terTerrainSurfaceClass surface = ground.Surface();
+  const std::vector<double>& points = alongTracks ? ground.tracks : ground.points;
+  for (auto _ : state) {
+    float sum = 0.0f;
+    for (size_t i = 0; i < points.size(); i += 2)
+      sum += BaseHeightCall(surface, ground.heights, points[i], points[i + 1]);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * pointCount);
+}
+
 BENCHMARK(LineOfSight)->ArgName("mountains")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(MarchLineOfSight)->ArgName("mountains")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Intersection)->ArgName("mountains")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -341,5 +363,7 @@ BENCHMARK(DetailedHeight<false>)->Name("DetailedHeight")->Unit(benchmark::kMilli
 BENCHMARK(BaseHeight<false>)->Name("BaseHeight")->Unit(benchmark::kMillisecond);
 BENCHMARK(DetailedHeight<true>)->Name("DetailedHeightAlongTracks")->Unit(benchmark::kMillisecond);
 BENCHMARK(BaseHeight<true>)->Name("BaseHeightAlongTracks")->Unit(benchmark::kMillisecond);
+BENCHMARK(BaseHeightCalled<false>)->Name("BaseHeightCalled")->Unit(benchmark::kMillisecond);
+BENCHMARK(BaseHeightCalled<true>)->Name("BaseHeightCalledAlongTracks")->Unit(benchmark::kMillisecond);
 
 }  // namespace
