@@ -24,7 +24,10 @@ const char* const exportDescription =
     "is left out), so that importing the raster again gives the same samples. Other fields are\n"
     "written whole, in world coordinates. With --materials the tile materials (0 for the first\n"
     "texture set) go with them, one value per sample: a second band of the GeoTIFF, else\n"
-    "FILE-materials.png or FILE-materials.asc. Nothing is written when a step fails.";
+    "FILE-materials.png or FILE-materials.asc. Nothing is written when a step fails.\n"
+    "\n"
+    "The raster has no no-data value and no mask: the cells that import filled from their\n"
+    "neighbours are written as the heights they were given.";
 
 const toolOptionList exportOptions = toolFieldSourceOptions() + toolOptionList{
     {"out", "FILE", "the raster to write: FILE.tif, FILE.png or FILE.asc"},

@@ -24,9 +24,10 @@ const char* const heightDescription =
     "Loads the height field BASE.HFD and the tile field BASE.TFD, or the installed theater NAME\n"
     "with its terrain settings, and asks the engine about the ground at world point (X, Y): the\n"
     "interpolated base height, the nearest stored sample, the top of the tile under the point\n"
-    "(its highest sample plus its detail; field files carry no detail), the surface normal and\n"
-    "the tangent frame (rows X, Y, Z). Points outside the terrain answer 0, the up vector and the\n"
-    "identity frame.\n"
+    "(the top of its height range: the highest sample its points can read, from one sample\n"
+    "before the tile to one past its far edge, so possibly a neighbour's, plus its detail;\n"
+    "field files carry no detail), the surface normal and the tangent frame (rows X, Y, Z).\n"
+    "Points outside the terrain answer 0, the up vector and the identity frame.\n"
     "\n"
     "With --lonlat, or a batch line \"lonlat,LON,LAT\", the point is a WGS 84 longitude and\n"
     "latitude, placed through the georeference that terrain import keeps beside the fields\n"
@@ -40,10 +41,12 @@ const char* const heightDescription =
     "stderr (not with --quiet).";
 
 const toolOptionList heightOptions = toolFieldSourceOptions() + toolJsonOption() + toolOptionList{
-    {"batch", "FILE", "reads one point \"x,y\" (or \"x y\", between blanks or tabs) per line (FILE\n"
-                      "'-' is standard input; empty lines, lines starting with '#', a UTF-8\n"
-                      "byte-order mark and a first line of names such as \"x,y\" are skipped) and\n"
-                      "writes one line per point: x,y,height,sample,top,nx,ny,nz,detailed"},
+    {"batch", "FILE", "reads one point \"x,y\" (or \"x y\", between blanks or tabs) or\n"
+                      "\"lonlat,LON,LAT\" per line (FILE '-' is standard input; empty lines, lines\n"
+                      "starting with '#', a UTF-8 byte-order mark and a first line of names such as\n"
+                      "\"x,y\" are skipped) and writes one line per point:\n"
+                      "x,y,height,sample,top,nx,ny,nz,detailed (lonlat,LON,LAT,x,y,... for a\n"
+                      "longitude and latitude); exits 1 when it skipped a bad line"},
     {"lonlat", "LON,LAT", "the point as longitude and latitude (WGS 84 degrees) instead of X Y"},
 } + toolThreadsOption() + toolSessionOptions();
 

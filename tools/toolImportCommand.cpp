@@ -40,6 +40,8 @@ const char* const importDescription =
     "slope material where their mean slope reaches S degrees, else the first band whose top H\n"
     "they do not pass (the last band above all). Without --bands: grass, forest and rock in\n"
     "thirds of the dry land's heights. Materials: water, sand, grass, forest, scrub, rock, snow.\n"
+    "Water tiles keep the ground's heights: nothing is flattened to the sea level, so the water\n"
+    "of a raster with bathymetry is drawn on its sea floor.\n"
     "\n"
     "Nothing is written when the raster cannot be used; a failure half way removes what was\n"
     "written. The theater is loaded back with the engine before the command ends.";
