@@ -37,14 +37,6 @@ const toolOptionList pictureOptions =
     } +
     toolSessionOptions();
 
-bool EndsWithPng(const std::string& file) {
-  if (file.size() < 4) return false;
-  std::string extension = file.substr(file.size() - 4);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  return extension == ".png";
-}
-
 bool ReadPathPoints(const std::string& file, std::vector<double>* xy, std::string* problem) {
   if (const std::string reason = toolReadProblem(file); !reason.empty())
     return *problem = "cannot read " + file + ": " + reason, false;
@@ -87,7 +79,7 @@ std::vector<toolColour> SetColours(toolSession& session, bool theater) {
 int toolReadPictureOptions(const toolArguments& arguments, toolPictureOptions* options) {
   if (!arguments.Has("out")) return arguments.UsageError("no picture to write (--out FILE.png)");
   options->out = arguments.Value("out");
-  if (!EndsWithPng(options->out)) return arguments.UsageError("--out names a PNG file (FILE.png): " + options->out);
+  if (!toolIsPngName(options->out)) return arguments.UsageError("--out names a PNG file (FILE.png): " + options->out);
   if (arguments.Has("sun")) {
     const std::string text = arguments.Value("sun");
     const size_t comma = text.find(',');

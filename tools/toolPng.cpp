@@ -1,5 +1,6 @@
 #include "toolPng.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,13 @@
 #if defined(TERRAIN_HAVE_PNG)
 #include <png.h>
 #endif
+
+bool toolIsPngName(const std::string& file) {
+  if (file.size() < 4) return false;
+  std::string extension = file.substr(file.size() - 4);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".png";
+}
 
 #if defined(TERRAIN_HAVE_PNG)
 

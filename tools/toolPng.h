@@ -21,6 +21,9 @@ struct toolPicture {
 };
 
 bool toolPngAvailable();
+// Whether the file's name ends in ".png", in any case: the commands that write PNG pictures
+// refuse other names.
+bool toolIsPngName(const std::string& file);
 // Writes the picture to a temporary file beside the target and renames it over the target, so
 // that a failure leaves no file and no half-written one. false with the problem.
 bool toolWritePng(const std::string& file, const toolPicture& picture, std::string* problem);

@@ -14,11 +14,13 @@ namespace {
 
 const char* const renderDescription =
     "Loads the installed theater NAME as a host does (engine operation 12, on the date given or\n"
-    "today, which picks the season's textures) and draws one frame through the OpenGL renderer:\n"
+    "today, which picks the season's textures) and draws the view through the OpenGL renderer:\n"
     "the view update with its near pass and objects (operation 21) and the terrain pass\n"
-    "(operation 22), under the theater's sky, sun and haze. The camera stands at X,Y,Z and looks\n"
-    "along HEADING (degrees clockwise from north) and PITCH (degrees above the horizon). The\n"
-    "picture is written as a PNG file. Without a display the renderer runs headless (EGL).";
+    "(operation 22), under the theater's sky, sun and haze. The engine builds a limited number of\n"
+    "newly seen patches a frame, so the same view is drawn until a frame adds nothing and that\n"
+    "complete frame is kept. The camera stands at X,Y,Z and looks along HEADING (degrees\n"
+    "clockwise from north) and PITCH (degrees above the horizon). The picture is written as a\n"
+    "PNG file (FILE.png). Without a display the renderer runs headless (EGL).";
 
 const char* const mapDescription =
     "Loads the installed theater NAME and draws its map pass (engine operation 24) through the\n"
@@ -32,12 +34,12 @@ const toolOptionList renderOptions = toolCatalogueOptions() + toolOptionList{
     {"fov", "DEGREES", "the horizontal field of view (default 60)"},
     {"size", "WxH", "the picture's size in pixels (default 1280x720)"},
     {"view-distance", "D", "the radius of terrain drawn around the camera (default 3200)"},
-    {"out", "FILE", "the PNG file to write"},
+    {"out", "FILE", "the PNG file to write (FILE.png)"},
 } + toolDateOption() + toolSessionOptions();
 
 const toolOptionList mapOptions = toolCatalogueOptions() + toolOptionList{
     {"theater", "NAME", "the installed theater to draw"},
-    {"out", "FILE", "the PNG file to write"},
+    {"out", "FILE", "the PNG file to write (FILE.png)"},
     {"size", "N", "the picture's side in pixels (default 1024)"},
     {"at", "X,Y", "the point in the middle of the picture (default the middle of the terrain)"},
 } + toolDateOption() + toolSessionOptions();
@@ -64,6 +66,7 @@ int ReadCommon(const toolArguments& arguments, toolFieldSource* source, std::str
   source->theater = arguments.Value("theater");
   if (const int code = toolReadDate(arguments, source)) return code;
   *out = arguments.Value("out");
+  if (!toolIsPngName(*out)) return arguments.UsageError("--out names a PNG file (FILE.png): " + *out);
   const std::string reason = toolWriteTargetProblem(*out);
   if (!reason.empty()) return toolFail("cannot write " + *out + ": " + reason);
   std::string problem;
@@ -79,6 +82,7 @@ int WritePicture(toolPictureSession& pictures, const std::string& out) {
     for (int c = 0; c < 3; ++c) picture.pixels[p * 3 + c] = frame.rgba[p * 4 + c];
   std::string problem;
   if (!toolWritePng(out, picture, &problem)) return toolFail(problem);
+  std::printf("Wrote %s\n", out.c_str());
   return finished;
 }
 
@@ -113,7 +117,9 @@ int RunRender(const toolArguments& arguments) {
   // The camera's place is checked as fly checks it: below the ground, off the terrain or seeing
   // less than a tile, the picture would show little.
   toolFlightWatchClass(pictures.Engine(), view.viewDistance).Check(1, view.position);
-  pictures.Renderer().DrawView(pictures.Engine(), view);
+  const int frames = pictures.Renderer().DrawSettledView(pictures.Engine(), view);
+  if (frames >= gfxGLMaxSettlingFrames)
+    toolWarn("the view was still filling after " + std::to_string(frames) + " frames: far terrain may be missing");
   return WritePicture(pictures, out);
 }
 

@@ -560,6 +560,7 @@ void InverseViewProjection(const float* view, const float* projection, float* ou
 
 void gfxGLGraphicsClass::BeginFrame(bool withSky) {
   draws_ = 0;
+  drawnIndices_ = 0;
   drawSeconds_ = 0.0;
   context_.BindFramebuffer();
   camera_.SetScreen(context_.Width(), context_.Height());
@@ -695,6 +696,7 @@ void gfxGLGraphicsClass::DrawNow(gfxGLMeshBufferClass& buffer, const float* offs
 
   glDrawElements(GL_TRIANGLES, buffer.UploadedIndices(), GL_UNSIGNED_SHORT, nullptr);
   ++draws_;
+  drawnIndices_ += buffer.UploadedIndices();
 }
 
 // --- The map pass -------------------------------------------------------------------------------

@@ -110,6 +110,8 @@ class gfxGLGraphicsClass : public gfxIGraphicsClass {
   const std::string& FirstGLError() const { return firstGLError_; }
   // Draw calls since the last BeginFrame, and the time spent in the mesh draws since then.
   int Draws() const { return draws_; }
+  // Indices drawn since the last BeginFrame: grows with every patch a frame adds, batched or not.
+  long long DrawnIndices() const { return drawnIndices_; }
   double DrawSeconds() const { return drawSeconds_; }
 
   // For the mesh buffers: GL objects made and deleted through the service are counted.
@@ -170,6 +172,7 @@ class gfxGLGraphicsClass : public gfxIGraphicsClass {
   int glErrors_ = 0;
   std::string firstGLError_;
   int draws_ = 0;
+  long long drawnIndices_ = 0;
   double drawSeconds_ = 0.0;
 
   GLuint NewTexture();

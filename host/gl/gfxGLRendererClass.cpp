@@ -104,6 +104,17 @@ void gfxGLRendererClass::DrawView(terITerrainEngineClass& engine, const gfxGLVie
   }
 }
 
+int gfxGLRendererClass::DrawSettledView(terITerrainEngineClass& engine, const gfxGLView& view, int maxFrames) {
+  long long before = -1;
+  for (int frame = 1; frame <= maxFrames; ++frame) {
+    DrawView(engine, view);
+    const long long drawn = service_->DrawnIndices();
+    if (drawn <= before) return frame;
+    before = drawn;
+  }
+  return maxFrames;
+}
+
 void gfxGLRendererClass::DrawMap(terITerrainEngineClass& engine, double x, double y, double halfExtent) {
   gfxGLGraphicsClass& service = *service_;
   const double aspect = static_cast<double>(context_.Width()) / context_.Height();

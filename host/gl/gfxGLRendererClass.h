@@ -54,6 +54,9 @@ struct gfxGLFrameTimes {
 // reaching the sky colour at the view distance. Without a theater: the defaults of gfxGLScene.
 gfxGLScene gfxSceneFor(const terTheaterInfo* theater, int month, int day, double viewDistance);
 
+// More than a ring of the largest view distance needs to fill from nothing.
+constexpr int gfxGLMaxSettlingFrames = 256;
+
 class gfxGLRendererClass {
  public:
   gfxGLRendererClass() = default;
@@ -69,6 +72,11 @@ class gfxGLRendererClass {
   // One frame of the view: the camera placed, operations 21 and 22, the alpha objects. With
   // times given, they receive how the frame's time went.
   void DrawView(terITerrainEngineClass& engine, const gfxGLView& view, gfxGLFrameTimes* times = nullptr);
+  // Frames of the same view until one draws no more than the one before: the module builds a
+  // limited number of first-seen patches a frame, so after a load or a jump the far ring fills
+  // over a few frames. At most maxFrames; returns how many were drawn, the last one complete
+  // unless that bound was reached.
+  int DrawSettledView(terITerrainEngineClass& engine, const gfxGLView& view, int maxFrames = gfxGLMaxSettlingFrames);
   // The map pass centred on (x, y), showing halfExtent world units each way across.
   void DrawMap(terITerrainEngineClass& engine, double x, double y, double halfExtent);
   // The last frame's pixels.

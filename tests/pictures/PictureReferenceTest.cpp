@@ -121,10 +121,26 @@ class PictureReferenceTest : public ::testing::Test {
     const terToolResult run = terRunTool(command + " " + Theater() + " --out " + out.string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "Wrote " + out.string() + "\n");
     gfxPicture picture;
     std::string problem;
     EXPECT_TRUE(terReadPng(out.string(), &picture, &problem)) << problem;
     return picture;
+  }
+
+  // The probe's region, by its mean colour, shows what the probe expects.
+  static void ExpectRegionShows(const gfxPicture& picture, const Probe& probe) {
+    double sum[3] = {};
+    int count = 0;
+    const int w = picture.width, h = picture.height;
+    for (int y = static_cast<int>(probe.top * h); y < static_cast<int>(probe.bottom * h); ++y)
+      for (int x = static_cast<int>(probe.left * w); x < static_cast<int>(probe.right * w); ++x, ++count)
+        for (int c = 0; c < 3; ++c) sum[c] += picture.rgba[(static_cast<size_t>(y) * w + x) * 4 + c];
+    ASSERT_GT(count, 0);
+    const Kind seen = KindOf(sum[0] / count, sum[1] / count, sum[2] / count);
+    EXPECT_EQ(NameOf(seen), std::string(NameOf(probe.kind)))
+        << "region " << probe.left << "," << probe.top << " to " << probe.right << "," << probe.bottom << ": mean colour "
+        << sum[0] / count << " " << sum[1] / count << " " << sum[2] / count;
   }
 
   static void ExpectLikeReference(const gfxPicture& picture, const std::string& name) {
@@ -153,18 +169,8 @@ TEST_F(PictureReferenceTest, FourCamerasMatchTheirReferencesAndShowSkyWaterAndGr
     const gfxPicture picture = Draw(std::string("render --size 320x180 ") + scene.camera, scene.name);
     ASSERT_EQ(picture.width, 320);
     ASSERT_EQ(picture.height, 180);
-    for (const Probe& probe : probes) {
-      if (std::string(probe.scene) != scene.name) continue;
-      double sum[3] = {};
-      int count = 0;
-      for (int y = static_cast<int>(probe.top * 180); y < static_cast<int>(probe.bottom * 180); ++y)
-        for (int x = static_cast<int>(probe.left * 320); x < static_cast<int>(probe.right * 320); ++x, ++count)
-          for (int c = 0; c < 3; ++c) sum[c] += picture.rgba[(static_cast<size_t>(y) * 320 + x) * 4 + c];
-      const Kind seen = KindOf(sum[0] / count, sum[1] / count, sum[2] / count);
-      EXPECT_EQ(NameOf(seen), std::string(NameOf(probe.kind)))
-          << "region " << probe.left << "," << probe.top << " to " << probe.right << "," << probe.bottom << ": mean colour "
-          << sum[0] / count << " " << sum[1] / count << " " << sum[2] / count;
-    }
+    for (const Probe& probe : probes)
+      if (std::string(probe.scene) == scene.name) ExpectRegionShows(picture, probe);
     ExpectLikeReference(picture, scene.name);
   }
 }
@@ -173,6 +179,23 @@ TEST_F(PictureReferenceTest, TheMapMatchesItsReference) {
   const gfxPicture picture = Draw("map --size 128", "map");
   ASSERT_EQ(picture.width, 128);
   ExpectLikeReference(picture, "map");
+}
+
+// The engine builds a limited number of newly seen patches a frame; render draws the view until
+// the ring is filled, so that a far view shows its ground and water rather than haze.
+TEST_F(PictureReferenceTest, AFarViewIsDrawnWhole) {
+  const Probe far[] = {
+      {"", 0.02, 0.45, 0.20, 0.85, Kind::ground},
+      {"", 0.19, 0.62, 0.28, 0.76, Kind::water},
+  };
+  for (const char* distance : {"8000", "20000"}) {
+    SCOPED_TRACE(distance);
+    const gfxPicture picture = Draw(std::string("render --size 320x180 --at 5000,8000,3500 --look 180,-40 --view-distance ") +
+                                        distance,
+                                    std::string("far") + distance);
+    ASSERT_EQ(picture.width, 320);
+    for (const Probe& probe : far) ExpectRegionShows(picture, probe);
+  }
 }
 
 // The date picks the season's textures: the lowland of the first camera is green in summer and
@@ -315,6 +338,16 @@ TEST_F(PictureReferenceTest, BadOptionsWriteNoPicture) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(out));
+  }
+  // A picture is written as PNG only, under a name that says so.
+  for (const char* name : {"bad.jpg", "bad", "bad.png.tif"}) {
+    for (const char* command : {"render --at 300,5000,60 --look 90,-3", "map"}) {
+      SCOPED_TRACE(std::string(command) + " " + name);
+      const terToolResult run = terRunTool(std::string(command) + " " + Theater() + " --out " + (root / name).string());
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_NE(run.err.find("--out names a PNG file (FILE.png)"), std::string::npos) << run.err;
+      EXPECT_FALSE(fs::exists(root / name));
+    }
   }
 }
 
