@@ -155,13 +155,13 @@ int RunMap(const toolArguments&) { return toolNoRenderer("terrain map"); }
 
 #endif
 
-TOOL_COMMAND("render", "one frame of an installed theater drawn with OpenGL, as a PNG picture",
+TOOL_COMMAND("render", "a view of an installed theater drawn with OpenGL, as a PNG picture",
              "--theater NAME --at X,Y,Z --look HEADING,PITCH [--fov 60] [--size 1280x720]\n"
-             " [--date MM/DD] [--view-distance D] --out FILE",
+             " [--date MM/DD] [--view-distance D] --out FILE.png",
              renderDescription, renderOptions, {}, 0, RunRender);
 
 TOOL_COMMAND("map", "the map of an installed theater drawn with OpenGL, as a PNG picture",
-             "--theater NAME --out FILE [--size N] [--at X,Y] [--date MM/DD]", mapDescription, mapOptions, {}, 0,
+             "--theater NAME --out FILE.png [--size N] [--at X,Y] [--date MM/DD]", mapDescription, mapOptions, {}, 0,
              RunMap);
 
 }  // namespace
