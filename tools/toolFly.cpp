@@ -40,8 +40,9 @@ const char* const flyDescription =
     "--window shows them in a window, flown from the path's start by hand: W and S faster and\n"
     "slower, A and D (or the arrows) turn, Up and Down pitch, R and F climb and sink, the mouse\n"
     "with the left button held looks around, Space pauses, Escape ends; the frame time is in\n"
-    "the window's title. Without --frames the window flies until it is closed. The table then\n"
-    "shows per frame the draws, the module's time and the GL's.";
+    "the window's title; with --frames-dir as well, the window's frames are written. Without\n"
+    "--frames the window flies until it is closed. The table then shows per frame the draws,\n"
+    "the module's time and the GL's.";
 
 const toolOptionList flyOptions = toolCatalogueOptions() + toolOptionList{
     {"theater", "NAME", "the installed theater to fly over"},
