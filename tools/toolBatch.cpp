@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <thread>
 
 #include "toolCommand.h"
@@ -188,117 +190,195 @@ bool toolReadThreads(const toolArguments& arguments, int* threads, int* code) {
 
 namespace {
 
-// A line of a chunk: where its text lies in the chunk's text, and its number in the file.
-struct toolChunkLine {
-  size_t offset, size;
-  long number;
+// The longest line a batch takes, without its line end.
+constexpr size_t lineLimit = 1 << 20;
+
+// Reads the input in blocks of whole lines: each block ends at a line end (or at the end of the
+// input), and the unfinished line after it starts the next block.
+class toolBlockReader {
+ public:
+  explicit toolBlockReader(std::FILE* file) : file_(file) {}
+
+  // Fills text with whole lines, about `bytes` of them (more when one line is longer); false when
+  // nothing is left. A line of lineLimit bytes or more ends the reading: the block holds it.
+  bool Next(size_t bytes, std::string* text);
+  bool Failed() const { return std::ferror(file_) != 0; }
+
+ private:
+  std::FILE* file_;
+  std::string carry_;  // the unfinished line after the last block
+  bool atEnd_ = false;
+  bool started_ = false;
 };
 
-// A line of a thread's run that was not answered: where the answers before it end in the run's
+bool toolBlockReader::Next(size_t bytes, std::string* text) {
+  text->assign(carry_);  // keeps the block's own storage for the next reads
+  carry_.clear();
+  while (!atEnd_) {
+    const size_t before = text->size();
+    text->resize(before + bytes);
+    const size_t read = std::fread(text->data() + before, 1, bytes, file_);
+    text->resize(before + read);
+    atEnd_ = read < bytes;
+    const size_t newline = std::string_view(*text).substr(before).rfind('\n');
+    if (newline != std::string_view::npos && !atEnd_) {
+      const size_t cut = before + newline + 1;
+      carry_.assign(*text, cut);
+      text->resize(cut);
+      break;
+    }
+    if (newline != std::string_view::npos) break;
+    if (text->size() >= lineLimit) atEnd_ = true;
+  }
+  if (!started_) {
+    started_ = true;
+    const std::string_view withoutMark = toolWithoutByteOrderMark(*text);
+    text->erase(0, text->size() - withoutMark.size());
+  }
+  return !text->empty();
+}
+
+// A line to answer: trimmed, not empty, no comment.
+struct toolPieceLine {
+  std::string_view text;
+  long number;
+  bool tooLong;
+};
+
+// A line of a piece that was not answered: where the answers before it end in the piece's
 // output, and why.
 struct toolLineEvent {
-  size_t line;      // index in the chunk
-  size_t position;  // in the run's output
+  size_t line;      // index in the piece's lines
+  size_t position;  // in the piece's output
   toolLineOutcome outcome;
   std::string problem;
 };
 
-// One thread's consecutive lines of a chunk and what answering them gave.
-struct toolLineRun {
-  size_t first = 0, last = 0;
+// One thread's share of a block: whole lines of the input, their answers and the lines that
+// were not answered.
+struct toolPiece {
+  std::string_view text;
+  std::vector<toolPieceLine> lines;
   std::string output;
   std::vector<toolLineEvent> events;
+  std::future<long> linesBefore;  // the number of the line before the piece, once the pieces before have counted
+  std::promise<long> lastLine;    // the number of the piece's last line, once its lines are found
 };
 
-void AnswerRun(int thread, const std::string& text, const std::vector<toolChunkLine>& lines, toolLineRun& run,
-               const toolLineAnswerer& answer) {
-  toolLineWriter out(&run.output, 1 << 16);
+// The lines of the piece, numbered from 1; the count of all its lines (the empty and comments too).
+long FindLines(toolPiece& piece) {
+  piece.lines.clear();
+  std::string_view rest = piece.text;
+  long count = 0;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    ++count;
+    if (line.size() >= lineLimit) {
+      piece.lines.push_back({line, count, true});
+      break;
+    }
+    const std::string_view trimmed = toolTrim(line);
+    if (trimmed.empty() || trimmed.front() == '#') continue;
+    piece.lines.push_back({trimmed, count, false});
+  }
+  return count;
+}
+
+// Finds the piece's lines, numbers them once the pieces before have counted theirs and answers them.
+void AnswerPiece(int thread, toolPiece& piece, const toolLineAnswerer& answer) {
+  const long count = FindLines(piece);
+  const long before = piece.linesBefore.get();
+  piece.lastLine.set_value(before + count);
+  for (toolPieceLine& line : piece.lines) line.number += before;
+
+  piece.output.clear();
+  piece.events.clear();
+  toolLineWriter out(&piece.output, 1 << 16);
   std::string problem;
-  for (size_t k = run.first; k < run.last; ++k) {
-    const std::string_view line(text.data() + lines[k].offset, lines[k].size);
-    const toolLineOutcome outcome = answer(thread, line, lines[k].number, out, &problem);
+  for (size_t k = 0; k < piece.lines.size(); ++k) {
+    const toolPieceLine& line = piece.lines[k];
+    const toolLineOutcome outcome = line.tooLong ? toolLineOutcome::fatal
+                                                 : answer(thread, line.text, line.number, out, &problem);
     if (outcome == toolLineOutcome::answered) continue;
     out.Flush();
-    run.events.push_back({k, run.output.size(), outcome, problem});
+    piece.events.push_back({k, piece.output.size(), outcome, line.tooLong ? "line too long" : problem});
     if (outcome == toolLineOutcome::fatal) break;
   }
   out.Flush();
 }
 
-// Writes the runs' answers in order with the reports of their skipped lines; false after a fatal
+// Writes the pieces' answers in order with the reports of their skipped lines; false after a fatal
 // line (result->fatal set).
-bool WriteRuns(const std::string& text, const std::vector<toolChunkLine>& lines, const std::vector<toolLineRun>& runs,
-               const std::string& shownPath, bool* firstDataLine, toolBatchResult* result) {
+bool WritePieces(const std::vector<toolPiece>& pieces, const std::string& shownPath, bool* firstDataLine,
+                 toolBatchResult* result) {
   auto write = [&](const std::string& output, size_t from, size_t to) {
     if (to > from && std::fwrite(output.data() + from, 1, to - from, stdout) != to - from) result->writeFailed = true;
   };
-  for (const toolLineRun& run : runs) {
+  for (const toolPiece& piece : pieces) {
     size_t written = 0;
-    for (const toolLineEvent& event : run.events) {
-      write(run.output, written, event.position);
+    for (const toolLineEvent& event : piece.events) {
+      write(piece.output, written, event.position);
       written = event.position;
       // The answers so far stay in order with the report.
       std::fflush(stdout);
-      const toolChunkLine& at = lines[event.line];
-      const std::string_view line(text.data() + at.offset, at.size);
+      const toolPieceLine& line = piece.lines[event.line];
       if (event.outcome == toolLineOutcome::fatal) {
-        result->fatal = shownPath + ":" + std::to_string(at.number) + ": " + event.problem;
+        result->fatal = shownPath + ":" + std::to_string(line.number) + ": " + event.problem;
         return false;
       }
       const bool first = event.line == 0 && *firstDataLine;
-      if (toolSkipHeader(line, first, shownPath, at.number)) continue;
-      std::fprintf(stderr, "terrain: %s:%ld: %s, found \"%s\"; skipped\n", shownPath.c_str(), at.number,
-                   event.problem.c_str(), toolPrintable(line).c_str());
+      if (toolSkipHeader(line.text, first, shownPath, line.number)) continue;
+      std::fprintf(stderr, "terrain: %s:%ld: %s, found \"%s\"; skipped\n", shownPath.c_str(), line.number,
+                   event.problem.c_str(), toolPrintable(line.text).c_str());
       ++result->skipped;
     }
-    write(run.output, written, run.output.size());
+    write(piece.output, written, piece.output.size());
+    if (!piece.lines.empty()) *firstDataLine = false;
   }
-  if (!lines.empty()) *firstDataLine = false;
   return true;
 }
 
-}  // namespace
-
-namespace {
-
-// The lines of a batch read at once, and the runs of them the threads answer.
+// A block of the input in pieces of whole lines, which its threads take in order, one at a time.
 struct toolChunk {
   std::string text;
-  std::vector<toolChunkLine> lines;
-  std::vector<toolLineRun> runs;
+  std::vector<toolPiece> pieces;
+  std::atomic<size_t> nextPiece = 0;
   std::vector<std::thread> workers;
 };
 
-// Fills the chunk with up to count lines; false when the reader had none left.
-bool ReadChunk(toolLineReader& reader, size_t count, toolChunk& chunk, long* lineNumber) {
-  chunk.text.clear();
-  chunk.lines.clear();
-  std::string_view line;
-  while (chunk.lines.size() < count && reader.Next(&line)) {
-    ++*lineNumber;
-    line = toolTrim(*lineNumber == 1 ? toolWithoutByteOrderMark(line) : line);
-    if (line.empty() || line.front() == '#') continue;
-    chunk.lines.push_back({chunk.text.size(), line.size(), *lineNumber});
-    chunk.text.append(line);
-  }
-  return !chunk.lines.empty();
+void AnswerPieces(int thread, toolChunk& chunk, const toolLineAnswerer& answer) {
+  for (size_t k; (k = chunk.nextPiece++) < chunk.pieces.size();) AnswerPiece(thread, chunk.pieces[k], answer);
 }
 
-// Gives each thread a run of consecutive lines and starts them (one thread: answered here).
-void StartAnswering(toolChunk& chunk, const toolLineAnswerer& answer) {
-  const size_t share = (chunk.lines.size() + chunk.runs.size() - 1) / chunk.runs.size();
-  for (size_t t = 0; t < chunk.runs.size(); ++t) {
-    toolLineRun& run = chunk.runs[t];
-    run.first = std::min(chunk.lines.size(), t * share);
-    run.last = std::min(chunk.lines.size(), run.first + share);
-    run.output.clear();
-    run.events.clear();
-    if (chunk.runs.size() == 1)
-      AnswerRun(0, chunk.text, chunk.lines, run, answer);
-    else if (run.first < run.last)
-      chunk.workers.emplace_back(AnswerRun, static_cast<int>(t), std::cref(chunk.text), std::cref(chunk.lines),
-                                 std::ref(run), std::cref(answer));
+// Cuts the block into pieces that end at line ends and starts answering them on `threads` threads
+// (one: answered here) numbered from firstThread, the first line numbered after linesBefore; gives
+// the number of the block's last line.
+std::future<long> StartAnswering(toolChunk& chunk, std::future<long> linesBefore, int threads, int firstThread,
+                                 const toolLineAnswerer& answer) {
+  // A few pieces a thread, so that a thread held up by the system delays the block little.
+  chunk.pieces.resize(threads == 1 ? 1 : 4 * static_cast<size_t>(threads));
+  const std::string_view text = chunk.text;
+  const size_t share = text.size() / chunk.pieces.size() + 1;
+  size_t begin = 0;
+  for (toolPiece& piece : chunk.pieces) {
+    // The first line end at or after an even share, or the end of the block.
+    const size_t newline = begin + share < text.size() ? text.find('\n', begin + share - 1) : std::string_view::npos;
+    const size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
+    piece.text = text.substr(begin, end - begin);
+    piece.linesBefore = std::move(linesBefore);
+    piece.lastLine = std::promise<long>();
+    linesBefore = piece.lastLine.get_future();
+    begin = end;
   }
+  chunk.nextPiece = 0;
+  if (threads == 1)
+    AnswerPieces(firstThread, chunk, answer);
+  else
+    for (int t = firstThread; t < firstThread + threads; ++t)
+      chunk.workers.emplace_back(AnswerPieces, t, std::ref(chunk), std::cref(answer));
+  return linesBefore;
 }
 
 void FinishAnswering(toolChunk& chunk) {
@@ -308,31 +388,34 @@ void FinishAnswering(toolChunk& chunk) {
 
 }  // namespace
 
-toolBatchResult toolAnswerBatch(toolLineReader& reader, const std::string& shownPath, int threads,
+toolBatchResult toolAnswerBatch(std::FILE* input, const std::string& shownPath, int threads,
                                 const toolLineAnswerer& answer) {
-  // Enough lines a chunk that starting the threads costs little beside answering them. While the
-  // threads answer one chunk, this thread writes the one before and reads the one after.
-  const size_t chunkLines = 4096 * static_cast<size_t>(threads);
+  // Large enough blocks that starting the threads costs little beside answering them. Two blocks
+  // are answered at once, so that the threads go on with the next block while this thread waits
+  // for the last piece of one, writes its answers and reads the block after.
+  const size_t chunkBytes = (size_t{64} << 10) * static_cast<size_t>(threads);
   toolBatchResult result;
+  toolBlockReader reader(input);
+  std::promise<long> start;
+  start.set_value(0);
+  std::future<long> lastLine = start.get_future();
+  // The threads of the second block are numbered after those of the first.
+  toolChunk chunks[toolBlocksAnswered];
+  auto startNext = [&](size_t k) {
+    if (!reader.Next(chunkBytes, &chunks[k].text)) return false;
+    lastLine = StartAnswering(chunks[k], std::move(lastLine), threads, static_cast<int>(k) * threads, answer);
+    return true;
+  };
+  bool answering[toolBlocksAnswered] = {startNext(0), false};
+  if (answering[0]) answering[1] = startNext(1);
   bool firstDataLine = true;
-  toolChunk chunks[2];
-  for (toolChunk& chunk : chunks) chunk.runs.resize(static_cast<size_t>(threads));
-  toolChunk* answering = &chunks[0];
-  toolChunk* next = &chunks[1];
-  if (!ReadChunk(reader, chunkLines, *answering, &result.lineNumber)) return result;
-  StartAnswering(*answering, answer);
-  bool more = ReadChunk(reader, chunkLines, *next, &result.lineNumber);
-  for (;;) {
-    FinishAnswering(*answering);
-    if (more) StartAnswering(*next, answer);
-    const bool written = WriteRuns(answering->text, answering->lines, answering->runs, shownPath, &firstDataLine,
-                                   &result);
-    if (!written || !more) {
-      FinishAnswering(*next);
-      break;
-    }
-    std::swap(answering, next);
-    more = ReadChunk(reader, chunkLines, *next, &result.lineNumber);
+  for (size_t k = 0; answering[k]; k ^= 1) {
+    FinishAnswering(chunks[k]);
+    answering[k] = false;
+    if (!WritePieces(chunks[k].pieces, shownPath, &firstDataLine, &result)) break;
+    answering[k] = startNext(k);
   }
+  for (toolChunk& chunk : chunks) FinishAnswering(chunk);
+  result.readFailed = reader.Failed();
   return result;
 }

@@ -83,14 +83,19 @@ bool toolSkipHeader(std::string_view line, bool firstDataLine, const std::string
 enum class toolLineOutcome { answered, skipped, fatal };
 
 // Answers one line (trimmed, not empty, no comment) with the writer of the thread that runs it:
-// thread is 0 to threads - 1, and the same thread never runs two lines at once.
+// thread is 0 to toolBatchAnswerers(threads) - 1, and the same thread never runs two lines at once.
 using toolLineAnswerer = std::function<toolLineOutcome(int thread, std::string_view line, long lineNumber,
                                                         toolLineWriter& out, std::string* problem)>;
 
+// A batch answers two blocks of its input at once, each on its own threads.
+constexpr int toolBlocksAnswered = 2;
+// The threads that may answer lines of a batch on `threads` threads, each with its own state.
+inline int toolBatchAnswerers(int threads) { return toolBlocksAnswered * threads; }
+
 struct toolBatchResult {
-  long lineNumber = 0;  // of the last line read
-  long skipped = 0;     // lines reported as skipped
-  std::string fatal;    // "PATH:LINE: problem" when a line ended the batch; empty otherwise
+  long skipped = 0;   // lines reported as skipped
+  std::string fatal;  // "PATH:LINE: problem" when a line ended the batch (or was 1 MiB long); empty otherwise
+  bool readFailed = false;
   bool writeFailed = false;
 };
 
@@ -100,10 +105,11 @@ const toolOptionList& toolThreadsOption();
 bool toolReadThreads(const toolArguments& arguments, int* threads, int* code);
 
 // Reads the lines of a batch (a byte-order mark before the first, blanks and tabs at the ends,
-// empty and '#' lines left out) and answers them in chunks spread over threads, each thread a
-// run of consecutive lines; the answers go to standard output in the order of the lines, each
-// skipped line reported on stderr after the answers before it ("terrain: PATH:LINE: PROBLEM,
-// found "LINE"; skipped"; a first line of names is a header), so that the output is the same
-// for any number of threads. A fatal line ends the batch after the answers before it.
-toolBatchResult toolAnswerBatch(toolLineReader& reader, const std::string& shownPath, int threads,
+// empty and '#' lines left out) in blocks of whole lines, each cut into one piece a thread; the
+// threads find, answer and format the lines of their pieces, and the answers go to standard
+// output in the order of the lines, each skipped line reported on stderr after the answers
+// before it ("terrain: PATH:LINE: PROBLEM, found "LINE"; skipped"; a first line of names is a
+// header), so that the output is the same for any number of threads. A fatal line, or one of
+// 1 MiB or more ("line too long"), ends the batch after the answers before it.
+toolBatchResult toolAnswerBatch(std::FILE* input, const std::string& shownPath, int threads,
                                 const toolLineAnswerer& answer);

@@ -191,20 +191,18 @@ int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
   if (!toolLoadFieldSource(session, source, &problem)) return toolFail(problem);
   terITerrainEngineClass& engine = session.Engine();
   // Each thread its own transform of longitudes and latitudes.
-  std::vector<std::unique_ptr<toolLonLatPoints>> lonLatPoints(static_cast<size_t>(threads));
+  std::vector<std::unique_ptr<toolLonLatPoints>> lonLatPoints(static_cast<size_t>(toolBatchAnswerers(threads)));
   for (auto& points : lonLatPoints) points = std::make_unique<toolLonLatPoints>(source);
 
   toolNoteSeason(session);
   const std::string shownPath = path == "-" ? "standard input" : path;
-  toolLineReader reader(input.file);
   const toolBatchResult result = toolAnswerBatch(
-      reader, shownPath, threads,
+      input.file, shownPath, threads,
       [&](int thread, std::string_view line, long, toolLineWriter& out, std::string* lineProblem) {
         return AnswerLine(engine, *lonLatPoints[static_cast<size_t>(thread)], line, out, lineProblem);
       });
   if (!result.fatal.empty()) return toolFail(result.fatal);
-  if (reader.TooLong()) return toolFail(shownPath + ":" + std::to_string(result.lineNumber + 1) + ": line too long");
-  if (reader.Failed()) return toolFail("cannot read " + shownPath + ": " + std::strerror(errno));
+  if (result.readFailed) return toolFail("cannot read " + shownPath + ": " + std::strerror(errno));
   if (result.writeFailed || std::fflush(stdout) != 0) return toolFail(std::string("cannot write the answers: ") + std::strerror(errno));
   const long skipped = result.skipped;
   if (skipped) return toolFail(std::to_string(skipped) + " line" + (skipped == 1 ? "" : "s") + " of " + shownPath + " skipped");

@@ -412,16 +412,15 @@ int RunQuery(const toolArguments& arguments) {
 
   toolNoteSeason(session);
   const std::string shownPath = path == "-" ? "standard input" : path;
-  toolLineReader reader(input.file);
   const bool json = arguments.Has("json");
   const toolBatchResult result = toolAnswerBatch(
-      reader, shownPath, threads,
+      input.file, shownPath, threads,
       [&](int, std::string_view line, long lineNumber, toolLineWriter& out, std::string* problem) {
         return toolQueryBatch(*engine, json, out).Answer(line, lineNumber, problem) ? toolLineOutcome::answered
                                                                                     : toolLineOutcome::skipped;
       });
-  if (reader.TooLong()) return toolFail(shownPath + ":" + std::to_string(result.lineNumber + 1) + ": line too long");
-  if (reader.Failed()) return toolFail("cannot read " + shownPath + ": " + std::strerror(errno));
+  if (!result.fatal.empty()) return toolFail(result.fatal);
+  if (result.readFailed) return toolFail("cannot read " + shownPath + ": " + std::strerror(errno));
   if (result.writeFailed || std::fflush(stdout) != 0) return toolFail(std::string("cannot write the answers: ") + std::strerror(errno));
   const long skipped = result.skipped;
   if (skipped) return toolFail(std::to_string(skipped) + " line" + (skipped == 1 ? "" : "s") + " of " + shownPath + " skipped");
