@@ -200,11 +200,10 @@ bool toolSaveTarga(const fs::path& path, int width, int height, int depth,
   return saved != 0;
 }
 
-bool toolSaveTexture(const fs::path& path, const uint8_t* rgb, bool water, bool allWater) {
+bool toolSaveTexture(const fs::path& path, const uint8_t* rgb, bool water) {
   return toolSaveTarga(path, toolTextureSize, toolTextureSize, water ? 32 : 24, [&](int x, int y, uint8_t* pixel) {
     const double shade = 0.8 + 0.4 * toolTexturePattern(x, y, water ? 3.0 : 5.0);
     for (int c = 0; c < 3; ++c) pixel[2 - c] = static_cast<uint8_t>(std::min(255.0, rgb[c] * shade));
-    if (water) pixel[3] = !allWater && toolTexturePattern(x, y, 1.0) > 0.85 ? 0 : 255;
   });
 }
 

@@ -75,9 +75,9 @@ double toolTexturePattern(int x, int y, double frequency);
 // Saves a Targa image of width x height whose pixels (blue, green, red, alpha) come from paint.
 bool toolSaveTarga(const std::filesystem::path& path, int width, int height, int depth,
                    const std::function<void(int x, int y, uint8_t* pixel)>& paint);
-// A texture in a base colour with a soft pattern; a water texture carries its water mask in
-// the alpha channel (255 water, 0 a dry shoal), unless `allWater`, where every pixel is water.
-bool toolSaveTexture(const std::filesystem::path& path, const uint8_t* rgb, bool water, bool allWater = false);
+// A texture in a base colour with a soft pattern; a water texture is 32-bit with its water mask
+// in the alpha channel, 255 (water) at every pixel, so that every point of its tiles is water.
+bool toolSaveTexture(const std::filesystem::path& path, const uint8_t* rgb, bool water);
 // The map images map1.tga ... mapN.tga: one pixel per tile at zoom 1, two at zoom 2, ...; the
 // top row is the terrain's last row of tiles. colorOf gives the colour of tile (c, r).
 bool toolSaveMapImages(const std::filesystem::path& directory, int zoomLevels, int tileColumns, int tileRows,

@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terTestFiles.h"
@@ -130,7 +131,7 @@ TEST_F(QueryCommandsTest, TheSingleCommandsAnswer) {
 }
 
 TEST_F(QueryCommandsTest, TheBatchAnswersAsTheSingleCommandsAndReportsBadLines) {
-  // Water somewhere on the demo's sea (its mask's alpha) and not on its hills.
+  // Water on the demo's sea and not on its hills.
   std::string queries = "# every kind\nheight,5000,5000\ndetailed, 5000 , 5000\nnormal,5000,5000\n";
   queries += "los,5000,5000,3000,6000,6000,-10\nintersect,5000,5000,3000,6000,6000,-10\n";
   for (int i = 0; i < 20; ++i) queries += "water," + std::to_string(80 + 500 * i) + "," + std::to_string(80 + 500 * i) + "\n";
@@ -184,6 +185,24 @@ TEST_F(QueryCommandsTest, TheBatchAnswersAsTheSingleCommandsAndReportsBadLines) 
   EXPECT_EQ(objects[4].rfind("{\"line\": 6, \"query\": \"intersect\", \"a\": [5000, 5000, 3000], \"b\": [6000, 6000, -10], "
                              "\"inside\": true, \"result\": 0, \"noContact\": 0, \"contact\": true, \"point\": [" +
                                  jsonPoint + "]}", 0), 0u);
+}
+
+// The demo's outer ring of tiles is open sea: water at every point, wherever the point falls
+// in the tile's water image and however the tile is turned.
+TEST_F(QueryCommandsTest, TheOpenSeaIsWaterEverywhere) {
+  const int extent = 10240, tile = 160;
+  std::string queries;
+  for (int i = 0; i < extent / tile; ++i) {
+    const int along = tile * i + 5 + (i * 37) % (tile - 10), inward = 5 + (i * 23) % (tile - 10);
+    for (const auto& [x, y] : {std::pair{along, inward}, {extent - inward, along}, {extent - along, extent - inward},
+                               {inward, extent - along}})
+      queries += "water," + std::to_string(x) + "," + std::to_string(y) + "\n";
+  }
+  const terToolResult answers = terRunTool("query --batch " + Batch("sea.csv", queries) + Theater());
+  ASSERT_EQ(answers.exitCode, 0) << answers.err;
+  const std::vector<std::string> lines = Lines(answers.out);
+  ASSERT_EQ(lines.size(), 4u * extent / tile);
+  for (const std::string& line : lines) EXPECT_EQ(line.substr(line.rfind(',', line.rfind(',') - 1)), ",1,0xFF000000") << line;
 }
 
 // An answer has one shape whichever command gives it: the water test as a boolean and the

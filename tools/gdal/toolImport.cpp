@@ -509,7 +509,7 @@ bool WriteImages(const fs::path& theater, const toolTileChoice& choice, const to
   for (const std::string& material : choice.materials) {
     const toolImportMaterial& m = *toolFindImportMaterial(material);
     const fs::path path = theater / (material + ".tga");
-    if (!toolSaveTexture(path, m.rgb, m.water, true)) return *problem = toolFileProblem(path), false;
+    if (!toolSaveTexture(path, m.rgb, m.water)) return *problem = toolFileProblem(path), false;
   }
   const bool maps = toolSaveMapImages(theater, 2, r.tileColumns, r.tileRows, [&](int c, int row) {
     return toolFindImportMaterial(choice.materials[choice.tiles[row * r.tileColumns + c].material])->rgb;
