@@ -393,7 +393,7 @@ toolBatchResult toolAnswerBatch(std::FILE* input, const std::string& shownPath, 
   // Large enough blocks that starting the threads costs little beside answering them. Two blocks
   // are answered at once, so that the threads go on with the next block while this thread waits
   // for the last piece of one, writes its answers and reads the block after.
-  const size_t chunkBytes = (size_t{64} << 10) * static_cast<size_t>(threads);
+  const size_t chunkBytes = (size_t{256} << 10) * static_cast<size_t>(threads);
   toolBatchResult result;
   toolBlockReader reader(input);
   std::promise<long> start;
