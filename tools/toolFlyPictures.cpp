@@ -174,6 +174,9 @@ int toolFlyWithPictures(const toolArguments& arguments, const toolFlightPlan& pl
     frame.frame = f + 1;
     std::copy(pilot.view.position, pilot.view.position + 3, frame.position);
     frame.under = watch.Check(frame.frame, pilot.view.position);
+    // The ring fills over a few frames after the load: the first picture written is whole, as
+    // render draws it.
+    if (f == 0 && !output.directory.empty() && !options.window) renderer.DrawSettledView(engine, pilot.view);
     const auto start = std::chrono::steady_clock::now();
     renderer.DrawView(engine, pilot.view, &frame.times);
     if (options.window) renderer.Present();

@@ -198,6 +198,23 @@ TEST_F(PictureReferenceTest, AFarViewIsDrawnWhole) {
   }
 }
 
+// fly's first picture is as whole as render's picture of the same view.
+TEST_F(PictureReferenceTest, FlysFirstFrameIsRendersPictureOfItsView) {
+  const std::string far = " --size 320x180 --view-distance 8000";
+  const gfxPicture rendered = Draw("render --at 9800,5000,500 --look 270,0" + far, "far_level");
+  const fs::path frames = root / "far_flight";
+  const terToolResult flown = terRunTool("fly " + Theater() + " --from 9800,5000,500 --to 8800,5000,500 --frames 1" +
+                                         far + " --frames-dir " + frames.string());
+  ASSERT_EQ(flown.exitCode, 0) << flown.err;
+  gfxPicture first;
+  std::string problem;
+  ASSERT_TRUE(terReadPng((frames / "frame000001.png").string(), &first, &problem)) << problem;
+  ASSERT_EQ(first.width, rendered.width);
+  const Difference difference = Compare(first, rendered);
+  EXPECT_LE(difference.mean, meanTolerance);
+  EXPECT_LE(difference.shareOff, shareTolerance);
+}
+
 // The date picks the season's textures: the lowland of the first camera is green in summer and
 // grey-white under snow (and a low sun) in winter. A camera under the ground is warned of.
 TEST_F(PictureReferenceTest, TheDatePicksTheSeasonAndACameraUnderTheGroundIsWarnedOf) {
