@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -135,6 +136,7 @@ int Run(const toolArguments& arguments) {
   toolPicture picture;
   if (!toolMakePicture(session, !source.theater.empty(), options, &picture, &problem)) return toolFail(problem);
   if (!toolWritePng(options.out, picture, &problem)) return toolFail(problem);
+  std::printf("Wrote %s\n", options.out.c_str());
   return 0;
 }
 

@@ -54,6 +54,7 @@ TEST_F(PictureCommandTest, DemoPicturesMatchTheirReferences) {
     const fs::path out = root / (std::string(c.name) + ".png");
     const terToolResult result = terRunTool("picture " + c.arguments + " --out " + out.string());
     ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err;
+    EXPECT_EQ(result.out, "Wrote " + out.string() + "\n") << c.name;
     EXPECT_TRUE(terMatchesReference(out, Reference(c.reference))) << c.name;
   }
 }
