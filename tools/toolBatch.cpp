@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "toolCommand.h"
@@ -263,6 +265,7 @@ struct toolPiece {
   std::vector<toolLineEvent> events;
   std::future<long> linesBefore;  // the number of the line before the piece, once the pieces before have counted
   std::promise<long> lastLine;    // the number of the piece's last line, once its lines are found
+  bool done = false;              // answered (guarded by the pool's mutex)
 };
 
 // The lines of the piece, numbered from 1; the count of all its lines (the empty and comments too).
@@ -309,113 +312,168 @@ void AnswerPiece(int thread, toolPiece& piece, const toolLineAnswerer& answer) {
   out.Flush();
 }
 
-// Writes the pieces' answers in order with the reports of their skipped lines; false after a fatal
-// line (result->fatal set).
-bool WritePieces(const std::vector<toolPiece>& pieces, const std::string& shownPath, bool* firstDataLine,
-                 toolBatchResult* result) {
-  auto write = [&](const std::string& output, size_t from, size_t to) {
-    if (to > from && std::fwrite(output.data() + from, 1, to - from, stdout) != to - from) result->writeFailed = true;
+// Writes the piece's answers with the reports of its skipped lines; false after a fatal line
+// (result->fatal set).
+bool WritePiece(const toolPiece& piece, const std::string& shownPath, bool* firstDataLine, toolBatchResult* result) {
+  auto write = [&](size_t from, size_t to) {
+    if (to > from && std::fwrite(piece.output.data() + from, 1, to - from, stdout) != to - from)
+      result->writeFailed = true;
   };
-  for (const toolPiece& piece : pieces) {
-    size_t written = 0;
-    for (const toolLineEvent& event : piece.events) {
-      write(piece.output, written, event.position);
-      written = event.position;
-      // The answers so far stay in order with the report.
-      std::fflush(stdout);
-      const toolPieceLine& line = piece.lines[event.line];
-      if (event.outcome == toolLineOutcome::fatal) {
-        result->fatal = shownPath + ":" + std::to_string(line.number) + ": " + event.problem;
-        return false;
-      }
-      const bool first = event.line == 0 && *firstDataLine;
-      if (toolSkipHeader(line.text, first, shownPath, line.number)) continue;
-      std::fprintf(stderr, "terrain: %s:%ld: %s, found \"%s\"; skipped\n", shownPath.c_str(), line.number,
-                   event.problem.c_str(), toolPrintable(line.text).c_str());
-      ++result->skipped;
+  size_t written = 0;
+  for (const toolLineEvent& event : piece.events) {
+    write(written, event.position);
+    written = event.position;
+    // The answers so far stay in order with the report.
+    std::fflush(stdout);
+    const toolPieceLine& line = piece.lines[event.line];
+    if (event.outcome == toolLineOutcome::fatal) {
+      result->fatal = shownPath + ":" + std::to_string(line.number) + ": " + event.problem;
+      return false;
     }
-    write(piece.output, written, piece.output.size());
-    if (!piece.lines.empty()) *firstDataLine = false;
+    const bool first = event.line == 0 && *firstDataLine;
+    if (toolSkipHeader(line.text, first, shownPath, line.number)) continue;
+    std::fprintf(stderr, "terrain: %s:%ld: %s, found \"%s\"; skipped\n", shownPath.c_str(), line.number,
+                 event.problem.c_str(), toolPrintable(line.text).c_str());
+    ++result->skipped;
   }
+  write(written, piece.output.size());
+  if (!piece.lines.empty()) *firstDataLine = false;
   return true;
 }
 
-// A block of the input in pieces of whole lines, which its threads take in order, one at a time.
-struct toolChunk {
+// A block of the input in pieces of whole lines.
+struct toolBlock {
   std::string text;
   std::vector<toolPiece> pieces;
-  std::atomic<size_t> nextPiece = 0;
-  std::vector<std::thread> workers;
 };
 
-void AnswerPieces(int thread, toolChunk& chunk, const toolLineAnswerer& answer) {
-  for (size_t k; (k = chunk.nextPiece++) < chunk.pieces.size();) AnswerPiece(thread, chunk.pieces[k], answer);
-}
-
-// Cuts the block into pieces that end at line ends and starts answering them on `threads` threads
-// (one: answered here) numbered from firstThread, the first line numbered after linesBefore; gives
-// the number of the block's last line.
-std::future<long> StartAnswering(toolChunk& chunk, std::future<long> linesBefore, int threads, int firstThread,
-                                 const toolLineAnswerer& answer) {
-  // A few pieces a thread, so that a thread held up by the system delays the block little.
-  chunk.pieces.resize(threads == 1 ? 1 : 4 * static_cast<size_t>(threads));
-  const std::string_view text = chunk.text;
-  const size_t share = text.size() / chunk.pieces.size() + 1;
+// Cuts the block into `count` pieces that end at line ends, the first line numbered after
+// linesBefore; gives the number of the block's last line.
+std::future<long> CutIntoPieces(toolBlock& block, std::future<long> linesBefore, size_t count) {
+  block.pieces.resize(count);
+  const std::string_view text = block.text;
+  const size_t share = text.size() / count + 1;
   size_t begin = 0;
-  for (toolPiece& piece : chunk.pieces) {
+  for (toolPiece& piece : block.pieces) {
     // The first line end at or after an even share, or the end of the block.
     const size_t newline = begin + share < text.size() ? text.find('\n', begin + share - 1) : std::string_view::npos;
     const size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
     piece.text = text.substr(begin, end - begin);
+    piece.done = false;
     piece.linesBefore = std::move(linesBefore);
     piece.lastLine = std::promise<long>();
     linesBefore = piece.lastLine.get_future();
     begin = end;
   }
-  chunk.nextPiece = 0;
-  if (threads == 1)
-    AnswerPieces(firstThread, chunk, answer);
-  else
-    for (int t = firstThread; t < firstThread + threads; ++t)
-      chunk.workers.emplace_back(AnswerPieces, t, std::ref(chunk), std::cref(answer));
   return linesBefore;
 }
 
-void FinishAnswering(toolChunk& chunk) {
-  for (std::thread& worker : chunk.workers) worker.join();
-  chunk.workers.clear();
-}
+// Threads started once for a whole batch, which answer the pieces in the order they were added.
+// With no threads, the pieces are answered by the thread that waits for them.
+class toolPiecePool {
+ public:
+  toolPiecePool(int threads, const toolLineAnswerer& answer) : answer_(answer) {
+    for (int t = 0; t < threads; ++t) threads_.emplace_back(&toolPiecePool::Work, this, t);
+  }
+  // Drops the pieces not yet taken; those taken are answered first.
+  ~toolPiecePool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.clear();
+      stopping_ = true;
+    }
+    added_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  toolPiecePool(const toolPiecePool&) = delete;
+  toolPiecePool& operator=(const toolPiecePool&) = delete;
+
+  void Add(toolPiece& piece) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(&piece);
+    }
+    added_.notify_one();
+  }
+
+  void Wait(toolPiece& piece) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!piece.done) {
+      if (threads_.empty())
+        AnswerNext(0, lock);  // the pieces before it are answered, so it is the next in the queue
+      else
+        answered_.wait(lock);
+    }
+  }
+
+ private:
+  const toolLineAnswerer& answer_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable added_, answered_;
+  std::deque<toolPiece*> queue_;
+  bool stopping_ = false;
+
+  void Work(int thread) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      added_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      AnswerNext(thread, lock);
+      answered_.notify_one();
+    }
+  }
+
+  // Takes the first piece of the queue and answers it without the lock.
+  void AnswerNext(int thread, std::unique_lock<std::mutex>& lock) {
+    toolPiece& piece = *queue_.front();
+    queue_.pop_front();
+    lock.unlock();
+    AnswerPiece(thread, piece, answer_);
+    lock.lock();
+    piece.done = true;
+  }
+};
 
 }  // namespace
 
 toolBatchResult toolAnswerBatch(std::FILE* input, const std::string& shownPath, int threads,
                                 const toolLineAnswerer& answer) {
-  // Large enough blocks that starting the threads costs little beside answering them. Two blocks
-  // are answered at once, so that the threads go on with the next block while this thread waits
-  // for the last piece of one, writes its answers and reads the block after.
-  const size_t chunkBytes = (size_t{256} << 10) * static_cast<size_t>(threads);
+  // Small pieces, so that a thread held up by the system delays the others little and the last
+  // pieces end close together; two blocks a thread in flight, so that the threads go on with the
+  // next blocks while this thread reads the input and writes the answers.
+  constexpr size_t blockBytes = size_t{256} << 10;
+  constexpr size_t piecesPerBlock = 4;
+  const size_t blocksInFlight = 2 * static_cast<size_t>(threads);
   toolBatchResult result;
   toolBlockReader reader(input);
   std::promise<long> start;
   start.set_value(0);
   std::future<long> lastLine = start.get_future();
-  // The threads of the second block are numbered after those of the first.
-  toolChunk chunks[toolBlocksAnswered];
-  auto startNext = [&](size_t k) {
-    if (!reader.Next(chunkBytes, &chunks[k].text)) return false;
-    lastLine = StartAnswering(chunks[k], std::move(lastLine), threads, static_cast<int>(k) * threads, answer);
+  std::vector<toolBlock> blocks(blocksInFlight);
+  // After the blocks, so that its threads are joined before the pieces go.
+  toolPiecePool pool(threads == 1 ? 0 : threads, answer);
+  auto readNext = [&](toolBlock& block) {
+    if (!reader.Next(blockBytes, &block.text)) return false;
+    lastLine = CutIntoPieces(block, std::move(lastLine), piecesPerBlock);
+    for (toolPiece& piece : block.pieces) pool.Add(piece);
     return true;
   };
-  bool answering[toolBlocksAnswered] = {startNext(0), false};
-  if (answering[0]) answering[1] = startNext(1);
+  size_t inFlight = 0;
+  while (inFlight < blocksInFlight && readNext(blocks[inFlight])) ++inFlight;
   bool firstDataLine = true;
-  for (size_t k = 0; answering[k]; k ^= 1) {
-    FinishAnswering(chunks[k]);
-    answering[k] = false;
-    if (!WritePieces(chunks[k].pieces, shownPath, &firstDataLine, &result)) break;
-    answering[k] = startNext(k);
+  bool ended = false;
+  for (size_t k = 0; inFlight > 0 && !ended; k = (k + 1) % blocksInFlight) {
+    for (toolPiece& piece : blocks[k].pieces) {
+      pool.Wait(piece);
+      if (!WritePiece(piece, shownPath, &firstDataLine, &result)) {
+        ended = true;
+        break;
+      }
+    }
+    --inFlight;
+    if (!ended && readNext(blocks[k])) ++inFlight;
   }
-  for (toolChunk& chunk : chunks) FinishAnswering(chunk);
   result.readFailed = reader.Failed();
   return result;
 }

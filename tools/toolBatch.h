@@ -87,10 +87,8 @@ enum class toolLineOutcome { answered, skipped, fatal };
 using toolLineAnswerer = std::function<toolLineOutcome(int thread, std::string_view line, long lineNumber,
                                                         toolLineWriter& out, std::string* problem)>;
 
-// A batch answers two blocks of its input at once, each on its own threads.
-constexpr int toolBlocksAnswered = 2;
 // The threads that may answer lines of a batch on `threads` threads, each with its own state.
-inline int toolBatchAnswerers(int threads) { return toolBlocksAnswered * threads; }
+inline int toolBatchAnswerers(int threads) { return threads; }
 
 struct toolBatchResult {
   long skipped = 0;   // lines reported as skipped
@@ -105,11 +103,12 @@ const toolOptionList& toolThreadsOption();
 bool toolReadThreads(const toolArguments& arguments, int* threads, int* code);
 
 // Reads the lines of a batch (a byte-order mark before the first, blanks and tabs at the ends,
-// empty and '#' lines left out) in blocks of whole lines, each cut into one piece a thread; the
-// threads find, answer and format the lines of their pieces, and the answers go to standard
-// output in the order of the lines, each skipped line reported on stderr after the answers
-// before it ("terrain: PATH:LINE: PROBLEM, found "LINE"; skipped"; a first line of names is a
-// header), so that the output is the same for any number of threads. A fatal line, or one of
-// 1 MiB or more ("line too long"), ends the batch after the answers before it.
+// empty and '#' lines left out) in blocks of whole lines, several blocks ahead, each cut into
+// pieces of whole lines; threads started once for the batch take the pieces in order, find, answer
+// and format their lines, and the answers go to standard output in the order of the lines, each
+// skipped line reported on stderr after the answers before it ("terrain: PATH:LINE: PROBLEM,
+// found "LINE"; skipped"; a first line of names is a header), so that the output is the same for
+// any number of threads. A fatal line, or one of 1 MiB or more ("line too long"), ends the batch
+// after the answers before it.
 toolBatchResult toolAnswerBatch(std::FILE* input, const std::string& shownPath, int threads,
                                 const toolLineAnswerer& answer);
