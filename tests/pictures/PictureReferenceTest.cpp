@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "terPictureCompare.h"
 #include "terPngReader.h"
 #include "terTestFiles.h"
 #include "terToolRun.h"
@@ -72,23 +73,10 @@ struct Difference {
   double shareOff = 0.0;
 };
 
+// The colour channels alone: the renderer's alpha carries nothing a person sees.
 Difference Compare(const gfxPicture& a, const gfxPicture& b) {
-  Difference difference;
-  const size_t pixels = a.rgba.size() / 4;
-  size_t off = 0;
-  double total = 0.0;
-  for (size_t p = 0; p < pixels; ++p) {
-    int worst = 0;
-    for (int c = 0; c < 3; ++c) {
-      const int d = std::abs(a.rgba[p * 4 + c] - b.rgba[p * 4 + c]);
-      total += d;
-      worst = std::max(worst, d);
-    }
-    if (worst > pixelTolerance) ++off;
-  }
-  difference.mean = total / (pixels * 3.0);
-  difference.shareOff = static_cast<double>(off) / pixels;
-  return difference;
+  const terPictureDifference d = terCompareRgba(a.rgba.data(), b.rgba.data(), a.width, a.height, 3, pixelTolerance);
+  return {d.meanAbsolute, d.shareOff};
 }
 
 class PictureReferenceTest : public ::testing::Test {

@@ -44,6 +44,29 @@ bool Updating() {
 
 }  // namespace
 
+terPictureDifference terCompareRgba(const unsigned char* picture, const unsigned char* reference, int width,
+                                    int height, int channels, int threshold) {
+  terPictureDifference difference;
+  difference.compared = true;
+  difference.width = width;
+  difference.height = height;
+  const size_t pixels = static_cast<size_t>(width) * height;
+  double sum = 0.0;
+  size_t off = 0;
+  for (size_t p = 0; p < pixels; ++p) {
+    int largest = 0;
+    for (int c = 0; c < channels; ++c) {
+      const int d = std::abs(int(picture[4 * p + c]) - int(reference[4 * p + c]));
+      sum += d;
+      if (d > largest) largest = d;
+    }
+    if (largest > threshold) ++off;
+  }
+  difference.meanAbsolute = pixels ? sum / (static_cast<double>(channels) * pixels) : 0.0;
+  difference.shareOff = pixels ? static_cast<double>(off) / pixels : 0.0;
+  return difference;
+}
+
 terPictureDifference terComparePictures(const std::filesystem::path& picture, const std::filesystem::path& reference,
                                         int threshold) {
   terPictureDifference difference;
@@ -55,24 +78,7 @@ terPictureDifference terComparePictures(const std::filesystem::path& picture, co
                          ", the reference " + std::to_string(b.width) + "x" + std::to_string(b.height);
     return difference;
   }
-  difference.compared = true;
-  difference.width = a.width;
-  difference.height = a.height;
-  const size_t pixels = static_cast<size_t>(a.width) * a.height;
-  double sum = 0.0;
-  size_t off = 0;
-  for (size_t p = 0; p < pixels; ++p) {
-    int largest = 0;
-    for (int c = 0; c < 4; ++c) {
-      const int d = std::abs(int(a.pixels.get()[4 * p + c]) - int(b.pixels.get()[4 * p + c]));
-      sum += d;
-      if (d > largest) largest = d;
-    }
-    if (largest > threshold) ++off;
-  }
-  difference.meanAbsolute = pixels ? sum / (4.0 * pixels) : 0.0;
-  difference.shareOff = pixels ? static_cast<double>(off) / pixels : 0.0;
-  return difference;
+  return terCompareRgba(a.pixels.get(), b.pixels.get(), a.width, a.height, 4, threshold);
 }
 
 ::testing::AssertionResult terMatchesReference(const std::filesystem::path& picture,

@@ -26,6 +26,11 @@ struct terPictureDifference {
   double shareOff = 0.0;
 };
 
+// Compares two pictures of the same size held as RGBA bytes, over their first channels (3: colour
+// alone, 4: with alpha).
+terPictureDifference terCompareRgba(const unsigned char* picture, const unsigned char* reference, int width,
+                                    int height, int channels, int threshold);
+
 // Compares two PNG files channel by channel (both taken as RGBA).
 terPictureDifference terComparePictures(const std::filesystem::path& picture, const std::filesystem::path& reference,
                                         int threshold);
