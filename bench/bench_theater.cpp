@@ -6,52 +6,21 @@
 // in the same run, to show what the host's accounting costs on real work.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "benchDemoInstallation.h"
 #include "hstHostClass.h"
 #include "hstModuleClass.h"
-#include "utlPlatform.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The demo installation, made once by the tool.
-class DemoInstallation {
- public:
-  static DemoInstallation& Instance() {
-    static DemoInstallation demo;
-    return demo;
-  }
-  ~DemoInstallation() {
-    std::error_code ignored;
-    fs::remove_all(directory, ignored);
-  }
-
-  fs::path directory;
-  bool made = false;
-
- private:
-  DemoInstallation() {
-    std::string pattern = (fs::temp_directory_path() / "benchTheaterXXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    directory = pattern;
-    const std::string command = std::string("\"") + TERRAIN_TOOL_PATH + "\" make-demo \"" +
-                                (directory / "demo").string() + "\" --module \"" + TERRAIN_MODULE_PATH +
-                                "\" >/dev/null 2>&1";
-    made = std::system(command.c_str()) == 0;
-  }
-};
-
-std::u16string ModulePath(const fs::path& path) {
-  char16_t buffer[4096];
-  utlModulePath(path.c_str(), buffer, 4096);
-  return buffer;
-}
+using benchDemo::DemoInstallation;
+using benchDemo::ModulePath;
 
 // A memory service without accounting.
 class PlainMemory : public memIMemoryManagerClass {
