@@ -62,10 +62,11 @@ inline std::string HeightField() {
   return bytes;
 }
 
-inline std::string TileField() {
-  std::string bytes = FieldHeader(tileCount, tileCount, tileSize);
-  std::mt19937 generator(12);
-  for (int k = 0; k < tileCount * tileCount; ++k) {
+// count x count tiles of the given size over the theater's texture sets, drawn from seed.
+inline std::string TileField(int count, double size, unsigned seed) {
+  std::string bytes = FieldHeader(count, count, size);
+  std::mt19937 generator(seed);
+  for (int k = 0; k < count * count; ++k) {
     const uint16_t material = static_cast<uint16_t>(generator() % setCount);
     const terTileRecord tile = {material, static_cast<uint16_t>(generator() & 3),
                                 static_cast<uint16_t>(material >= 2 && material <= 5 ? 2 : 1), 0, 0};
@@ -73,6 +74,8 @@ inline std::string TileField() {
   }
   return bytes;
 }
+
+inline std::string TileField() { return TileField(tileCount, tileSize, 12); }
 
 // A box of 24 vertices (four per face) and 12 triangles.
 inline void PutBox(std::string& bytes, int32_t probability, int32_t extraFlag, float seed) {

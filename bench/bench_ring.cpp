@@ -61,18 +61,6 @@ std::string RollingHills() {
   return bytes;
 }
 
-std::string Tiles(int count, double size) {
-  std::string bytes = FieldHeader(count, count, size);
-  std::mt19937 generator(22);
-  for (int k = 0; k < count * count; ++k) {
-    const uint16_t material = static_cast<uint16_t>(generator() % setCount);
-    const terTileRecord tile = {material, static_cast<uint16_t>(generator() & 3),
-                                static_cast<uint16_t>(material >= 2 && material <= 5 ? 2 : 1), 0, 0};
-    Put(bytes, tile);
-  }
-  return bytes;
-}
-
 // The big theater's data file with this theater's grid ratio and low-detail threshold.
 std::vector<std::string> RingDataFile(int ratio) {
   std::vector<std::string> lines = DataFile();
@@ -98,7 +86,7 @@ struct RingTheater {
                                         "[Season001]", "Directory=summer", "StartDate=1", "EndDate=12"}));
     Write(directory / "RingData.ini", Text(RingDataFile(ratio)));
     Write(directory / "Ring.HFD", RollingHills());
-    Write(directory / "Ring.TFD", Tiles(tiles, tileSize));
+    Write(directory / "Ring.TFD", TileField(tiles, tileSize, 22));
     Write(directory / "set0.tga", WaterTarga());
     Write(directory / "detail0.bmp", HeightMapBitmap(0));
     Write(directory / "detail1.bmp", HeightMapBitmap(1));
