@@ -320,6 +320,22 @@ TEST_F(QueryCommandsTest, BatchesWriteTheSameOutputOnAnyNumberOfThreads) {
     EXPECT_EQ(terRunTool("query --batch " + queryPath + " --threads " + threads + Theater()).exitCode, 2) << threads;
 }
 
+TEST_F(QueryCommandsTest, ABatchLongerThanTheBlocksReadAheadKeepsItsOrder) {
+  // About 3 MiB of points: more blocks than two threads hold read ahead, so the queue of pieces
+  // is refilled while answers are written, with a bad line now and then to keep the numbering honest.
+  std::string points;
+  for (int k = 0; k < 240000; ++k)
+    points += k % 49999 == 11 ? "1;2\n" : std::to_string(43 * k % 10240) + "\t" + std::to_string(71 * k % 10240) + "\n";
+  const std::string path = Batch("long-points.csv", points);
+  const terToolResult one = terRunTool("height --batch " + path + " --threads 1" + Theater());
+  ASSERT_EQ(one.exitCode, 1) << one.err;
+  EXPECT_EQ(Lines(one.out).size(), 239995u);
+  const terToolResult two = terRunTool("height --batch " + path + " --threads 2" + Theater());
+  EXPECT_EQ(two.exitCode, one.exitCode);
+  EXPECT_TRUE(two.out == one.out);
+  EXPECT_EQ(two.err, one.err);
+}
+
 TEST_F(QueryCommandsTest, TheBatchReadsStandardInputAndNeedsAFile) {
   const std::string path = Batch("one.csv", "detailed,-1,5\nwater,-1,5\n");
   const terToolResult piped = terRunTool("query --batch -" + Theater() + " < " + path);
