@@ -11,6 +11,8 @@
 //
 //   patches        the patches of the ring
 //   buffers, MB    the graphics service's mesh buffers alive after the flight, and their storage
+//   module_MB      the bytes the module holds from the memory service after the flight (the
+//                  terrain's fields, textures and tables as well as the ring's blocks)
 //   first_ms       the first frame
 //   steady_ms      the mean of the steady frames; steady_worst_ms the slowest of them;
 //                  steady_calls the calls of a steady frame to the service, its camera and its
@@ -198,6 +200,7 @@ void Ring(benchmark::State& state, const char* modulePath, double tileSize, floa
     state.counters["patches"] = static_cast<double>(PatchesOf(tileSize, viewDistance));
     state.counters["buffers"] = graphics.LiveMeshBuffers();
     state.counters["MB"] = BufferStorage(graphics) / 1.0e6;
+    state.counters["module_MB"] = static_cast<double>(loaded->host.memory.Account(u"TER").bytes) / 1.0e6;
     state.counters["first_ms"] = first;
     state.counters["steady_ms"] = steady / steadyFrames;
     state.counters["steady_worst_ms"] = steadyWorst;

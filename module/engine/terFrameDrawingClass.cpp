@@ -47,6 +47,15 @@ class terEngineGroundClass : public terGroundHeightSourceClass {
   terITerrainEngineClass& engine;
 };
 
+// Asks the processor for the first lines of a grid's samples (when the ring keeps the grid).
+void PrefetchSamples(const terPatchSlot& slot, int vertices) {
+  const char* samples = reinterpret_cast<const char*>(slot.samples);
+  if (!samples) return;
+  constexpr int line = 64, lines = 8;
+  const int bytes = vertices * static_cast<int>(sizeof(terGridSample));
+  for (int offset = 0; offset < bytes && offset < lines * line; offset += line) __builtin_prefetch(samples + offset);
+}
+
 // The map vertex: x, 1, z, 1, 1, 1, 1, u, v.
 constexpr int mapVertexSize = 9;
 
@@ -187,7 +196,7 @@ bool terFrameDrawingClass::IsVisible(const terPatch& patch) {
   slot->flags &= ~terSlotSeen;
   const terTileRecord* tile = TileOf(*slot);
   terMeshHeader* header = terDrawnHeader(*slot, patch.far);
-  if (!tile || !terDrawnMesh(*slot, patch.far) || !header || !terGraphicsCamera) return false;
+  if (!tile || !header || !terGraphicsCamera) return false;
   // A tile without texture set is never drawn.
   const uint32_t built = slot->flags & (terSlotFullBuilt | terSlotLowBuilt);
   if (built && !slot->textureSet) return false;
@@ -225,12 +234,17 @@ bool terFrameDrawingClass::BuildOnFirstSight(const terPatch& patch, terPatchSlot
 
 void terFrameDrawingClass::BuildFullDetail(const terPatch& patch, terPatchSlot& slot, const terTileRecord& tile) {
   terTerrainClass& terrain = engine.terrain;
+  const terPatchRingClass& ring = engine.ring;
   slot.flags |= terSlotFullBuilt;
   SetMaterialBit(slot, terSlotFullBackground);
   slot.textureSet = terrain.textureList.sets.Select(tile.material);
   slot.fullHeader->material = slot.textureSet ? &slot.textureSet->backgroundMaterial : nullptr;
+  // A near slot's vertices are its buffer's; another slot's heights and normals are its samples.
   terMeshVertex* vertices = static_cast<terMeshVertex*>(slot.fullHeader->vertices);
-  if (!slot.textureSet || !vertices) return;
+  terGridSample* samples = slot.samples;
+  if (!slot.textureSet || (!vertices && !samples)) return;
+  auto heightOf = [&](int v) -> float& { return samples ? samples[v].z : vertices[v].position[2]; };
+  auto normalOf = [&](int v) { return samples ? samples[v].normal : vertices[v].normal; };
 
   terTileFieldClass& tiles = terrain.tileField;
   terHeightFieldClass& heights = terrain.heightField;
@@ -240,26 +254,31 @@ void terFrameDrawingClass::BuildFullDetail(const terPatch& patch, terPatchSlot& 
   const double X = engine.ringOrigin[0] + patch.x;
   const double Y = engine.ringOrigin[1] + patch.y;
   const float k = static_cast<float>(1.0 / tiles.tileSize);
-  const int n = engine.ring.gridCells;
+  const int n = ring.gridCells;
   const int count = (n + 1) * (n + 1);
-  const float* texCoords = engine.ring.fullTexCoords;
+  const float* positions = ring.fullPositions;
   const bool detail = tile.detailMode != terDetailNone;
   if (detail) heights.SelectDetailGrid(tile.detailMode, tile.orientation);
   heights.FillTilePatch(X, Y);
   if (detail) heights.BuildDetailPatch(tiles, tile.edgeFlags);
+  if (samples) {
+    slot.texCoords = ring.RotatedTexCoords(terFullSlot, tile.orientation);
+  } else {
+    const float* texCoords = ring.fullTexCoords;
+    for (int v = 0; v < count; ++v)
+      terRotateTextureCoordinates(tile.orientation, texCoords[2 * v], texCoords[2 * v + 1], &vertices[v].u,
+                                  &vertices[v].v);
+  }
   for (int v = 0; v < count; ++v) {
-    terMeshVertex& vertex = vertices[v];
-    terRotateTextureCoordinates(tile.orientation, texCoords[2 * v], texCoords[2 * v + 1], &vertex.u, &vertex.v);
-    const float u = vertex.position[0] * k, w = vertex.position[1] * k;
-    vertex.position[2] = detail ? heights.PatchVertexWithDetail(u, w, vertex.normal)
-                                : heights.PatchVertex(u, w, vertex.normal);
+    const float u = positions[2 * v] * k, w = positions[2 * v + 1] * k;
+    heightOf(v) = detail ? heights.PatchVertexWithDetail(u, w, normalOf(v)) : heights.PatchVertex(u, w, normalOf(v));
   }
   if (!detail) return;
   // Neighbouring tiles meet along their shared edge.
   terTerrainSurfaceClass surface(heights, tiles, terrain.terrainWidth, terrain.terrainDepth);
   for (int v = 0; v < count; ++v)
-    if (engine.ring.edgeVertices[v])
-      vertices[v].position[2] = surface.DetailedHeightNearest(X + vertices[v].position[0], Y + vertices[v].position[1]);
+    if (ring.edgeVertices[v])
+      heightOf(v) = surface.DetailedHeightNearest(X + positions[2 * v], Y + positions[2 * v + 1]);
 }
 
 void terFrameDrawingClass::BuildLowDetail(terPatchSlot& slot, const terPatch& patch, const terTileRecord& tile) {
@@ -267,22 +286,19 @@ void terFrameDrawingClass::BuildLowDetail(terPatchSlot& slot, const terPatch& pa
   SetMaterialBit(slot, terSlotLowWater);
   slot.textureSet = engine.terrain.textureList.sets.Select(tile.material);
   slot.lowHeader->material = slot.textureSet ? &slot.textureSet->waterMaterial : nullptr;
-  terMeshVertex* vertices = static_cast<terMeshVertex*>(slot.lowHeader->vertices);
-  if (!slot.textureSet || !vertices || !patch.sampleOffsets) return;
+  terGridSample* samples = slot.samples;
+  if (!slot.textureSet || !samples || !patch.sampleOffsets) return;
+  slot.texCoords = engine.ring.RotatedTexCoords(terLowSlot, tile.orientation);
   const terHeightFieldClass& heights = engine.terrain.heightField;
   const int64_t ratio = engine.terrain.TileToHeightRatio();
   const int64_t baseColumn = engine.ring.centreColumn * ratio;
   const int64_t baseRow = engine.ring.centreRow * ratio;
-  const float* texCoords = engine.ring.lowTexCoords;
   for (int v = 0; v < terLowGridVertices; ++v) {
-    terMeshVertex& vertex = vertices[v];
-    terRotateTextureCoordinates(tile.orientation, texCoords[2 * v], texCoords[2 * v + 1], &vertex.u, &vertex.v);
     const int64_t column = baseColumn + patch.sampleOffsets[v];
     const int64_t row = baseRow + patch.sampleOffsets[terLowGridVertices + v];
     // A sample off the grid is answered as NormalAtSample answers one outside its rows.
     const bool onGrid = column >= 0 && column < heights.width && row >= 0 && row < heights.depth;
-    vertex.position[2] = heights.NormalAtSample(onGrid ? static_cast<int>(row * heights.width + column) : -1,
-                                                vertex.normal);
+    samples[v].z = heights.NormalAtSample(onGrid ? static_cast<int>(row * heights.width + column) : -1, samples[v].normal);
   }
 }
 
@@ -296,11 +312,16 @@ void terFrameDrawingClass::DrawTerrain() {
   terRenderMeshSetClass& batches = engine.renderMeshes;
   batches.SetOffset(engine.ringOffset);
   const int waterPass = engine.terrain.waterPass;
+  const terPatchRingClass& ring = engine.ring;
+  const int fullVertices = (ring.gridCells + 1) * (ring.gridCells + 1);
   for (int k = 0; k < terPatchListCount; ++k) {
     if (!ListPassesFilter(k)) continue;
-    for (utlPtrListNode* node = engine.ring.patchLists[k].head; node; node = node->next) {
-      terPatch& patch = *static_cast<terPatch*>(node->element);
+    terPatch* const end = ring.patches + ring.listStarts[k + 1];
+    for (terPatch* walked = ring.patches + ring.listStarts[k]; walked < end; ++walked) {
+      terPatch& patch = *walked;
       if (patch.near && !engine.viewerAboveNearRange) continue;
+      // The grid's samples are on their way while the camera answers.
+      if (patch.slot) PrefetchSamples(*patch.slot, patch.far ? terLowGridVertices : fullVertices);
       if (!IsVisible(patch)) continue;
       terPatchSlot& slot = *patch.slot;
       terTextureSet& set = *slot.textureSet;
@@ -312,7 +333,7 @@ void terFrameDrawingClass::DrawTerrain() {
           UseMaterial(slot, terSlotLowBackground, slot.lowHeader, &set.backgroundMaterial);
         patch.heightBias = engine.terrain.mesh.lowDetailHeightOffset;
         const float offset[3] = {patch.x, patch.y, patch.heightBias};
-        batches.AppendToBatch(set.index, slot.lowMesh, terLowDetailLevel, offset, engine.ring.lowIndices);
+        batches.AppendGridToBatch(set.index, engine.ring.GridOf(slot, 1), terLowDetailLevel, offset);
       } else {
         if (water)
           UseMaterial(slot, terSlotFullWater, slot.fullHeader, &set.waterMaterial);
@@ -320,7 +341,10 @@ void terFrameDrawingClass::DrawTerrain() {
           UseMaterial(slot, terSlotFullBackground, slot.fullHeader, &set.backgroundMaterial);
         patch.heightBias = 0.0f;
         const float offset[3] = {patch.x, patch.y, patch.heightBias};
-        batches.AppendToBatch(set.index, slot.fullMesh, 0, offset, engine.ring.fullIndices);
+        if (slot.fullMesh)
+          batches.AppendToBatch(set.index, slot.fullMesh, 0, offset, engine.ring.fullIndices);
+        else
+          batches.AppendGridToBatch(set.index, engine.ring.GridOf(slot, 0), 0, offset);
       }
     }
   }

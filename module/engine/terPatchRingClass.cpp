@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "terMeshVertex.h"
+#include "terTextureRotation.h"
 #include "utlGraphicsService.h"
 #include "utlLog.h"
 #include "utlModule.h"
@@ -68,7 +70,8 @@ uint64_t BufferBytes(int64_t vertices, int64_t indices) {
 
 // What a ring of radius R (object radius N, low-detail radius M, full grids of n cells) asks of
 // the host: its blocks (patches with their list nodes and sample offsets, slots, lookup grids),
-// the full-detail grids within M, the low-detail grids beyond it and the object meshes.
+// the near patches' grid buffers, the samples of the other full-detail grids within M and of the
+// low-detail grids beyond it, and the object meshes.
 uint64_t RingRequestBytes(int R, int N, int M, int n, const terObjectBudgets& budgets) {
   const uint64_t patches = static_cast<uint64_t>(PositionsWithin(R));
   const uint64_t fullPatches = static_cast<uint64_t>(PositionsWithin(M < R ? M : R));
@@ -76,8 +79,10 @@ uint64_t RingRequestBytes(int R, int N, int M, int n, const terObjectBudgets& bu
   const uint64_t side = 2 * static_cast<uint64_t>(R) + 1, objectSide = 2 * static_cast<uint64_t>(N) + 1;
   const uint64_t perPatch = sizeof(terPatch) + sizeof(utlPtrListNode) + 2 * terLowGridVertices * sizeof(int32_t) +
                             sizeof(terPatchSlot);
-  const uint64_t grids = fullPatches * BufferBytes(int64_t{n + 1} * (n + 1), int64_t{6} * n * n) +
-                         (patches - fullPatches) * BufferBytes(terLowGridVertices, 6 * terLowGridCells * terLowGridCells);
+  const int64_t fullVertices = int64_t{n + 1} * (n + 1);
+  const uint64_t grids = nearPatches * BufferBytes(fullVertices, int64_t{6} * n * n) +
+                         (fullPatches - nearPatches) * fullVertices * sizeof(terGridSample) +
+                         (patches - fullPatches) * terLowGridVertices * sizeof(terGridSample);
   const uint64_t perNearPatch = sizeof(terNearPatch) + sizeof(terObjectSlot) + sizeof(terTileObjectMeshClass) +
                                 BufferBytes(budgets.solidVertices, budgets.solidIndices) +
                                 BufferBytes(budgets.alphaVertices, budgets.alphaIndices);
@@ -98,6 +103,15 @@ int32_t TruncateHeld(float value) {
   if (!(value > -limit)) return -static_cast<int32_t>(limit);
   if (!(value < limit)) return static_cast<int32_t>(limit);
   return static_cast<int32_t>(value);
+}
+
+// The u, v of count vertices (from texCoords) for each of the four rotations, one after the other.
+void RotateTexCoords(const float* texCoords, int count, float* rotated) {
+  for (unsigned rotation = 0; rotation < 4; ++rotation)
+    for (int v = 0; v < count; ++v) {
+      float* to = rotated + (static_cast<size_t>(rotation) * count + v) * 2;
+      terRotateTextureCoordinates(rotation, texCoords[2 * v], texCoords[2 * v + 1], &to[0], &to[1]);
+    }
 }
 
 // The 6 n^2 indices of a grid of n cells: two triangles per cell.
@@ -253,33 +267,73 @@ int terPatchRingClass::IsFarPosition(int i, int j) const {
   return Absolute(i) > M || Absolute(j) > M || i * i + j * j > int64_t{M + 1} * (M + 1);
 }
 
-// 6. Every ring position, column by column, in the list of its sector.
+terSlotKind terPatchRingClass::KindAt(int i, int j) const {
+  return IsFarPosition(i, j) ? terLowSlot : IsNearPosition(i, j) ? terNearSlot : terFullSlot;
+}
+
+int terPatchRingClass::FirstSlotOf(terSlotKind kind) const {
+  return kind == terNearSlot ? 0 : kind == terFullSlot ? nearSlotCount : fullSlotCount;
+}
+
+int terPatchRingClass::EndSlotOf(terSlotKind kind) const {
+  return kind == terNearSlot ? nearSlotCount : kind == terFullSlot ? fullSlotCount : slotCount;
+}
+
+// 6. Every ring position, column by column, in the list of its sector. The patches block holds
+// the lists one after the other, each in its list's order, so that a walk over a list reads the
+// block straight on.
 int terPatchRingClass::BuildPatches(gfxICameraClass* camera) {
   const int R = ringRadius;
+  const int64_t positions = PositionsWithin(R);
+  uint8_t* sectors = static_cast<uint8_t*>(AllocateZeroed(positions, 1));
+  if (!sectors) return 0;
+  int count = 0;
+  int listSizes[terPatchListCount] = {};
   for (int i = -R; i <= R; ++i) {
     for (int j = -R; j <= R; ++j) {
       if (i * i + j * j > ringRadiusLimit) continue;
-      terPatch* patch = &patches[slotCount];
-      *patch = {};
-      patch->sampleOffsets = sampleOffsets + static_cast<size_t>(slotCount) * 2 * terLowGridVertices;
-      patch->column = static_cast<int16_t>(i);
-      patch->row = static_cast<int16_t>(j);
-      patch->x = static_cast<float>(i) * tileSize;
-      patch->y = static_cast<float>(j) * tileSize;
       int sector = terGeneralList;
       if (!InGeneralList(i, j) && camera) {
         sector = camera->GetSector(static_cast<double>(i), static_cast<double>(j));
         // A sector the camera does not number is always considered.
         if (sector < 0 || sector >= terGeneralList) sector = terGeneralList;
       }
-      patch->near = IsNearPosition(i, j) ? 1 : 0;
-      patch->far = IsFarPosition(i, j) ? 1 : 0;
-      if (!patchLists[sector].Append(patch)) return 0;
-      ++slotCount;
-      if (!patch->far) ++fullSlotCount;
+      sectors[count++] = static_cast<uint8_t>(sector);
+      ++listSizes[sector];
     }
   }
-  return 1;
+  int next[terPatchListCount] = {};
+  listStarts[0] = 0;
+  for (int k = 0; k < terPatchListCount; ++k) {
+    next[k] = listStarts[k];
+    listStarts[k + 1] = listStarts[k] + listSizes[k];
+  }
+  int position = 0, listed = 1;
+  for (int i = -R; i <= R && listed; ++i) {
+    for (int j = -R; j <= R; ++j) {
+      if (i * i + j * j > ringRadiusLimit) continue;
+      const int sector = sectors[position++];
+      const int index = next[sector]++;
+      terPatch* patch = &patches[index];
+      *patch = {};
+      patch->sampleOffsets = sampleOffsets + static_cast<size_t>(index) * 2 * terLowGridVertices;
+      patch->column = static_cast<int16_t>(i);
+      patch->row = static_cast<int16_t>(j);
+      patch->x = static_cast<float>(i) * tileSize;
+      patch->y = static_cast<float>(j) * tileSize;
+      patch->near = IsNearPosition(i, j) ? 1 : 0;
+      patch->far = IsFarPosition(i, j) ? 1 : 0;
+      if (!patchLists[sector].Append(patch)) {
+        listed = 0;
+        break;
+      }
+      ++slotCount;
+      if (!patch->far) ++fullSlotCount;
+      if (patch->near) ++nearSlotCount;
+    }
+  }
+  MemFree(sectors);
+  return listed;
 }
 
 // The near patches in list order, for the near pass.
@@ -299,20 +353,54 @@ int terPatchRingClass::ListNearPatches() {
   return 1;
 }
 
-// 7. One patch slot per patch: a full-detail grid for each patch within the low-detail radius, a
-// low-detail grid for each one beyond it.
+// 7. One patch slot per patch: a full-detail grid buffer for each near patch, a full-detail grid
+// of the ring's own for each other patch within the low-detail radius, a low-detail one for each
+// patch beyond it.
 int terPatchRingClass::CreatePatchSlots() {
+  if (!AllocateGridSamples()) return 0;
   for (int k = 0; k < slotCount; ++k) {
     terPatchSlot& slot = patchSlots[k];
     slot.flags = 0;
     slot.column = -1;
     slot.row = -1;
-    if (k < fullSlotCount)
-      CreateGrid(gridCells, tileSize, &slot.fullMesh, &slot.fullHeader);
-    else
-      CreateGrid(terLowGridCells, tileSize, &slot.lowMesh, &slot.lowHeader);
+    if (k < nearSlotCount) CreateGrid(gridCells, tileSize, &slot.fullMesh, &slot.fullHeader);
   }
+  CreateOwnGrids(terFullSlot, nearSlotCount, fullSlotCount);
+  CreateOwnGrids(terLowSlot, fullSlotCount, slotCount);
   return 1;
+}
+
+int terPatchRingClass::AllocateGridSamples() {
+  const int64_t fullVertices = int64_t{gridCells + 1} * (gridCells + 1);
+  const int64_t fullGrids = fullSlotCount - nearSlotCount, lowGrids = slotCount - fullSlotCount;
+  if (fullGrids > 0) fullSamples = static_cast<terGridSample*>(AllocateZeroed(fullGrids * fullVertices, sizeof(terGridSample)));
+  if (lowGrids > 0) lowSamples = static_cast<terGridSample*>(AllocateZeroed(lowGrids * terLowGridVertices, sizeof(terGridSample)));
+  return (fullGrids == 0 || fullSamples) && (lowGrids == 0 || lowSamples);
+}
+
+// The slots [first, end) get grids of the ring's own. Their header is the one the graphics service
+// gives a committed buffer of that grid (its bounding sphere is the service's): one such buffer
+// is made, read and given back. Without it the slots have no grid.
+void terPatchRingClass::CreateOwnGrids(terSlotKind kind, int first, int end) {
+  if (first >= end) return;
+  const int n = kind == terLowSlot ? terLowGridCells : gridCells;
+  gfxIMeshBufferClass* mesh = nullptr;
+  terMeshHeader* header = nullptr;
+  CreateGrid(n, tileSize, &mesh, &header);
+  terMeshHeader shared = header ? *header : terMeshHeader{};
+  if (mesh) terGraphics()->ReleaseMeshBuffer(&mesh);
+  if (!header) return;
+  shared.vertices = nullptr;
+  shared.indices = nullptr;
+  shared.material = nullptr;
+  const int vertices = (n + 1) * (n + 1);
+  terGridSample* samples = kind == terLowSlot ? lowSamples : fullSamples;
+  for (int k = first; k < end; ++k) {
+    terPatchSlot& slot = patchSlots[k];
+    slot.ownHeader = shared;
+    slot.samples = samples + static_cast<size_t>(k - first) * vertices;
+    (kind == terLowSlot ? slot.lowHeader : slot.fullHeader) = &slot.ownHeader;
+  }
 }
 
 // 8. One object slot per near patch, its object mesh created with the budgets as given.
@@ -342,7 +430,13 @@ int terPatchRingClass::BuildVertexTables() {
   edgeVertices = static_cast<uint8_t*>(AllocateZeroed(fullVertices, 1));
   fullIndices = static_cast<uint16_t*>(AllocateZeroed(6 * n * n, sizeof(uint16_t)));
   lowIndices = static_cast<uint16_t*>(AllocateZeroed(6 * terLowGridCells * terLowGridCells, sizeof(uint16_t)));
-  if (!fullTexCoords || !lowTexCoords || !edgeVertices || !fullIndices || !lowIndices) return 0;
+  fullPositions = static_cast<float*>(AllocateZeroed(2 * fullVertices, sizeof(float)));
+  lowPositions = static_cast<float*>(AllocateZeroed(2 * terLowGridVertices, sizeof(float)));
+  fullRotatedTexCoords = static_cast<float*>(AllocateZeroed(4 * 2 * fullVertices, sizeof(float)));
+  lowRotatedTexCoords = static_cast<float*>(AllocateZeroed(4 * 2 * terLowGridVertices, sizeof(float)));
+  if (!fullTexCoords || !lowTexCoords || !edgeVertices || !fullIndices || !lowIndices || !fullPositions ||
+      !lowPositions || !fullRotatedTexCoords || !lowRotatedTexCoords)
+    return 0;
   WriteGridIndices(fullIndices, n);
   WriteGridIndices(lowIndices, terLowGridCells);
   constexpr float smallest = 1.1754944e-38f;
@@ -353,6 +447,8 @@ int terPatchRingClass::BuildVertexTables() {
       fullTexCoords[2 * k + 1] = static_cast<float>(b) * (1.0f / static_cast<float>(n));
       const float x = terGridCoordinate(a, n, tileSize);
       const float y = terGridCoordinate(b, n, tileSize);
+      fullPositions[2 * k] = x;
+      fullPositions[2 * k + 1] = y;
       const bool border = std::fabs(x) < smallest || std::fabs(y) < smallest || std::fabs(x - tileSize) < smallest ||
                           std::fabs(y - tileSize) < smallest;
       edgeVertices[k] = border ? 1 : 0;
@@ -363,9 +459,31 @@ int terPatchRingClass::BuildVertexTables() {
       const int k = a * (terLowGridCells + 1) + b;
       lowTexCoords[2 * k] = static_cast<float>(a) * (1.0f / terLowGridCells);
       lowTexCoords[2 * k + 1] = static_cast<float>(b) * (1.0f / terLowGridCells);
+      lowPositions[2 * k] = terGridCoordinate(a, terLowGridCells, tileSize);
+      lowPositions[2 * k + 1] = terGridCoordinate(b, terLowGridCells, tileSize);
     }
   }
+  RotateTexCoords(fullTexCoords, fullVertices, fullRotatedTexCoords);
+  RotateTexCoords(lowTexCoords, terLowGridVertices, lowRotatedTexCoords);
   return 1;
+}
+
+terSlotKind terPatchRingClass::KindOf(const terPatchSlot& slot) const {
+  const int64_t k = &slot - patchSlots;
+  return k < nearSlotCount ? terNearSlot : k < fullSlotCount ? terFullSlot : terLowSlot;
+}
+
+const float* terPatchRingClass::RotatedTexCoords(terSlotKind kind, unsigned rotation) const {
+  // Rotations above 3 turn as 0 does.
+  const int table = rotation <= 3 ? static_cast<int>(rotation) : 0;
+  if (kind == terLowSlot) return lowRotatedTexCoords + table * 2 * terLowGridVertices;
+  return fullRotatedTexCoords + static_cast<size_t>(table) * 2 * (gridCells + 1) * (gridCells + 1);
+}
+
+terModuleGrid terPatchRingClass::GridOf(const terPatchSlot& slot, int far) const {
+  const terMeshHeader& header = slot.ownHeader;
+  return {header.vertexCount, header.indexCount, header.primitiveCount, header.material,
+          far ? lowPositions : fullPositions, slot.texCoords, slot.samples, far ? lowIndices : fullIndices};
 }
 
 // 9. For each low-detail vertex of each patch, the column and row of its height sample counted
@@ -418,7 +536,7 @@ void terPatchRingClass::RecentreIncrementally(int dc, int dr) {
     slot.flags = 0;
     if (!(flags & terSlotInUse) || !(flags & (terSlotFullBuilt | terSlotLowBuilt))) continue;
     const int c = slot.column - dc, r = slot.row - dr;
-    if (!IsRingPosition(c, r) || IsFarPosition(c, r) == IsFullSlot(slot)) continue;
+    if (!IsRingPosition(c, r) || KindAt(c, r) != KindOf(slot)) continue;
     slot.column = static_cast<int16_t>(c);
     slot.row = static_cast<int16_t>(r);
     slot.flags = flags;
@@ -439,15 +557,16 @@ void terPatchRingClass::RecentreIncrementally(int dc, int dr) {
   }
 
   // Every patch takes its kept slot, or the next free one of its kind.
-  int nextFullSlot = 0, nextLowSlot = fullSlotCount, nextObjectSlot = 0;
+  int nextSlot[3] = {FirstSlotOf(terNearSlot), FirstSlotOf(terFullSlot), FirstSlotOf(terLowSlot)};
+  int nextObjectSlot = 0;
   for (utlPtrListClass& list : patchLists) {
     for (utlPtrListNode* node = list.head; node; node = node->next) {
       terPatch& patch = *static_cast<terPatch*>(node->element);
       const int i = patch.column, j = patch.row;
       patch.slot = patchGrid[(j + R) * side + i + R];
+      const terSlotKind kind = terKindOf(patch);
       if (!patch.slot)
-        if (terPatchSlot* free = NextFreeSlot(patchSlots, patch.far ? slotCount : fullSlotCount,
-                                              patch.far ? nextLowSlot : nextFullSlot))
+        if (terPatchSlot* free = NextFreeSlot(patchSlots, EndSlotOf(kind), nextSlot[kind]))
           patch.slot = AttachSlot(*free, terSlotInUse, patch);
       if (!patch.near) continue;
       patch.objectSlot = objectGrid[(j + N) * objectSide + i + N];
@@ -459,14 +578,16 @@ void terPatchRingClass::RecentreIncrementally(int dc, int dr) {
 }
 
 void terPatchRingClass::RecentreInFull() {
-  int nextFullSlot = 0, nextLowSlot = fullSlotCount, nextObjectSlot = 0;
+  int nextSlot[3] = {FirstSlotOf(terNearSlot), FirstSlotOf(terFullSlot), FirstSlotOf(terLowSlot)};
+  int nextObjectSlot = 0;
   for (utlPtrListClass& list : patchLists) {
     for (utlPtrListNode* node = list.head; node; node = node->next) {
       terPatch& patch = *static_cast<terPatch*>(node->element);
       patch.slot = nullptr;
       patch.objectSlot = nullptr;
-      int& next = patch.far ? nextLowSlot : nextFullSlot;
-      if (next < (patch.far ? slotCount : fullSlotCount)) patch.slot = AttachSlot(patchSlots[next++], terSlotInUse, patch);
+      const terSlotKind kind = terKindOf(patch);
+      int& next = nextSlot[kind];
+      if (next < EndSlotOf(kind)) patch.slot = AttachSlot(patchSlots[next++], terSlotInUse, patch);
       if (patch.near && nextObjectSlot < objectSlotCount)
         patch.objectSlot = AttachSlot(objectSlots[nextObjectSlot++], terObjectSlotInUse, patch);
     }
@@ -524,7 +645,17 @@ void terPatchRingClass::ReleaseBlocks(int releaseBuffers) {
   fullIndices = nullptr;
   MemFree(lowIndices);
   lowIndices = nullptr;
+  for (float** table : {&fullPositions, &lowPositions, &fullRotatedTexCoords, &lowRotatedTexCoords}) {
+    MemFree(*table);
+    *table = nullptr;
+  }
+  MemFree(fullSamples);
+  fullSamples = nullptr;
+  MemFree(lowSamples);
+  lowSamples = nullptr;
+  std::memset(listStarts, 0, sizeof(listStarts));
   slotCount = 0;
+  nearSlotCount = 0;
   fullSlotCount = 0;
   objectSlotCount = 0;
   centreSet = 0;

@@ -1,14 +1,18 @@
 #pragma once
 // The ring of tile-sized patches around the viewer. Each patch is a position (i, j) relative to
-// the tile under the viewer; its geometry lives in a patch slot, one grid from the graphics
-// service: a full-detail grid for a patch within the low-detail radius, a 4 x 4 low-detail grid
-// for a far one. Farness is fixed by a patch's place, so a slot only ever serves patches of its
-// kind: the full slots come first in patchSlots, the low ones after them. Patches within the
-// object radius also get an object slot with the tile's object mesh. When the viewer enters
-// another tile the patches keep their positions and the slots move: a slot whose tile is still in
-// the ring at a place of the slot's kind keeps its geometry and serves the patch now over that
-// tile; the others are freed and go to the patches that came into range, which rebuild them when
-// first seen.
+// the tile under the viewer; its geometry lives in a patch slot, one grid: a full-detail grid for
+// a patch within the low-detail radius, a 4 x 4 low-detail grid for a far one. Only the near
+// patches (within the object radius) draw their grid from a buffer of their own, so only their
+// grids are mesh buffers of the graphics service; every other grid is only ever copied into the
+// batches, and the ring keeps it itself: the heights and normals of its vertices in one block per
+// kind (terGridSample), the rest of each vertex shared by every grid of the kind. A patch's place
+// fixes the kind of its grid (near, full or low), so a slot only ever serves patches of its kind:
+// the near slots come first in patchSlots, then the other full ones, then the low ones. Near
+// patches also get an object slot with the tile's object mesh. When the viewer enters another
+// tile the patches keep their positions and the slots move: a slot whose tile is still in the
+// ring at a place of the slot's kind keeps its geometry and serves the patch now over that tile;
+// the others are freed and go to the patches that came into range, which rebuild them when first
+// seen.
 //
 // Patches are sorted into nine lists: one per direction sector around the viewer (0 to 7, as
 // the camera numbers them), so that the drawing can skip sectors the camera does not see, and
@@ -23,6 +27,7 @@
 #include <cstdint>
 
 #include "gfxGraphics.h"
+#include "terMeshVertex.h"
 #include "terTileObjectMeshClass.h"
 #include "utlPtrListClass.h"
 
@@ -57,19 +62,27 @@ constexpr int terLargestGridCells = 64;
 // The vertices a frame builds for patches beyond the object radius seen for the first time.
 constexpr int terFirstSightVertexBudget = 65536;
 
+// The three kinds of patch slot, by the patch's place.
+enum terSlotKind { terNearSlot, terFullSlot, terLowSlot };
+
 struct terPatchSlot {
   uint32_t flags;
   int16_t column, row;         // relative position of the patch it serves; -1, -1 when created
   int32_t tileIndex;           // tile-field index of the tile it shows (set when located)
   terTextureSet* textureSet;   // the tile's texture set (set when built); null when none exists
-  gfxIMeshBufferClass* fullMesh;  // null when the service gave none: the slot is then never drawn
-  gfxIMeshBufferClass* lowMesh;   // null when the service gave none: never drawn at low detail
+  gfxIMeshBufferClass* fullMesh;  // near slots: the grid's buffer; null when the service gave none
+  gfxIMeshBufferClass* lowMesh;   // always null: low-detail grids are the ring's own
+  // The description of the slot's grid (counts, bounding sphere, material): a near slot's buffer
+  // header, or ownHeader for a grid the ring keeps. Null when the slot has no grid: it is then
+  // never drawn.
   terMeshHeader* fullHeader;
   terMeshHeader* lowHeader;
+  terMeshHeader ownHeader;        // of a grid the ring keeps; its vertex and index pointers are null
+  terGridSample* samples;         // of a grid the ring keeps: one per vertex, in the ring's block
+  const float* texCoords;         // of a grid the ring keeps: u, v of the tile's rotation (when built)
 };
 
-// The grid a slot draws for a patch, and its header: the low-detail one for a far patch.
-inline gfxIMeshBufferClass* terDrawnMesh(const terPatchSlot& slot, int far) { return far ? slot.lowMesh : slot.fullMesh; }
+// The description of the grid a slot draws for a patch: the low-detail one for a far patch.
 inline terMeshHeader* terDrawnHeader(const terPatchSlot& slot, int far) { return far ? slot.lowHeader : slot.fullHeader; }
 
 struct terObjectSlot {
@@ -91,6 +104,11 @@ struct terPatch {
   uint16_t far;          // 1 beyond the low-detail radius
   terObjectSlot* objectSlot;  // attached at the last recentre; near patches only
 };
+
+// The kind of slot a patch is served by.
+inline terSlotKind terKindOf(const terPatch& patch) {
+  return patch.far ? terLowSlot : patch.near ? terNearSlot : terFullSlot;
+}
 
 // A patch within the object radius, with the list it is in.
 struct terNearPatch {
@@ -141,6 +159,11 @@ class terPatchRingClass {
   void FreeBlocks();
 
   int IsEmpty() const { return slotCount == 0; }
+  terSlotKind KindOf(const terPatchSlot& slot) const;
+  // The u, v table of a grid the ring keeps of this kind for a tile of this rotation.
+  const float* RotatedTexCoords(terSlotKind kind, unsigned rotation) const;
+  // A grid the ring keeps, as the batches read it (the slot's low grid when far).
+  terModuleGrid GridOf(const terPatchSlot& slot, int far) const;
 
   // The tile of the last recentre: a slot at relative position (i, j) shows the tile
   // (centreColumn + i, centreRow + j).
@@ -158,13 +181,19 @@ class terPatchRingClass {
   int gridCells = 0;           // n of the full-detail grid: L, at most terLargestGridCells
   float tileSize = 0.0f;       // ts', the tile size in single precision
   int slotCount = 0;
-  int fullSlotCount = 0;       // the slots [0, fullSlotCount) hold full-detail grids, the rest low ones
+  // The slots [0, nearSlotCount) are near slots, [nearSlotCount, fullSlotCount) the other full
+  // ones, the rest low ones.
+  int nearSlotCount = 0;
+  int fullSlotCount = 0;
   terPatchSlot* patchSlots = nullptr;
   terPatchSlot** patchGrid = nullptr;    // (2R + 1)^2: the slot of each position after a recentre
   int objectSlotCount = 0;
   terObjectSlot* objectSlots = nullptr;
   terObjectSlot** objectGrid = nullptr;  // (2N + 1)^2
   terPatch* patches = nullptr;           // every patch, in one block (the lists point into it)
+  // The patches of list k are patches[listStarts[k]] to patches[listStarts[k + 1] - 1], in the
+  // list's order.
+  int listStarts[terPatchListCount + 1] = {};
   int32_t* sampleOffsets = nullptr;      // 2 x terLowGridVertices per patch
   terNearPatch* nearPatches = nullptr;   // the near patches in list order
   int nearPatchCount = 0;
@@ -174,12 +203,24 @@ class terPatchRingClass {
   // The indices every grid of a kind holds, read by the batches in place of the buffers' own.
   uint16_t* fullIndices = nullptr;
   uint16_t* lowIndices = nullptr;
+  // What the grids the ring keeps share: x, y of every vertex, and u, v of every vertex for each
+  // of the four rotations (terRotateTextureCoordinates of the tables above).
+  float* fullPositions = nullptr;
+  float* lowPositions = nullptr;
+  float* fullRotatedTexCoords = nullptr;
+  float* lowRotatedTexCoords = nullptr;
+  // The samples of the grids the ring keeps: the full ones of the slots that are not near, then
+  // the low ones, one block each.
+  terGridSample* fullSamples = nullptr;
+  terGridSample* lowSamples = nullptr;
   utlPtrListClass patchLists[terPatchListCount];
 
  private:
   int BuildPatches(gfxICameraClass* camera);
   int ListNearPatches();
   int CreatePatchSlots();
+  int AllocateGridSamples();
+  void CreateOwnGrids(terSlotKind kind, int first, int end);
   int CreateObjectSlots(const terRingLayout& layout);
   int BuildVertexTables();
   void ReleaseBlocks(int releaseBuffers);
@@ -188,7 +229,10 @@ class terPatchRingClass {
   int IsRingPosition(int i, int j) const;
   int IsNearPosition(int i, int j) const;
   int IsFarPosition(int i, int j) const;
-  int IsFullSlot(const terPatchSlot& slot) const { return &slot - patchSlots < fullSlotCount; }
+  terSlotKind KindAt(int i, int j) const;
+  // The slots of a kind: [first, end) of patchSlots.
+  int FirstSlotOf(terSlotKind kind) const;
+  int EndSlotOf(terSlotKind kind) const;
 };
 
 // x (or y) of grid vertex a of n cells over a tile side of ts: a x ts x (1 / n) in single precision.

@@ -8,6 +8,7 @@
 // the graphics service did not give is unusable: it is never locked, filled, drawn or released.
 
 #include "gfxGraphics.h"
+#include "terMeshVertex.h"
 
 // The header kind of a terrain batch, and the bounding radius written into every batch.
 constexpr uint16_t terBatchKind = 69;
@@ -36,6 +37,9 @@ class terRenderMeshClass {
   // holds a copy of the source's indices (grids of one kind all have the same) passes it as
   // indices, so that the copy reads it instead of the source's.
   void Append(gfxIMeshBufferClass* source, const float* offset, const uint16_t* indices = nullptr);
+  // The same for a grid the module keeps itself: its vertices are put together from the grid's
+  // parts as they are copied, the same vertices a buffer of that grid would hold.
+  void AppendGrid(const terModuleGrid& grid, const float* offset);
   // Draws what the batch holds (when it holds primitives and a material) and closes it.
   void Flush();
 
@@ -53,4 +57,9 @@ class terRenderMeshClass {
 
   // Draws the batch when it holds primitives and a material, then empties it.
   void DrawAndEmpty();
+  // Makes room for a source of these counts (drawing and emptying the batch when the sum would
+  // reach a budget); false when the source cannot be appended at all.
+  bool MakeRoomFor(int vertexCount, int indexCount, int primitiveCount);
+  // Counts a source in that was copied behind the batch's contents.
+  void AddSource(int vertexCount, int indexCount, int primitiveCount, void* material);
 };

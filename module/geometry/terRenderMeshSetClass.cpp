@@ -45,13 +45,22 @@ void terRenderMeshSetClass::SetOffset(const float* newOffset) {
   offset[2] = newOffset[2];
 }
 
+terRenderMeshClass* terRenderMeshSetClass::OpenBatch(int material, int level) {
+  if (material < 0 || material >= fullBatches.Count()) return nullptr;
+  terRenderMeshClass* batch = (level == terLowDetailLevel ? lowBatches : fullBatches).Select(material);
+  if (!batch) return nullptr;
+  if (!batch->IsOpen() && !batch->Begin(*this)) return nullptr;
+  return batch;
+}
+
 void terRenderMeshSetClass::AppendToBatch(int material, gfxIMeshBufferClass* source, int level,
                                           const float* meshOffset, const uint16_t* indices) {
-  if (material < 0 || material >= fullBatches.Count()) return;
-  terRenderMeshClass* batch = (level == terLowDetailLevel ? lowBatches : fullBatches).Select(material);
-  if (!batch) return;
-  if (!batch->IsOpen() && !batch->Begin(*this)) return;
-  batch->Append(source, meshOffset, indices);
+  if (terRenderMeshClass* batch = OpenBatch(material, level)) batch->Append(source, meshOffset, indices);
+}
+
+void terRenderMeshSetClass::AppendGridToBatch(int material, const terModuleGrid& grid, int level,
+                                              const float* meshOffset) {
+  if (terRenderMeshClass* batch = OpenBatch(material, level)) batch->AppendGrid(grid, meshOffset);
 }
 
 void terRenderMeshSetClass::FlushAll() {

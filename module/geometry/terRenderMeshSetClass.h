@@ -36,6 +36,8 @@ class terRenderMeshSetClass {
   // a batch that was not allocated or a batch without buffer. indices: as for Append.
   void AppendToBatch(int material, gfxIMeshBufferClass* source, int level, const float* meshOffset,
                      const uint16_t* indices = nullptr);
+  // The same for a grid the module keeps itself.
+  void AppendGridToBatch(int material, const terModuleGrid& grid, int level, const float* meshOffset);
   // Flushes every full-detail batch in order, then every low-detail batch.
   void FlushAll();
   // Gives every buffer back and destroys every batch: the full-detail ones in order, then the
@@ -56,6 +58,8 @@ class terRenderMeshSetClass {
   static void AppendBatch(utlPointerArrayClass<terRenderMeshClass>& batches, int vertexBudget, int indexBudget);
   static void ReleaseBatches(utlPointerArrayClass<terRenderMeshClass>& batches);
   static void FlushBatches(utlPointerArrayClass<terRenderMeshClass>& batches);
+  // The open batch of material m and the level, or null when there is none to append to.
+  terRenderMeshClass* OpenBatch(int material, int level);
 };
 
 static_assert(offsetof(terRenderMeshSetClass, offset) == 0, "the graphics service reads the offset at the set's address");

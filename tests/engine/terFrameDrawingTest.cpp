@@ -115,6 +115,26 @@ class terFrameDrawingTest : public ::testing::Test {
     for (const gfxRecordedCall& call : graphics.Calls()) count += call.slot == slot && KindOf(call) == kind;
     return count;
   }
+  // The vertices the batches drew since the calls were cleared: each draw empties its batch, so
+  // every appended vertex counts once.
+  int BatchVertices() const {
+    int count = 0;
+    for (const gfxRecordedCall& call : graphics.Calls())
+      if (call.slot == 15 && KindOf(call) == 69) count += static_cast<int>(call.arguments[0]);
+    return count;
+  }
+  // Vertex v of the grid that the patch's slot holds, as the batches copy it: a near slot's from
+  // its buffer, another one's put together from the ring's parts.
+  terMeshVertex GridVertex(const terPatch& patch, int v) const {
+    const terPatchSlot& slot = *patch.slot;
+    if (slot.fullMesh) return static_cast<const terMeshVertex*>(slot.fullHeader->vertices)[v];
+    const terModuleGrid grid = engine->ring.GridOf(slot, patch.far);
+    const terGridSample& sample = grid.samples[v];
+    return {{grid.positions[2 * v], grid.positions[2 * v + 1], sample.z},
+            {sample.normal[0], sample.normal[1], sample.normal[2]},
+            grid.texCoords[2 * v],
+            grid.texCoords[2 * v + 1]};
+  }
 };
 
 TEST_F(terFrameDrawingTest, TheNearRangeAndTheViewerFlagsFollowTheVisibilityDistance) {
@@ -153,13 +173,17 @@ TEST_F(terFrameDrawingTest, AHighViewerGetsNoNearPassAndTheTerrainPassDrawsTheNe
   Frame(1000.0, 1000.0, 10000.0, 5000.0f);
   EXPECT_EQ(Draws(5), 0);
   EXPECT_EQ(Draws(71), 0);
-  // Every patch of the ring over a tile is appended.
-  int inside = 0;
+  // Every patch of the ring over a tile is appended (25 vertices each, L = 4):
+  // the near ones from their buffers, the others from the ring's own grids.
+  int inside = 0, nearInside = 0;
   for (const terPatch* patch : Patches()) {
     const int c = 5 + patch->column, r = 5 + patch->row;
-    inside += c >= 0 && c < tiles && r >= 0 && r < tiles;
+    const bool over = c >= 0 && c < tiles && r >= 0 && r < tiles;
+    inside += over;
+    nearInside += over && patch->near;
   }
-  EXPECT_EQ(Draws(5, 0), inside);
+  EXPECT_EQ(BatchVertices(), 25 * inside);
+  EXPECT_EQ(Draws(5, 0), nearInside);
 }
 
 TEST_F(terFrameDrawingTest, TheSectorFilterSkipsTheListsTheCameraDoesNotSeeUnlessTheGroundBelowIsInView) {
@@ -263,28 +287,28 @@ TEST_F(terFrameDrawingTest, PatchVerticesComeFromTheTilePatchAndLowVerticesFromT
     terRotateTextureCoordinates(tile.orientation, 1.0f, 0.0f, &u, &w);
     if (!patch->far) {
       ASSERT_TRUE(slot->flags & terSlotFullBuilt);
-      const auto* full = static_cast<const terMeshVertex*>(slot->fullHeader->vertices);
       if (tile.detailMode == 0 && Y >= tileSize && Y + tileSize < samples * cellSize - tileSize) {
         // Without detail the patch holds the base heights at the detail samples: on this plane
         // 100 + 3 x / 50 + 2 y / 50 at every vertex.
-        for (int v = 0; v < 25; ++v)
-          EXPECT_NEAR(full[v].position[2],
-                      100.0 + 3.0 * (X + full[v].position[0]) / 50.0 + 2.0 * (Y + full[v].position[1]) / 50.0, 1e-3)
+        for (int v = 0; v < 25; ++v) {
+          const terMeshVertex vertex = GridVertex(*patch, v);
+          EXPECT_NEAR(vertex.position[2], 100.0 + 3.0 * (X + vertex.position[0]) / 50.0 + 2.0 * (Y + vertex.position[1]) / 50.0,
+                      1e-3)
               << v;
+        }
       }
-      EXPECT_EQ(full[20].u, u);
-      EXPECT_EQ(full[20].v, w);
+      EXPECT_EQ(GridVertex(*patch, 20).u, u);
+      EXPECT_EQ(GridVertex(*patch, 20).v, w);
       continue;
     }
     ASSERT_TRUE(slot->flags & terSlotLowBuilt);
-    const auto* low = static_cast<const terMeshVertex*>(slot->lowHeader->vertices);
-    EXPECT_EQ(low[20].u, u);
-    EXPECT_EQ(low[20].v, w);
+    EXPECT_EQ(GridVertex(*patch, 20).u, u);
+    EXPECT_EQ(GridVertex(*patch, 20).v, w);
     for (int a = 0; a <= 4; ++a)
       for (int b = 0; b <= 4; ++b) {
         const int i = static_cast<int>(std::lround(X / cellSize)) + a, j = static_cast<int>(std::lround(Y / cellSize)) + b;
         const float expected = i < samples && j > 0 && j < samples - 1 ? 100.0f + 3 * i + 2 * j : 0.0f;
-        EXPECT_EQ(low[a * 5 + b].position[2], expected) << i << "," << j;
+        EXPECT_EQ(GridVertex(*patch, a * 5 + b).position[2], expected) << i << "," << j;
       }
   }
   float u, v;
@@ -352,7 +376,8 @@ TEST_F(terFrameDrawingTest, FirstSightsBeyondTheObjectRadiusShareABudgetOfVertic
   // A few frames on every patch over the terrain is built, and every one is appended.
   EXPECT_GT(frames, 1);
   EXPECT_LT(frames, 10);
-  EXPECT_EQ(Draws(5, 0), others);
+  count(&nearBuilt, &othersBuilt, &others);
+  EXPECT_EQ(BatchVertices(), othersBuilt);
   EXPECT_EQ(CountOf("camera", 24), drawnFirst);
 }
 
@@ -368,10 +393,9 @@ TEST_F(terFrameDrawingTest, WithoutAGridRatioTheLowDetailSamplesFollowTheTileAnd
   for (const terPatch* patch : Patches()) {
     const terPatchSlot* slot = patch->slot;
     if (!slot || !(slot->flags & terSlotLowBuilt)) continue;
-    const auto* low = static_cast<const terMeshVertex*>(slot->lowHeader->vertices);
     const int i = 4 * (5 + patch->column) + 2, j = 4 * (5 + patch->row) + 2;
     if (j <= 0 || j >= samples - 1) continue;
-    EXPECT_EQ(low[2 * 5 + 2].position[2], 100.0f + 3 * i + 2 * j);
+    EXPECT_EQ(GridVertex(*patch, 2 * 5 + 2).position[2], 100.0f + 3 * i + 2 * j);
     ++checked;
   }
   EXPECT_GT(checked, 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "terMeshVertex.h"
 #include "terPatchRingClass.h"
 #include "terServicesTest.h"
+#include "terTextureRotation.h"
 #include "utlGraphicsService.h"
 #include "utlLog.h"
 
@@ -77,9 +79,15 @@ class terPatchRingTest : public terServicesTest {
       EXPECT_EQ(patch->slot->column, patch->column);
       EXPECT_EQ(patch->slot->row, patch->row);
       EXPECT_TRUE(patch->slot->flags & terSlotInUse);
-      // A far patch has a slot of the low-detail grid, every other one a slot of the full grid.
-      EXPECT_EQ(patch->slot->lowMesh != nullptr, patch->far != 0) << patch->column << "," << patch->row;
-      EXPECT_EQ(patch->slot->fullMesh != nullptr, patch->far == 0) << patch->column << "," << patch->row;
+      // A far patch has a slot of the low-detail grid, every other one a slot of the full grid,
+      // a buffer of the service for a near patch, the ring's own for the others.
+      const terPatchSlot& slot = *patch->slot;
+      EXPECT_EQ(ring.KindOf(slot), terKindOf(*patch)) << patch->column << "," << patch->row;
+      EXPECT_EQ(slot.lowHeader != nullptr, patch->far != 0) << patch->column << "," << patch->row;
+      EXPECT_EQ(slot.fullHeader != nullptr, patch->far == 0) << patch->column << "," << patch->row;
+      EXPECT_EQ(slot.fullMesh != nullptr, patch->near != 0) << patch->column << "," << patch->row;
+      EXPECT_EQ(slot.samples != nullptr, patch->near == 0) << patch->column << "," << patch->row;
+      EXPECT_EQ(slot.lowMesh, nullptr);
       if (!patch->near) continue;
       ASSERT_NE(patch->objectSlot, nullptr);
       EXPECT_TRUE(objectSlots.insert(patch->objectSlot).second);
@@ -160,25 +168,37 @@ TEST_F(terPatchRingTest, TheViewRangesAreTheObjectNearAndFarRanges) {
 // --- Slots and their grids ---------------------------------------------------------------------
 
 TEST_F(terPatchRingTest, SlotsHoldTheGridOfTheirKindAndEveryNearPatchAnObjectMesh) {
-  // R = 5, N = 2, M = 3: 45 patches within the low-detail radius, 64 beyond it, 25 near.
+  // R = 5, N = 2, M = 3: 45 patches within the low-detail radius, 25 of them near, 64 beyond it.
   ASSERT_EQ(Build(Layout(1000.0f, 2, 200.0, 8)), 1);
   ASSERT_EQ(ring.lowDetailRadius, 3);
+  ASSERT_EQ(ring.nearSlotCount, 25);
   ASSERT_EQ(ring.fullSlotCount, 45);
-  // The full slots' grids of L = 8 cells (81 vertices, 384 indices), then the far slots' 4 x 4
-  // grids; then the object meshes (solid, alpha) with the budgets as given.
+  // The near slots' grids of L = 8 cells (81 vertices, 384 indices); one full and one 4 x 4 grid
+  // whose headers the ring's own grids take; then the object meshes (solid, alpha) with the
+  // budgets as given.
   const std::vector<gfxRecordedCall> creations = graphics.CallsTo("GFX", 19);
-  ASSERT_EQ(static_cast<int>(creations.size()), 109 + 2 * 25);
-  for (int k = 0; k < 45; ++k) EXPECT_EQ(creations[k].arguments, (std::vector<double>{81, 384, 1})) << k;
-  for (int k = 45; k < 109; ++k) EXPECT_EQ(creations[k].arguments, (std::vector<double>{25, 96, 1})) << k;
-  for (int k = 109; k < static_cast<int>(creations.size()); k += 2) {
+  ASSERT_EQ(static_cast<int>(creations.size()), 25 + 2 + 2 * 25);
+  for (int k = 0; k < 26; ++k) EXPECT_EQ(creations[k].arguments, (std::vector<double>{81, 384, 1})) << k;
+  EXPECT_EQ(creations[26].arguments, (std::vector<double>{25, 96, 1}));
+  for (int k = 27; k < static_cast<int>(creations.size()); k += 2) {
     EXPECT_EQ(creations[k].arguments, (std::vector<double>{100, 300, 1}));
     EXPECT_EQ(creations[k + 1].arguments, (std::vector<double>{60, 90, 1}));
   }
+  EXPECT_EQ(graphics.LiveMeshBuffers(), 25 + 2 * 25);
   for (int k = 0; k < ring.slotCount; ++k) {
-    EXPECT_EQ(ring.patchSlots[k].fullMesh != nullptr, k < 45) << k;
-    EXPECT_EQ(ring.patchSlots[k].lowMesh != nullptr, k >= 45) << k;
+    const terPatchSlot& slot = ring.patchSlots[k];
+    EXPECT_EQ(slot.fullMesh != nullptr, k < 25) << k;
+    EXPECT_EQ(slot.lowMesh, nullptr) << k;
+    EXPECT_EQ(slot.samples != nullptr, k >= 25) << k;
+    if (k >= 25) {
+      EXPECT_EQ(terDrawnHeader(slot, k >= 45), &slot.ownHeader) << k;
+    }
   }
-  // Each grid: created, locked, committed, locked again for the slot's header.
+  // The ring's own grids do not overlap: each holds its vertices' samples in its kind's block.
+  EXPECT_EQ(ring.patchSlots[26].samples - ring.patchSlots[25].samples, 81);
+  EXPECT_EQ(ring.patchSlots[46].samples - ring.patchSlots[45].samples, 25);
+  // Each grid: created, locked, committed, locked again for the slot's header; the two whose
+  // headers the ring's grids take are given back at once.
   std::vector<std::string> lines;
   for (const std::string& line : graphics.CallLines())
     if (line.rfind("camera", 0) != 0) lines.push_back(line);
@@ -187,18 +207,55 @@ TEST_F(terPatchRingTest, SlotsHoldTheGridOfTheirKindAndEveryNearPatchAnObjectMes
   EXPECT_EQ(lines[2], "mesh 1 2 -> 1");
   EXPECT_EQ(lines[3], "mesh 1 0 -> 1");
   EXPECT_EQ(lines[4], "GFX 19 81 384 1 -> 2");
+  EXPECT_EQ(lines[4 * 25 + 4], "GFX 20 26 -> 1");
+  EXPECT_EQ(lines[4 * 25 + 9], "GFX 20 27 -> 1");
   ring.Recentre(0, 0);
   ExpectAttached();
 }
 
 TEST_F(terPatchRingTest, TheGridFillWritesPositionsTextureCoordinatesIndicesCountsAndSphere) {
-  // R = 5, M = 3: the first slot holds a full grid, the last a low one.
+  // R = 5, N = 2, M = 3: the first slot holds a near patch's buffer, slot 25 a full grid of the
+  // ring's own, the last a low one.
   ASSERT_EQ(Build(Layout(800.0f, 0, 160.0, 8)), 1);
-  const terPatchSlot& full = ring.patchSlots[0];
+  ASSERT_EQ(ring.nearSlotCount, 25);
+  const terPatchSlot& near = ring.patchSlots[0];
+  const terPatchSlot& full = ring.patchSlots[25];
   const terPatchSlot& low = ring.patchSlots[ring.slotCount - 1];
+  EXPECT_EQ(near.lowHeader, nullptr);
   EXPECT_EQ(full.lowHeader, nullptr);
   EXPECT_EQ(low.fullHeader, nullptr);
-  for (const auto& [header, n] : {std::pair{full.fullHeader, 8}, std::pair{low.lowHeader, 4}}) {
+  // A near grid's positions and texture coordinates are its buffer's; the ring's own grids read
+  // them from the tables of their kind.
+  const auto* nearVertices = static_cast<const terMeshVertex*>(near.fullHeader ? near.fullHeader->vertices : nullptr);
+  ASSERT_NE(nearVertices, nullptr);
+  const struct {
+    const terMeshHeader* header;
+    int n;
+    std::function<void(int, float*)> vertex;  // x, y, u, v of vertex k
+    const uint16_t* indices;
+  } grids[] = {
+      {near.fullHeader, 8,
+       [&](int k, float* to) {
+         const terMeshVertex& v = nearVertices[k];
+         to[0] = v.position[0], to[1] = v.position[1], to[2] = v.u, to[3] = v.v;
+       },
+       near.fullHeader->indices},
+      {full.fullHeader, 8,
+       [&](int k, float* to) {
+         to[0] = ring.fullPositions[2 * k], to[1] = ring.fullPositions[2 * k + 1];
+         to[2] = ring.fullTexCoords[2 * k], to[3] = ring.fullTexCoords[2 * k + 1];
+       },
+       ring.fullIndices},
+      {low.lowHeader, 4,
+       [&](int k, float* to) {
+         to[0] = ring.lowPositions[2 * k], to[1] = ring.lowPositions[2 * k + 1];
+         to[2] = ring.lowTexCoords[2 * k], to[3] = ring.lowTexCoords[2 * k + 1];
+       },
+       ring.lowIndices},
+  };
+  for (const auto& grid : grids) {
+    const terMeshHeader* header = grid.header;
+    const int n = grid.n;
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->vertexCount, (n + 1) * (n + 1));
     EXPECT_EQ(header->indexCount, 6 * n * n);
@@ -208,19 +265,19 @@ TEST_F(terPatchRingTest, TheGridFillWritesPositionsTextureCoordinatesIndicesCoun
     EXPECT_EQ(header->boundingSphere[1], 80.0f);
     EXPECT_EQ(header->boundingSphere[2], 0.0f);
     EXPECT_EQ(header->boundingSphere[3], std::sqrt(160.0f * 160.0f * 0.5f) * 1.1f);
-    const auto* vertices = static_cast<const terMeshVertex*>(header->vertices);
     for (int a = 0; a <= n; ++a) {
       for (int b = 0; b <= n; ++b) {
-        const terMeshVertex& v = vertices[a * (n + 1) + b];
-        EXPECT_EQ(v.position[0], a * 160.0f / n);
-        EXPECT_EQ(v.position[1], b * 160.0f / n);
-        EXPECT_EQ(v.u, static_cast<float>(a) / n);
-        EXPECT_EQ(v.v, static_cast<float>(b) / n);
+        float v[4];
+        grid.vertex(a * (n + 1) + b, v);
+        EXPECT_EQ(v[0], a * 160.0f / n);
+        EXPECT_EQ(v[1], b * 160.0f / n);
+        EXPECT_EQ(v[2], static_cast<float>(a) / n);
+        EXPECT_EQ(v[3], static_cast<float>(b) / n);
       }
     }
     // Cell (a, b) with k = a (n + 1) + b: (k, k + n + 1, k + 1), (k + 1, k + n + 1, k + n + 2).
     const int a = 1, b = 2, k = a * (n + 1) + b, first = 6 * (a * n + b);
-    const std::vector<uint16_t> cell(header->indices + first, header->indices + first + 6);
+    const std::vector<uint16_t> cell(grid.indices + first, grid.indices + first + 6);
     EXPECT_EQ(cell, (std::vector<uint16_t>{static_cast<uint16_t>(k), static_cast<uint16_t>(k + n + 1),
                                             static_cast<uint16_t>(k + 1), static_cast<uint16_t>(k + 1),
                                             static_cast<uint16_t>(k + n + 1), static_cast<uint16_t>(k + n + 2)}));
@@ -236,6 +293,19 @@ TEST_F(terPatchRingTest, TheGridFillWritesPositionsTextureCoordinatesIndicesCoun
   }
   EXPECT_EQ(ring.lowTexCoords[2 * 24], 1.0f);
   EXPECT_EQ(ring.lowTexCoords[2 * 7 + 1], 0.5f);
+  // The rotated tables turn each vertex's (u, v) as the tile's rotation does; rotations above 3
+  // as 0.
+  for (unsigned rotation : {0u, 1u, 2u, 3u, 7u}) {
+    const float* rotated = ring.RotatedTexCoords(terLowSlot, rotation);
+    float u, v;
+    terRotateTextureCoordinates(rotation, ring.lowTexCoords[2 * 7], ring.lowTexCoords[2 * 7 + 1], &u, &v);
+    EXPECT_EQ(rotated[2 * 7], u) << rotation;
+    EXPECT_EQ(rotated[2 * 7 + 1], v) << rotation;
+    rotated = ring.RotatedTexCoords(terFullSlot, rotation);
+    terRotateTextureCoordinates(rotation, ring.fullTexCoords[2 * 11], ring.fullTexCoords[2 * 11 + 1], &u, &v);
+    EXPECT_EQ(rotated[2 * 11], u) << rotation;
+    EXPECT_EQ(rotated[2 * 11 + 1], v) << rotation;
+  }
 }
 
 TEST_F(terPatchRingTest, SampleOffsetsCountColumnsAndRowsFromTheCentreTilesCorner) {
@@ -277,9 +347,10 @@ TEST_F(terPatchRingTest, TheFirstRecentreGivesTheSlotsInListOrder) {
   ring.Recentre(7, 9);
   EXPECT_EQ(ring.centreColumn, 7);
   EXPECT_EQ(ring.centreRow, 9);
-  int k = 0, nearK = 0;
+  // The k-th patch of a kind takes the k-th slot of that kind.
+  int next[3] = {0, ring.nearSlotCount, ring.fullSlotCount}, nearK = 0;
   for (const terPatch* patch : AllPatches()) {
-    EXPECT_EQ(patch->slot, &ring.patchSlots[k++]);
+    EXPECT_EQ(patch->slot, &ring.patchSlots[next[terKindOf(*patch)]++]);
     EXPECT_EQ(patch->slot->flags, terSlotInUse);
     if (patch->near) {
       EXPECT_EQ(patch->objectSlot, &ring.objectSlots[nearK++]);
@@ -308,15 +379,21 @@ TEST_F(terPatchRingTest, AOneTileMoveKeepsTheSlotsWhoseTilesStayInTheRing) {
     EXPECT_EQ(20 + slot.row, tiles[k].second);
   }
   for (int k = 0; k < ring.objectSlotCount; ++k) keptObjects += (ring.objectSlots[k].flags & terObjectsPlaced) != 0;
-  EXPECT_EQ(kept, 98);
+  // Of the 98 positions whose tile stays in the ring, 18 cross the object radius (N = 4), where
+  // a near patch's buffer and a grid of the ring's own part.
+  EXPECT_EQ(kept, 80);
   EXPECT_EQ(keptObjects, 68);
   EXPECT_EQ(ring.objectSlotCount, 77);
 }
 
 TEST_F(terPatchRingTest, AMoveKeepsASlotOnlyWhereItsTileLiesAtAPlaceOfTheSlotsKind) {
-  // R = 5, M = 3: a tile that crosses the low-detail radius changes grids, so its slot is freed.
+  // R = 5, N = 2, M = 3: a tile that crosses the low-detail radius or the object radius changes
+  // grids, so its slot is freed.
   ASSERT_EQ(Build(Layout(1000.0f, 2)), 1);
-  auto isFar = [](int i, int j) { return std::abs(i) > 3 || std::abs(j) > 3 || i * i + j * j > 16; };
+  auto kind = [](int i, int j) {
+    if (std::abs(i) > 3 || std::abs(j) > 3 || i * i + j * j > 16) return terLowSlot;
+    return std::abs(i) <= 2 && std::abs(j) <= 2 && i * i + j * j <= 9 ? terNearSlot : terFullSlot;
+  };
   auto inRing = [](int i, int j) { return std::abs(i) <= 5 && std::abs(j) <= 5 && i * i + j * j <= 36; };
   ring.Recentre(20, 20);
   for (const auto& [dc, dr] : {std::pair{1, 0}, std::pair{1, 1}, std::pair{-2, 3}}) {
@@ -324,7 +401,7 @@ TEST_F(terPatchRingTest, AMoveKeepsASlotOnlyWhereItsTileLiesAtAPlaceOfTheSlotsKi
     int expected = 0;
     for (const terPatch* patch : AllPatches()) {
       const int c = patch->column - dc, r = patch->row - dr;
-      expected += inRing(c, r) && isFar(c, r) == isFar(patch->column, patch->row);
+      expected += inRing(c, r) && kind(c, r) == kind(patch->column, patch->row);
     }
     ring.Recentre(ring.centreColumn + dc, ring.centreRow + dr);
     ExpectAttached();
@@ -340,9 +417,9 @@ TEST_F(terPatchRingTest, AJumpBeyondTheRadiusReassignsEverySlotInListOrder) {
   MarkAllBuilt();
   for (const auto& [c, r] : {std::pair{26, 20}, std::pair{26, 14}, std::pair{-100, 3}}) {
     ring.Recentre(c, r);
-    int k = 0;
+    int next[3] = {0, ring.nearSlotCount, ring.fullSlotCount};
     for (const terPatch* patch : AllPatches()) {
-      EXPECT_EQ(patch->slot, &ring.patchSlots[k++]);
+      EXPECT_EQ(patch->slot, &ring.patchSlots[next[terKindOf(*patch)]++]);
       EXPECT_EQ(patch->slot->flags, terSlotInUse);
     }
     ExpectAttached();
@@ -427,10 +504,11 @@ TEST_F(terPatchRingTest, RingsBeyondWhatA32BitHostCanHoldAreRefusedWithOneMessag
     terRingLayout layout;
     int refusedRadius;  // -1: built
   } cases[] = {
-      // Full-detail grids (184 kB each) only within the low-detail radius, R / 2.
+      // Full-detail grids (68 kB of samples each, beyond the object radius) only within the
+      // low-detail radius, R / 2.
       {"R 40 of 64-cell grids, 0.26 GB of buffers", Layout(8000.0f, 3, 200.0, 64), -1},
       {"R 70 of 64-cell grids, 0.76 GB of buffers", Layout(14000.0f, 3, 200.0, 64), -1},
-      {"R 130 of 64-cell grids, 2.6 GB of buffers", Layout(26000.0f, 3, 200.0, 64), 130},
+      {"R 220 of 64-cell grids, 2.6 GB of samples", Layout(44000.0f, 3, 200.0, 64), 220},
       {"R 3125 of 16-cell grids", Layout(500000.0f, 3, 160.0, 16), 3125},
       {"object meshes of 2^24 vertices", hugeObjects, 10},
       {"R beyond every grid", Layout(1.0e30f, 3, 200.0), 2147483647},
@@ -467,17 +545,25 @@ TEST_F(terPatchRingTest, ReleaseGivesEveryBufferBackOnceAndFreesEveryBlock) {
 }
 
 TEST_F(terPatchRingTest, BuffersTheServiceDoesNotGiveLeaveTheirSlotsWithout) {
-  // R = 4, M = 3: 45 full slots, then 32 low ones.
-  graphics.failingMeshBufferCreations = {1, 47};
-  ASSERT_EQ(Build(Layout(800.0f, 0)), 1);
-  EXPECT_EQ(ring.patchSlots[0].fullMesh, nullptr);
-  EXPECT_EQ(ring.patchSlots[0].fullHeader, nullptr);
-  EXPECT_NE(ring.patchSlots[1].fullMesh, nullptr);
-  EXPECT_NE(ring.patchSlots[45].lowMesh, nullptr);
-  EXPECT_EQ(ring.patchSlots[46].lowMesh, nullptr);
-  EXPECT_EQ(ring.patchSlots[46].lowHeader, nullptr);
-  ring.Release();
-  EXPECT_TRUE(graphics.MeshReleaseErrors().empty());
+  // R = 4, N = 2, M = 3: 25 near slots, 20 other full ones, then 32 low ones. Buffers 26 and 27
+  // give their headers to the full and the low grids of the ring's own (counted from the
+  // buffers made before).
+  for (const int failing : {26, 27}) {
+    const int before = static_cast<int>(graphics.CallsTo("GFX", 19).size());
+    graphics.failingMeshBufferCreations = {before + 1, before + failing};
+    ASSERT_EQ(Build(Layout(800.0f, 0)), 1);
+    ASSERT_EQ(ring.nearSlotCount, 25);
+    EXPECT_EQ(ring.patchSlots[0].fullMesh, nullptr);
+    EXPECT_EQ(ring.patchSlots[0].fullHeader, nullptr);
+    EXPECT_NE(ring.patchSlots[1].fullMesh, nullptr);
+    EXPECT_EQ(ring.patchSlots[25].fullHeader != nullptr, failing != 26);
+    EXPECT_EQ(ring.patchSlots[44].fullHeader != nullptr, failing != 26);
+    EXPECT_EQ(ring.patchSlots[45].lowHeader != nullptr, failing != 27);
+    EXPECT_EQ(ring.patchSlots[76].lowHeader != nullptr, failing != 27);
+    ring.Release();
+    EXPECT_TRUE(graphics.MeshReleaseErrors().empty());
+    EXPECT_EQ(graphics.LiveMeshBuffers(), 0);
+  }
 }
 
 // What the ring still held when its failure was logged.
