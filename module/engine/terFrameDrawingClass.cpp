@@ -287,15 +287,15 @@ void terFrameDrawingClass::BuildLowDetail(terPatchSlot& slot, const terPatch& pa
   slot.textureSet = engine.terrain.textureList.sets.Select(tile.material);
   slot.lowHeader->material = slot.textureSet ? &slot.textureSet->waterMaterial : nullptr;
   terGridSample* samples = slot.samples;
-  if (!slot.textureSet || !samples || !patch.sampleOffsets) return;
+  if (!slot.textureSet || !samples || !patch.sampleColumns || !patch.sampleRows) return;
   slot.texCoords = engine.ring.RotatedTexCoords(terLowSlot, tile.orientation);
   const terHeightFieldClass& heights = engine.terrain.heightField;
   const int64_t ratio = engine.terrain.TileToHeightRatio();
   const int64_t baseColumn = engine.ring.centreColumn * ratio;
   const int64_t baseRow = engine.ring.centreRow * ratio;
   for (int v = 0; v < terLowGridVertices; ++v) {
-    const int64_t column = baseColumn + patch.sampleOffsets[v];
-    const int64_t row = baseRow + patch.sampleOffsets[terLowGridVertices + v];
+    const int64_t column = baseColumn + patch.sampleColumns[v / (terLowGridCells + 1)];
+    const int64_t row = baseRow + patch.sampleRows[v % (terLowGridCells + 1)];
     // A sample off the grid is answered as NormalAtSample answers one outside its rows.
     const bool onGrid = column >= 0 && column < heights.width && row >= 0 && row < heights.depth;
     samples[v].z = heights.NormalAtSample(onGrid ? static_cast<int>(row * heights.width + column) : -1, samples[v].normal);

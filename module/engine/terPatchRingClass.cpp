@@ -69,7 +69,7 @@ uint64_t BufferBytes(int64_t vertices, int64_t indices) {
 }
 
 // What a ring of radius R (object radius N, low-detail radius M, full grids of n cells) asks of
-// the host: its blocks (patches with their list nodes and sample offsets, slots, lookup grids),
+// the host: its blocks (patches with their list nodes, slots, lookup grids, sample offsets),
 // the near patches' grid buffers, the samples of the other full-detail grids within M and of the
 // low-detail grids beyond it, and the object meshes.
 uint64_t RingRequestBytes(int R, int N, int M, int n, const terObjectBudgets& budgets) {
@@ -77,8 +77,7 @@ uint64_t RingRequestBytes(int R, int N, int M, int n, const terObjectBudgets& bu
   const uint64_t fullPatches = static_cast<uint64_t>(PositionsWithin(M < R ? M : R));
   const uint64_t nearPatches = static_cast<uint64_t>(PositionsWithin(N < R ? N : R));
   const uint64_t side = 2 * static_cast<uint64_t>(R) + 1, objectSide = 2 * static_cast<uint64_t>(N) + 1;
-  const uint64_t perPatch = sizeof(terPatch) + sizeof(utlPtrListNode) + 2 * terLowGridVertices * sizeof(int32_t) +
-                            sizeof(terPatchSlot);
+  const uint64_t perPatch = sizeof(terPatch) + sizeof(utlPtrListNode) + sizeof(terPatchSlot);
   const int64_t fullVertices = int64_t{n + 1} * (n + 1);
   const uint64_t grids = nearPatches * BufferBytes(fullVertices, int64_t{6} * n * n) +
                          (fullPatches - nearPatches) * fullVertices * sizeof(terGridSample) +
@@ -87,7 +86,7 @@ uint64_t RingRequestBytes(int R, int N, int M, int n, const terObjectBudgets& bu
                                 BufferBytes(budgets.solidVertices, budgets.solidIndices) +
                                 BufferBytes(budgets.alphaVertices, budgets.alphaIndices);
   return patches * perPatch + grids + nearPatches * perNearPatch +
-         (side * side + objectSide * objectSide) * sizeof(void*);
+         (side * side + objectSide * objectSide) * sizeof(void*) + side * (terLowGridCells + 1) * sizeof(int32_t);
 }
 
 // List 8 takes the centre rows and columns and the near-diagonal positions.
@@ -234,7 +233,7 @@ int terPatchRingClass::Build(const terRingLayout& layout, gfxICameraClass* camer
   const int64_t objectSide = 2 * static_cast<int64_t>(N) + 1;
   patchSlots = static_cast<terPatchSlot*>(AllocateZeroed(patches, sizeof(terPatchSlot)));
   this->patches = static_cast<terPatch*>(AllocateZeroed(patches, sizeof(terPatch)));
-  sampleOffsets = static_cast<int32_t*>(AllocateZeroed(patches * 2 * terLowGridVertices, sizeof(int32_t)));
+  sampleOffsets = static_cast<int32_t*>(AllocateZeroed(side * (terLowGridCells + 1), sizeof(int32_t)));
   patchGrid = static_cast<terPatchSlot**>(AllocateZeroed(side * side, sizeof(terPatchSlot*)));
   objectGrid = static_cast<terObjectSlot**>(AllocateZeroed(objectSide * objectSide, sizeof(terObjectSlot*)));
   int built = patchSlots && this->patches && sampleOffsets && patchGrid && objectGrid;
@@ -316,7 +315,8 @@ int terPatchRingClass::BuildPatches(gfxICameraClass* camera) {
       const int index = next[sector]++;
       terPatch* patch = &patches[index];
       *patch = {};
-      patch->sampleOffsets = sampleOffsets + static_cast<size_t>(index) * 2 * terLowGridVertices;
+      patch->sampleColumns = sampleOffsets + (i + R) * (terLowGridCells + 1);
+      patch->sampleRows = sampleOffsets + (j + R) * (terLowGridCells + 1);
       patch->column = static_cast<int16_t>(i);
       patch->row = static_cast<int16_t>(j);
       patch->x = static_cast<float>(i) * tileSize;
@@ -486,23 +486,18 @@ terModuleGrid terPatchRingClass::GridOf(const terPatchSlot& slot, int far) const
           far ? lowPositions : fullPositions, slot.texCoords, slot.samples, far ? lowIndices : fullIndices};
 }
 
-// 9. For each low-detail vertex of each patch, the column and row of its height sample counted
-// from the corner sample of the centre tile, in single precision.
+// 9. For each ring column i and each low-detail vertex column a, the column of its height sample
+// counted from the corner sample of the centre tile, in single precision. Rows follow the same
+// arithmetic, so ring row j reads the entries of ring column j.
 void terPatchRingClass::ComputeSampleOffsets(double cellSize) {
+  if (!sampleOffsets) return;
   const float h = static_cast<float>(1.0 / cellSize);
-  for (utlPtrListClass& list : patchLists) {
-    for (utlPtrListNode* node = list.head; node; node = node->next) {
-      terPatch& patch = *static_cast<terPatch*>(node->element);
-      for (int a = 0; a <= terLowGridCells; ++a) {
-        for (int b = 0; b <= terLowGridCells; ++b) {
-          const int k = a * (terLowGridCells + 1) + b;
-          const float x = terGridCoordinate(a, terLowGridCells, tileSize);
-          const float y = terGridCoordinate(b, terLowGridCells, tileSize);
-          patch.sampleOffsets[k] = TruncateHeld((x + patch.x) * h);
-          patch.sampleOffsets[terLowGridVertices + k] = TruncateHeld((y + patch.y) * h);
-        }
-      }
-    }
+  const int R = ringRadius;
+  for (int i = -R; i <= R; ++i) {
+    const float corner = static_cast<float>(i) * tileSize;  // the x of the patches of column i
+    for (int a = 0; a <= terLowGridCells; ++a)
+      sampleOffsets[(i + R) * (terLowGridCells + 1) + a] =
+          TruncateHeld((terGridCoordinate(a, terLowGridCells, tileSize) + corner) * h);
   }
 }
 

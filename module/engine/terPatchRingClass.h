@@ -93,10 +93,11 @@ struct terObjectSlot {
 
 struct terPatch {
   int16_t column, row;   // i and j
-  // In the ring's block of sample offsets: for each low-detail vertex k, the column offset of its
-  // height sample at [k] and the row offset at [terLowGridVertices + k], from the corner sample
-  // of the centre tile.
-  int32_t* sampleOffsets;
+  // In the ring's table of sample offsets, shared by the patches of a column (or a row):
+  // low-detail vertex k = a x 5 + b lies over the height sample at column sampleColumns[a] and
+  // row sampleRows[b], counted from the corner sample of the centre tile.
+  const int32_t* sampleColumns;
+  const int32_t* sampleRows;
   float x, y;            // i x ts and j x ts, ts the tile size in single precision
   float heightBias;      // vertical offset handed to the batches with the patch
   terPatchSlot* slot;    // attached at the last recentre
@@ -194,7 +195,9 @@ class terPatchRingClass {
   // The patches of list k are patches[listStarts[k]] to patches[listStarts[k + 1] - 1], in the
   // list's order.
   int listStarts[terPatchListCount + 1] = {};
-  int32_t* sampleOffsets = nullptr;      // 2 x terLowGridVertices per patch
+  // The sample columns of the low-detail vertices of ring column i at [(i + R) x 5]; the sample
+  // rows of ring row j are the same numbers, at [(j + R) x 5].
+  int32_t* sampleOffsets = nullptr;
   terNearPatch* nearPatches = nullptr;   // the near patches in list order
   int nearPatchCount = 0;
   float* fullTexCoords = nullptr;        // (u, v) of every full-detail vertex

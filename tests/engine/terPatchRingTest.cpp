@@ -315,9 +315,8 @@ TEST_F(terPatchRingTest, SampleOffsetsCountColumnsAndRowsFromTheCentreTilesCorne
   for (const terPatch* patch : AllPatches()) {
     for (int a = 0; a <= 4; ++a) {
       for (int b = 0; b <= 4; ++b) {
-        const int k = a * 5 + b;
-        EXPECT_EQ(patch->sampleOffsets[k], static_cast<int>((40.0f * a + 160.0f * patch->column) * 0.02f));
-        EXPECT_EQ(patch->sampleOffsets[25 + k], static_cast<int>((40.0f * b + 160.0f * patch->row) * 0.02f));
+        EXPECT_EQ(patch->sampleColumns[a], static_cast<int>((40.0f * a + 160.0f * patch->column) * 0.02f));
+        EXPECT_EQ(patch->sampleRows[b], static_cast<int>((40.0f * b + 160.0f * patch->row) * 0.02f));
       }
     }
   }
