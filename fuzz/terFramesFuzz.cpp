@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -90,13 +91,22 @@ Theater TakeTheater(fuzzReader& in) {
   return t;
 }
 
-// Checks the calls recorded since the last check: each call on a mesh buffer is on a live one,
-// each map texture is a live texture (or none). Then forgets them.
+// Checks the calls recorded since the last check: each call on a mesh buffer is on a live one
+// (live now, or released by a later call of these), each map texture is a live texture (or none).
+// Then forgets them.
 void CheckRecordedCalls(gfxRecordingGraphicsClass& graphics, const char* pass) {
-  for (const gfxRecordedCall& call : graphics.Calls()) {
+  const std::vector<gfxRecordedCall>& calls = graphics.Calls();
+  std::map<int, size_t> lastRelease;  // buffer id: the index of the call that released it
+  for (size_t k = 0; k < calls.size(); ++k)
+    if (calls[k].object == "GFX" && calls[k].slot == 20 && !calls[k].arguments.empty())
+      lastRelease[static_cast<int>(calls[k].arguments[0])] = k;
+  for (size_t k = 0; k < calls.size(); ++k) {
+    const gfxRecordedCall& call = calls[k];
     if (call.object.compare(0, 5, "mesh ") == 0) {
       const int id = std::atoi(call.object.c_str() + 5);
-      FUZZ_CHECK(graphics.MeshBuffer(id) != nullptr, "the %s called mesh buffer %d, which is not live", pass, id);
+      const auto release = lastRelease.find(id);
+      const bool live = release != lastRelease.end() ? k < release->second : graphics.MeshBuffer(id) != nullptr;
+      FUZZ_CHECK(live, "the %s called mesh buffer %d, which is not live", pass, id);
     } else if (call.object == "GFX" && call.slot == 53 && !call.arguments.empty()) {
       const int handle = static_cast<int>(call.arguments[0]);
       if (handle <= 0) continue;

@@ -40,6 +40,7 @@
 #include "fuzzSupport.h"
 #include "terPatchRingClass.h"
 #include "terTerrainEngine.h"
+#include "terTerrainEngineClass.h"
 #include "terTextureListClass.h"
 
 namespace {
@@ -129,15 +130,16 @@ double StatedTileSize(std::string_view tileField) {
 // at most this many tiles, as a host that can afford its ring does.
 constexpr double largestViewInTiles = 32.0;
 
-// The largest block of the patch ring a view of viewDistance takes over tiles of tileSize, R the
-// view distance in tiles: a lookup grid of (2R + 1)^2 pointers, or a block with an entry for each
-// of the at most (2R + 1)^2 patches (a slot, a patch, or its low-detail vertices' sample offsets).
-size_t RingBytes(double tileSize, float viewDistance) {
+// The largest block of the patch ring a view of viewDistance takes over tiles of tileSize with
+// full-detail grids of L cells, R the view distance in tiles: a lookup grid of (2R + 1)^2
+// pointers, or a block with an entry for each of the at most (2R + 1)^2 patches (a slot, a patch,
+// or the samples of its grid, at most a full-detail one).
+size_t RingBytes(double tileSize, float viewDistance, int levels) {
   const double radius = std::floor(static_cast<double>(viewDistance) * (1.0 / tileSize));
   if (!(radius >= 0.0 && radius <= largestViewInTiles + 1.0)) return 0;
   const size_t side = 2 * static_cast<size_t>(radius) + 1;
-  const size_t sampleOffsetBytes = 2 * terLowGridVertices * sizeof(int32_t);
-  return side * side * std::max({sizeof(terPatchSlot), sizeof(terPatch), sizeof(terPatchSlot*), sampleOffsetBytes});
+  const size_t gridBytes = static_cast<size_t>(levels + 1) * (levels + 1) * sizeof(terGridSample);
+  return side * side * std::max({sizeof(terPatchSlot), sizeof(terPatch), sizeof(terPatchSlot*), gridBytes});
 }
 
 }  // namespace
@@ -168,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   host.Begin();
   const size_t dataBytes = parts.size() > 1 ? parts[1].size() : 0;
-  const size_t ringBytes = RingBytes(tileSize, viewDistance);
+  const size_t ringBytes = RingBytes(tileSize, viewDistance, terTerrainEngineClass::DetailLevels(settings.meshLevel));
   host.memory.SetAllocationLimit(
       std::max({fuzzConfigPoolBytes(size), (dataBytes / 12 + 1) * sizeof(terTextureSet), ringBytes}) + size +
           fuzzFixedSlack,
