@@ -280,6 +280,17 @@ bool toolLoadFieldSource(toolSession& session, const toolFieldSource& source, st
   return false;
 }
 
+bool toolLoadForQueries(toolSession& session, const toolFieldSource& source, std::string* problem) {
+  if (source.theater.empty()) return toolLoadFieldSource(session, source, problem);
+  // The module takes the graphics service at the load: without one it builds nothing to draw.
+  session.Host().shell.WithdrawService(u"GFX");
+  // The detail level picks only the tile objects a frame draws; the mesh level stays, as it sets
+  // the detail grids and the segments' sampling step.
+  terLoadSettings settings = toolTheaterLoadSettings();
+  settings.detailLevel = 0;
+  return toolLoadTheater(session, source, settings, problem);
+}
+
 bool toolSaveFields(toolSession& session, const std::string& typedBase, std::vector<toolSavedField>* saved,
                     std::string* problem) {
   const std::u16string base = toolModulePath(typedBase);

@@ -52,6 +52,10 @@ bool toolLoadTheater(toolSession& session, const toolFieldSource& source, const 
 // on stderr, once, the warnings and errors the engine logged and (for a theater) what of the
 // theater the engine passed over in silence (toolReportTheaterDamage); the session keeps them.
 bool toolLoadFieldSource(toolSession& session, const toolFieldSource& source, std::string* problem);
+// The same for commands that only ask questions of the ground (the batches): a theater loads
+// without the graphics service and without tile objects, so that no patch ring, texture, material
+// or object is built. The heights, normals, detail, segments and water are a drawing load's.
+bool toolLoadForQueries(toolSession& session, const toolFieldSource& source, std::string* problem);
 
 // A field file that engine operation 42 wrote: as the user named it, and the file written (the
 // same unless the name matched an existing file of another case).

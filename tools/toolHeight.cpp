@@ -95,7 +95,7 @@ int RunPoint(const toolArguments& arguments, const toolFieldSource& source) {
   toolSession session;
   if (!session.Open(arguments)) return 1;
   std::string problem;
-  if (!toolLoadFieldSource(session, source, &problem)) return toolFail(problem);
+  if (!toolLoadForQueries(session, source, &problem)) return toolFail(problem);
   toolLonLatPoints lonLatPoints(source);
   if (lonLat && !lonLatPoints.ToWorld(longitude, latitude, &x, &y, &problem)) return toolFail(problem);
   terITerrainEngineClass& engine = session.Engine();
@@ -188,7 +188,7 @@ int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
   toolSession session;
   if (!session.Open(arguments)) return 1;
   std::string problem;
-  if (!toolLoadFieldSource(session, source, &problem)) return toolFail(problem);
+  if (!toolLoadForQueries(session, source, &problem)) return toolFail(problem);
   terITerrainEngineClass& engine = session.Engine();
   // Each thread its own transform of longitudes and latitudes.
   std::vector<std::unique_ptr<toolLonLatPoints>> lonLatPoints(static_cast<size_t>(toolBatchAnswerers(threads)));

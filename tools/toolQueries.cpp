@@ -69,7 +69,7 @@ terITerrainEngineClass* OpenTerrain(toolSession& session, const toolArguments& a
   *code = 1;
   if (!session.Open(arguments)) return nullptr;
   std::string problem;
-  if (!toolLoadFieldSource(session, source, &problem)) {
+  if (!toolLoadForQueries(session, source, &problem)) {
     toolFail(problem);
     return nullptr;
   }
