@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <thread>
 
@@ -51,45 +50,34 @@ bool toolLineReader::Next(std::string_view* line) {
 }
 
 char* toolLineWriter::Room(size_t size) {
-  if (used_ + size > buffer_.size()) Flush();
-  return buffer_.data() + used_;
-}
-
-void toolLineWriter::Write(const char* bytes, size_t size) {
-  if (sink_)
-    sink_->append(bytes, size);
-  else if (std::fwrite(bytes, 1, size, stdout) != size)
-    failed_ = true;
+  if (used_ + size > capacity_) {
+    const size_t capacity = std::max({2 * capacity_, used_ + size, size_t{1} << 16});
+    std::unique_ptr<char[]> larger(new char[capacity]);
+    if (used_) std::memcpy(larger.get(), buffer_.get(), used_);
+    buffer_ = std::move(larger);
+    capacity_ = capacity;
+  }
+  return buffer_.get() + used_;
 }
 
 void toolLineWriter::Append(std::string_view text) {
-  if (text.size() > buffer_.size()) {
-    Flush();
-    Write(text.data(), text.size());
-    return;
-  }
   std::memcpy(Room(text.size()), text.data(), text.size());
   used_ += text.size();
 }
 
 void toolLineWriter::Append(float value) {
   char* at = Room(32);
-  used_ = static_cast<size_t>(std::to_chars(at, buffer_.data() + buffer_.size(), value).ptr - buffer_.data());
+  used_ = static_cast<size_t>(std::to_chars(at, at + 32, value).ptr - buffer_.get());
 }
 
 void toolLineWriter::Append(double value) {
   char* at = Room(32);
-  used_ = static_cast<size_t>(std::to_chars(at, buffer_.data() + buffer_.size(), value).ptr - buffer_.data());
+  used_ = static_cast<size_t>(std::to_chars(at, at + 32, value).ptr - buffer_.get());
 }
 
 void toolLineWriter::Append(int value) {
   char* at = Room(16);
-  used_ = static_cast<size_t>(std::to_chars(at, buffer_.data() + buffer_.size(), value).ptr - buffer_.data());
-}
-
-void toolLineWriter::Flush() {
-  if (used_) Write(buffer_.data(), used_);
-  used_ = 0;
+  used_ = static_cast<size_t>(std::to_chars(at, at + 16, value).ptr - buffer_.get());
 }
 
 std::string_view toolTrim(std::string_view text) {
@@ -243,7 +231,7 @@ bool toolBlockReader::Next(size_t bytes, std::string* text) {
 // A line to answer: trimmed, not empty, no comment.
 struct toolPieceLine {
   std::string_view text;
-  long number;
+  long number;  // in the piece, from 1
   bool tooLong;
 };
 
@@ -257,19 +245,26 @@ struct toolLineEvent {
 };
 
 // One thread's share of a block: whole lines of the input, their answers and the lines that
-// were not answered.
-struct toolPiece {
+// were not answered. A cache line of its own, so that threads answering pieces side by side do
+// not write to each other's lines.
+struct alignas(64) toolPiece {
   std::string_view text;
+  long linesBefore = 0;  // the lines of the input before the piece, when the answers hold line numbers
+  long lineCount = 0;    // all its lines, the empty and the comments too
   std::vector<toolPieceLine> lines;
-  std::string output;
+  toolLineWriter output;
   std::vector<toolLineEvent> events;
-  std::future<long> linesBefore;  // the number of the line before the piece, once the pieces before have counted
-  std::promise<long> lastLine;    // the number of the piece's last line, once its lines are found
-  bool done = false;              // answered (guarded by the pool's mutex)
+  bool done = false;  // answered (guarded by the pool's mutex)
 };
 
-// The lines of the piece, numbered from 1; the count of all its lines (the empty and comments too).
-long FindLines(toolPiece& piece) {
+// The number of lines of a text: its line ends, and an unfinished last line.
+long CountLines(std::string_view text) {
+  const long ends = static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+  return ends + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+// The lines of the piece, numbered from 1, and the count of all its lines.
+void FindLines(toolPiece& piece) {
   piece.lines.clear();
   std::string_view rest = piece.text;
   long count = 0;
@@ -286,58 +281,72 @@ long FindLines(toolPiece& piece) {
     if (trimmed.empty() || trimmed.front() == '#') continue;
     piece.lines.push_back({trimmed, count, false});
   }
-  return count;
+  piece.lineCount = count;
 }
 
-// Finds the piece's lines, numbers them once the pieces before have counted theirs and answers them.
-void AnswerPiece(int thread, toolPiece& piece, const toolLineAnswerer& answer) {
-  const long count = FindLines(piece);
-  const long before = piece.linesBefore.get();
-  piece.lastLine.set_value(before + count);
-  for (toolPieceLine& line : piece.lines) line.number += before;
-
-  piece.output.clear();
+// Finds the piece's lines and answers them; the answers hold line numbers when the reading
+// thread counted the lines before the piece.
+void AnswerPiece(int thread, toolPiece& piece, bool numberedAnswers, const toolLineAnswerer& answer) {
+  FindLines(piece);
+  toolLineWriter& out = piece.output;
+  out.Clear();
   piece.events.clear();
-  toolLineWriter out(&piece.output, 1 << 16);
   std::string problem;
   for (size_t k = 0; k < piece.lines.size(); ++k) {
     const toolPieceLine& line = piece.lines[k];
-    const toolLineOutcome outcome = line.tooLong ? toolLineOutcome::fatal
-                                                 : answer(thread, line.text, line.number, out, &problem);
+    const long number = numberedAnswers ? piece.linesBefore + line.number : 0;
+    const toolLineOutcome outcome = line.tooLong ? toolLineOutcome::fatal : answer(thread, line.text, number, out, &problem);
     if (outcome == toolLineOutcome::answered) continue;
-    out.Flush();
-    piece.events.push_back({k, piece.output.size(), outcome, line.tooLong ? "line too long" : problem});
+    piece.events.push_back({k, out.Text().size(), outcome, line.tooLong ? "line too long" : problem});
     if (outcome == toolLineOutcome::fatal) break;
   }
-  out.Flush();
 }
 
-// Writes the piece's answers with the reports of its skipped lines; false after a fatal line
-// (result->fatal set).
-bool WritePiece(const toolPiece& piece, const std::string& shownPath, bool* firstDataLine, toolBatchResult* result) {
-  auto write = [&](size_t from, size_t to) {
-    if (to > from && std::fwrite(piece.output.data() + from, 1, to - from, stdout) != to - from)
-      result->writeFailed = true;
-  };
+// The answers of the pieces written in input order, with the reports of the skipped lines,
+// numbered by the lines written before.
+class toolPieceWriter {
+ public:
+  toolPieceWriter(const std::string& shownPath, toolBatchResult& result) : shownPath_(shownPath), result_(result) {}
+
+  // false after a fatal line (the result's fatal set).
+  bool Write(const toolPiece& piece);
+
+ private:
+  const std::string& shownPath_;
+  toolBatchResult& result_;
+  long linesBefore_ = 0;
+  bool firstDataLine_ = true;
+
+  void WriteAnswers(const toolPiece& piece, size_t from, size_t to);
+};
+
+void toolPieceWriter::WriteAnswers(const toolPiece& piece, size_t from, size_t to) {
+  if (to > from && std::fwrite(piece.output.Text().data() + from, 1, to - from, stdout) != to - from)
+    result_.writeFailed = true;
+}
+
+bool toolPieceWriter::Write(const toolPiece& piece) {
   size_t written = 0;
   for (const toolLineEvent& event : piece.events) {
-    write(written, event.position);
+    WriteAnswers(piece, written, event.position);
     written = event.position;
     // The answers so far stay in order with the report.
     std::fflush(stdout);
     const toolPieceLine& line = piece.lines[event.line];
+    const long number = linesBefore_ + line.number;
     if (event.outcome == toolLineOutcome::fatal) {
-      result->fatal = shownPath + ":" + std::to_string(line.number) + ": " + event.problem;
+      result_.fatal = shownPath_ + ":" + std::to_string(number) + ": " + event.problem;
       return false;
     }
-    const bool first = event.line == 0 && *firstDataLine;
-    if (toolSkipHeader(line.text, first, shownPath, line.number)) continue;
-    std::fprintf(stderr, "terrain: %s:%ld: %s, found \"%s\"; skipped\n", shownPath.c_str(), line.number,
+    const bool first = event.line == 0 && firstDataLine_;
+    if (toolSkipHeader(line.text, first, shownPath_, number)) continue;
+    std::fprintf(stderr, "terrain: %s:%ld: %s, found \"%s\"; skipped\n", shownPath_.c_str(), number,
                  event.problem.c_str(), toolPrintable(line.text).c_str());
-    ++result->skipped;
+    ++result_.skipped;
   }
-  write(written, piece.output.size());
-  if (!piece.lines.empty()) *firstDataLine = false;
+  WriteAnswers(piece, written, piece.output.Text().size());
+  if (!piece.lines.empty()) firstDataLine_ = false;
+  linesBefore_ += piece.lineCount;
   return true;
 }
 
@@ -347,9 +356,9 @@ struct toolBlock {
   std::vector<toolPiece> pieces;
 };
 
-// Cuts the block into `count` pieces that end at line ends, the first line numbered after
-// linesBefore; gives the number of the block's last line.
-std::future<long> CutIntoPieces(toolBlock& block, std::future<long> linesBefore, size_t count) {
+// Cuts the block into `count` pieces that end at line ends; with numbered answers, counts the
+// lines before each piece from linesBefore on.
+void CutIntoPieces(toolBlock& block, size_t count, bool numberedAnswers, long* linesBefore) {
   block.pieces.resize(count);
   const std::string_view text = block.text;
   const size_t share = text.size() / count + 1;
@@ -360,19 +369,20 @@ std::future<long> CutIntoPieces(toolBlock& block, std::future<long> linesBefore,
     const size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
     piece.text = text.substr(begin, end - begin);
     piece.done = false;
-    piece.linesBefore = std::move(linesBefore);
-    piece.lastLine = std::promise<long>();
-    linesBefore = piece.lastLine.get_future();
+    if (numberedAnswers) {
+      piece.linesBefore = *linesBefore;
+      *linesBefore += CountLines(piece.text);
+    }
     begin = end;
   }
-  return linesBefore;
 }
 
 // Threads started once for a whole batch, which answer the pieces in the order they were added.
 // With no threads, the pieces are answered by the thread that waits for them.
 class toolPiecePool {
  public:
-  toolPiecePool(int threads, const toolLineAnswerer& answer) : answer_(answer) {
+  toolPiecePool(int threads, bool numberedAnswers, const toolLineAnswerer& answer)
+      : numberedAnswers_(numberedAnswers), answer_(answer) {
     for (int t = 0; t < threads; ++t) threads_.emplace_back(&toolPiecePool::Work, this, t);
   }
   // Drops the pieces not yet taken; those taken are answered first.
@@ -407,6 +417,7 @@ class toolPiecePool {
   }
 
  private:
+  const bool numberedAnswers_;
   const toolLineAnswerer& answer_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
@@ -429,7 +440,7 @@ class toolPiecePool {
     toolPiece& piece = *queue_.front();
     queue_.pop_front();
     lock.unlock();
-    AnswerPiece(thread, piece, answer_);
+    AnswerPiece(thread, piece, numberedAnswers_, answer_);
     lock.lock();
     piece.done = true;
   }
@@ -437,36 +448,35 @@ class toolPiecePool {
 
 }  // namespace
 
-toolBatchResult toolAnswerBatch(std::FILE* input, const std::string& shownPath, int threads,
+toolBatchResult toolAnswerBatch(std::FILE* input, const std::string& shownPath, int threads, bool numberedAnswers,
                                 const toolLineAnswerer& answer) {
   // Small pieces, so that a thread held up by the system delays the others little and the last
-  // pieces end close together; two blocks a thread in flight, so that the threads go on with the
-  // next blocks while this thread reads the input and writes the answers.
+  // pieces end close together; two pieces a thread in flight, so that the threads go on with the
+  // next pieces while this thread reads the input and writes the answers, and few enough that
+  // the pieces' buffers, kept from block to block, stay warm.
   constexpr size_t blockBytes = size_t{256} << 10;
   constexpr size_t piecesPerBlock = 4;
-  const size_t blocksInFlight = 2 * static_cast<size_t>(threads);
+  const size_t blocksInFlight = std::max<size_t>(2, static_cast<size_t>(threads) / 2);
   toolBatchResult result;
   toolBlockReader reader(input);
-  std::promise<long> start;
-  start.set_value(0);
-  std::future<long> lastLine = start.get_future();
+  long linesRead = 0;
   std::vector<toolBlock> blocks(blocksInFlight);
   // After the blocks, so that its threads are joined before the pieces go.
-  toolPiecePool pool(threads == 1 ? 0 : threads, answer);
+  toolPiecePool pool(threads == 1 ? 0 : threads, numberedAnswers, answer);
   auto readNext = [&](toolBlock& block) {
     if (!reader.Next(blockBytes, &block.text)) return false;
-    lastLine = CutIntoPieces(block, std::move(lastLine), piecesPerBlock);
+    CutIntoPieces(block, piecesPerBlock, numberedAnswers, &linesRead);
     for (toolPiece& piece : block.pieces) pool.Add(piece);
     return true;
   };
   size_t inFlight = 0;
   while (inFlight < blocksInFlight && readNext(blocks[inFlight])) ++inFlight;
-  bool firstDataLine = true;
+  toolPieceWriter writer(shownPath, result);
   bool ended = false;
   for (size_t k = 0; inFlight > 0 && !ended; k = (k + 1) % blocksInFlight) {
     for (toolPiece& piece : blocks[k].pieces) {
       pool.Wait(piece);
-      if (!WritePiece(piece, shownPath, &firstDataLine, &result)) {
+      if (!writer.Write(piece)) {
         ended = true;
         break;
       }

@@ -1,10 +1,11 @@
 #pragma once
-// What the batch commands share: a file (or standard input) read line by line and answers
-// written line by line, each through one large buffer with no allocation per line, and the
-// reading of one line's fields.
+// What the batch commands share: a file (or standard input) read line by line, answers written
+// line by line into memory with no allocation per line, the reading of one line's fields, and the
+// answering of a batch on several threads.
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,28 +39,24 @@ class toolLineReader {
   bool tooLong_ = false;
 };
 
-// Output to standard output, or to the end of a text (sink).
+// Answers written into memory: one buffer that grows as it must and is kept when cleared, so
+// that writing the next answers allocates nothing and touches no fresh pages.
 class toolLineWriter {
  public:
-  explicit toolLineWriter(std::string* sink = nullptr, size_t capacity = 1 << 20) : buffer_(capacity), sink_(sink) {}
-  ~toolLineWriter() { Flush(); }
-
   void Append(std::string_view text);
   // The shortest text that reads back as the same value.
   void Append(float value);
   void Append(double value);
   void Append(int value);
-  void Flush();
-  bool Failed() const { return failed_; }
+  void Clear() { used_ = 0; }
+  std::string_view Text() const { return std::string_view(buffer_.get(), used_); }
 
  private:
-  std::vector<char> buffer_;
-  std::string* sink_;
-  size_t used_ = 0;
-  bool failed_ = false;
+  // Not filled when it grows: only the pages written are touched.
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0, used_ = 0;
 
   char* Room(size_t size);
-  void Write(const char* bytes, size_t size);
 };
 
 // Without blanks, tabs (and a carriage return) at either end.
@@ -109,6 +106,7 @@ bool toolReadThreads(const toolArguments& arguments, int* threads, int* code);
 // skipped line reported on stderr after the answers before it ("terrain: PATH:LINE: PROBLEM,
 // found "LINE"; skipped"; a first line of names is a header), so that the output is the same for
 // any number of threads. A fatal line, or one of 1 MiB or more ("line too long"), ends the batch
-// after the answers before it.
-toolBatchResult toolAnswerBatch(std::FILE* input, const std::string& shownPath, int threads,
+// after the answers before it. With numberedAnswers the answerer is given each line's number (the
+// reading thread counts the lines as it reads them); without, 0.
+toolBatchResult toolAnswerBatch(std::FILE* input, const std::string& shownPath, int threads, bool numberedAnswers,
                                 const toolLineAnswerer& answer);

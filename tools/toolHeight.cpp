@@ -197,7 +197,7 @@ int RunBatch(const toolArguments& arguments, const toolFieldSource& source) {
   toolNoteSeason(session);
   const std::string shownPath = path == "-" ? "standard input" : path;
   const toolBatchResult result = toolAnswerBatch(
-      input.file, shownPath, threads,
+      input.file, shownPath, threads, false,
       [&](int thread, std::string_view line, long, toolLineWriter& out, std::string* lineProblem) {
         return AnswerLine(engine, *lonLatPoints[static_cast<size_t>(thread)], line, out, lineProblem);
       });

@@ -413,8 +413,9 @@ int RunQuery(const toolArguments& arguments) {
   toolNoteSeason(session);
   const std::string shownPath = path == "-" ? "standard input" : path;
   const bool json = arguments.Has("json");
+  // Only the JSON answers hold their line numbers.
   const toolBatchResult result = toolAnswerBatch(
-      input.file, shownPath, threads,
+      input.file, shownPath, threads, json,
       [&](int, std::string_view line, long lineNumber, toolLineWriter& out, std::string* problem) {
         return toolQueryBatch(*engine, json, out).Answer(line, lineNumber, problem) ? toolLineOutcome::answered
                                                                                     : toolLineOutcome::skipped;

@@ -322,18 +322,29 @@ TEST_F(QueryCommandsTest, BatchesWriteTheSameOutputOnAnyNumberOfThreads) {
 
 TEST_F(QueryCommandsTest, ABatchLongerThanTheBlocksReadAheadKeepsItsOrder) {
   // About 3 MiB of points: more blocks than two threads hold read ahead, so the queue of pieces
-  // is refilled while answers are written, with a bad line now and then to keep the numbering honest.
-  std::string points;
-  for (int k = 0; k < 240000; ++k)
-    points += k % 49999 == 11 ? "1;2\n" : std::to_string(43 * k % 10240) + "\t" + std::to_string(71 * k % 10240) + "\n";
-  const std::string path = Batch("long-points.csv", points);
-  const terToolResult one = terRunTool("height --batch " + path + " --threads 1" + Theater());
-  ASSERT_EQ(one.exitCode, 1) << one.err;
-  EXPECT_EQ(Lines(one.out).size(), 239995u);
-  const terToolResult two = terRunTool("height --batch " + path + " --threads 2" + Theater());
-  EXPECT_EQ(two.exitCode, one.exitCode);
-  EXPECT_TRUE(two.out == one.out);
-  EXPECT_EQ(two.err, one.err);
+  // is refilled while answers are written, with a bad line now and then to keep the numbering
+  // honest: the reports and the JSON answers give the lines' numbers in the whole input.
+  std::string points, queries;
+  for (int k = 0; k < 240000; ++k) {
+    const std::string x = std::to_string(43 * k % 10240), y = std::to_string(71 * k % 10240);
+    points += k % 49999 == 11 ? "1;2\n" : x + "\t" + y + "\n";
+    queries += k % 49999 == 11 ? "height,1;2\n" : "height," + x + "," + y + "\n";
+  }
+  const std::string pointPath = Batch("long-points.csv", points), queryPath = Batch("long-queries.csv", queries);
+  for (const std::string& command : {"height --batch " + pointPath, "query --json --batch " + queryPath}) {
+    const terToolResult one = terRunTool(command + " --threads 1" + Theater());
+    ASSERT_EQ(one.exitCode, 1) << one.err;
+    const std::vector<std::string> answers = Lines(one.out);
+    EXPECT_EQ(answers.size(), 239995u) << command;
+    EXPECT_NE(one.err.find(".csv:200008: "), std::string::npos) << one.err;
+    if (command.find("--json") != std::string::npos) {
+      EXPECT_EQ(answers.back().rfind("{\"line\": 240000,", 0), 0u) << answers.back();
+    }
+    const terToolResult two = terRunTool(command + " --threads 2" + Theater());
+    EXPECT_EQ(two.exitCode, one.exitCode) << command;
+    EXPECT_TRUE(two.out == one.out) << command;
+    EXPECT_EQ(two.err, one.err) << command;
+  }
 }
 
 TEST_F(QueryCommandsTest, TheBatchReadsStandardInputAndNeedsAFile) {
