@@ -245,7 +245,7 @@ TEST_F(terDetailedHeightTest, TheDetailedHeightIsTheStepByStepOneBitForBit) {
 
   // Random points, tile edges and the bands of the weights, the rectangle's edges, and the
   // rounding neighbours of each.
-  std::vector<double> along = {0.0, 0.001, 9.999, 10.0, 469.999, 470.0, 479.99, 480.0};
+  std::vector<double> along = {-0.0, 0.0, 0.001, 9.999, 10.0, 469.999, 470.0, 479.99, 480.0};
   std::uniform_real_distribution<double> anywhere(-1.0, 481.0);
   for (int c = 0; c <= 12; ++c)
     for (double part : {0.0, 0.4, 0.6, 0.999}) along.push_back((c + part) * tileSize);
@@ -267,6 +267,11 @@ TEST_F(terDetailedHeightTest, TheDetailedHeightIsTheStepByStepOneBitForBit) {
     for (double y : along) expectSame(x, y);
   std::mt19937 generator(5);
   for (int n = 0; n < 40000; ++n) expectSame(anywhere(generator), anywhere(generator));
+
+  // Noise of no finite value (an infinite detail scale): it counts only where it is borrowed.
+  heights.detailScale = HUGE_VALF;
+  BuildGround(levels);
+  for (int n = 0; n < 5000; ++n) expectSame(anywhere(generator), anywhere(generator));
 
   // A tile field smaller than the terrain (its edge tiles answer beyond it), and one whose tile
   // size is 0.
