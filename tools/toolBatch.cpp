@@ -377,13 +377,15 @@ void CutIntoPieces(toolBlock& block, size_t count, bool numberedAnswers, long* l
   }
 }
 
-// Threads started once for a whole batch, which answer the pieces in the order they were added.
-// With no threads, the pieces are answered by the thread that waits for them.
+// The threads of a whole batch, which answer the pieces in the order they were added: the thread
+// that waits for the answers, and threads - 1 more started once. The waiting thread answers the
+// next pieces itself while the one it waits for is not done, so that the batch keeps no more
+// threads busy than it was given.
 class toolPiecePool {
  public:
   toolPiecePool(int threads, bool numberedAnswers, const toolLineAnswerer& answer)
-      : numberedAnswers_(numberedAnswers), answer_(answer) {
-    for (int t = 0; t < threads; ++t) threads_.emplace_back(&toolPiecePool::Work, this, t);
+      : numberedAnswers_(numberedAnswers), answer_(answer), waitingThread_(threads - 1) {
+    for (int t = 0; t < waitingThread_; ++t) threads_.emplace_back(&toolPiecePool::Work, this, t);
   }
   // Drops the pieces not yet taken; those taken are answered first.
   ~toolPiecePool() {
@@ -409,8 +411,8 @@ class toolPiecePool {
   void Wait(toolPiece& piece) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!piece.done) {
-      if (threads_.empty())
-        AnswerNext(0, lock);  // the pieces before it are answered, so it is the next in the queue
+      if (!queue_.empty())
+        AnswerNext(waitingThread_, lock);
       else
         answered_.wait(lock);
     }
@@ -419,6 +421,7 @@ class toolPiecePool {
  private:
   const bool numberedAnswers_;
   const toolLineAnswerer& answer_;
+  const int waitingThread_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable added_, answered_;
@@ -451,18 +454,19 @@ class toolPiecePool {
 toolBatchResult toolAnswerBatch(std::FILE* input, const std::string& shownPath, int threads, bool numberedAnswers,
                                 const toolLineAnswerer& answer) {
   // Small pieces, so that a thread held up by the system delays the others little and the last
-  // pieces end close together; two pieces a thread in flight, so that the threads go on with the
-  // next pieces while this thread reads the input and writes the answers, and few enough that
-  // the pieces' buffers, kept from block to block, stay warm.
+  // pieces end close together; four pieces a thread in flight, so that the threads go on with the
+  // next pieces while this thread reads the input, writes the answers or waits for a piece whose
+  // thread the system held up, and few enough that the pieces' buffers, kept from block to block,
+  // stay warm.
   constexpr size_t blockBytes = size_t{256} << 10;
   constexpr size_t piecesPerBlock = 4;
-  const size_t blocksInFlight = std::max<size_t>(2, static_cast<size_t>(threads) / 2);
+  const size_t blocksInFlight = std::max<size_t>(2, static_cast<size_t>(threads));
   toolBatchResult result;
   toolBlockReader reader(input);
   long linesRead = 0;
   std::vector<toolBlock> blocks(blocksInFlight);
   // After the blocks, so that its threads are joined before the pieces go.
-  toolPiecePool pool(threads == 1 ? 0 : threads, numberedAnswers, answer);
+  toolPiecePool pool(threads, numberedAnswers, answer);
   auto readNext = [&](toolBlock& block) {
     if (!reader.Next(blockBytes, &block.text)) return false;
     CutIntoPieces(block, piecesPerBlock, numberedAnswers, &linesRead);
