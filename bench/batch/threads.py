@@ -3,7 +3,7 @@
 with one thread and on more cores with as many threads, in one run (the whole command's wall time,
 the answers written to a file in the work directory; with a peer, the builds take turns run by
 run). An empty batch is timed too: the start of the module and the load of the theater, which no
-thread count shortens.
+thread count shortens. Each time comes with the processor time of the command (all its threads).
 
 Usage: bench/batch/threads.py BUILD_DIR [--runs N] [--cores 1,2,15] [--peer BUILD_DIR] [--scale K]
   --peer: a second build (e.g. one before a change) timed the same way in the same run.
@@ -12,6 +12,7 @@ Usage: bench/batch/threads.py BUILD_DIR [--runs N] [--cores 1,2,15] [--peer BUIL
 """
 import os
 import random
+import resource
 import statistics
 import subprocess
 import sys
@@ -41,11 +42,17 @@ def make_inputs(work, scale):
 
 
 def run(terrain, theater, command, batch, threads, cores, answers):
+    """The command's wall time; its processor time (user and system, all threads) is kept in
+    run.processor."""
     argv = ["taskset", "-c", f"0-{cores - 1}", terrain, command, "--batch", batch, "--threads", str(threads)] + theater
     with open(answers, "wb") as out:
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         subprocess.run(argv, stdout=out, stderr=subprocess.DEVNULL, check=False)
-        return time.perf_counter() - start
+        wall = time.perf_counter() - start
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        run.processor = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        return wall
 
 
 def main():
@@ -74,11 +81,15 @@ def main():
         answers = os.path.join(work, "answers.txt")
         print(f"load average at the start: {os.getloadavg()}")
         # The builds take turns run by run, so that the machine's other work weighs on each alike.
+        processor = {}
         def timed(command, batch, n):
             times = {build: [] for build in builds}
+            for build in builds:
+                processor[build] = []
             for _ in range(runs):
                 for build in builds:
                     times[build].append(run(os.path.join(build, "terrain"), theater, command, batch, n, n, answers))
+                    processor[build].append(run.processor)
             return times
         load = timed("height", empty, 1)
         for build in builds:
@@ -90,7 +101,9 @@ def main():
                 times = timed(command, batch, n)
                 for build in builds:
                     medians[build][n] = statistics.median(times[build])
-                    print(f"{build}: {name}: {n} threads on {n} cores: {' '.join(f'{t:.3f}' for t in times[build])} s")
+                    cpu = statistics.median(processor[build])
+                    print(f"{build}: {name}: {n} threads on {n} cores: {' '.join(f'{t:.3f}' for t in times[build])} s"
+                          f" (processor time {cpu:.3f} s, {cpu / medians[build][n]:.1f} processors busy)")
             if 1 not in cores:
                 continue
             for build in builds:
