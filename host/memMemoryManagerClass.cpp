@@ -80,8 +80,9 @@ void* memMemoryManagerClass::Allocate(unsigned int size, int, int, const char16_
   if (failCountdown_ > 0 && --failCountdown_ == 0) return nullptr;
   const std::size_t total = std::size_t{size} + headerSize;
   if (total < headerSize) return nullptr;  // wrapped around (a 32-bit size_t)
-  // Blocks are cleared so that a reader of uninitialised memory gets the same answer every run.
-  void* raw = std::calloc(1, total);
+  // Blocks are not cleared: the module relies on no content, and clearing the large ones (the
+  // fields) was a tenth of a terrain load. The sanitizers' heap fills the start of every block.
+  void* raw = std::malloc(total);
   if (!raw) return nullptr;
   unsigned char* block = static_cast<unsigned char*>(raw) + headerSize;
   const uintptr_t address = reinterpret_cast<uintptr_t>(block);

@@ -53,7 +53,12 @@ imgBMPImageClass::imgBMPImageClass(int width, int height, int bitCount) {
   DescribePlainBitmap(fileHeader, infoHeader);
   imgFillPalette332(palette);
   buffer = static_cast<uint8_t*>(MemAlloc(static_cast<unsigned int>(imageSize)));
-  if (!buffer) LogError(u"...unable to allocate enough memory for .BMP file (size %d)!", imageSize);
+  if (!buffer) {
+    LogError(u"...unable to allocate enough memory for .BMP file (size %d)!", imageSize);
+    return;
+  }
+  // A new image is black, with its rows' padding zero.
+  std::memset(buffer, 0, static_cast<size_t>(imageSize));
 }
 
 void imgBMPImageClass::DescribePlainBitmap(imgBitmapFileHeader& file, imgBitmapInfoHeader& info) const {

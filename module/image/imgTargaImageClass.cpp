@@ -115,7 +115,12 @@ imgTargaImageClass::imgTargaImageClass(int width, int height, int depth) {
   rowSize = layout.rowSize;
   imageSize = layout.imageSize;
   buffer = static_cast<uint8_t*>(MemAlloc(static_cast<unsigned int>(imageSize)));
-  if (!buffer) LogError(u"...unable to allocate enough memory for .TGA file (size %d)!", imageSize);
+  if (!buffer) {
+    LogError(u"...unable to allocate enough memory for .TGA file (size %d)!", imageSize);
+    return;
+  }
+  // A new image is black.
+  std::memset(buffer, 0, static_cast<size_t>(imageSize));
 }
 
 void imgTargaImageClass::Load(const char16_t* path) {

@@ -31,7 +31,6 @@ TEST(memMemoryManagerTest, ManyBlocksOfTwoOwnersAreCountedAndFreedPerOwner) {
     void* block = memory.Allocate(size, 0, 0, first ? u"ONE" : u"TWO");
     ASSERT_NE(block, nullptr);
     ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % 8, 0u);
-    for (unsigned int k = 0; k < size; k += 97) ASSERT_EQ(static_cast<unsigned char*>(block)[k], 0) << "cleared";
     if (size) static_cast<unsigned char*>(block)[size - 1] = 0xAB;
     held.push_back({block, size, first});
     bytes[first ? 0 : 1] += size;
