@@ -3,7 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
 
 #include "gfxMaterialReader.h"
 #include "hstLibraryBinding.h"
@@ -28,6 +37,49 @@ std::u16string NameOf(const char16_t* name, int size) {
 
 }  // namespace
 
+// Blocks of at least this many bytes are whole pages of their own.
+constexpr size_t gfxPagedStorageBytes = size_t{64} << 10;
+
+// Before each block: its size and whether it is paged, in room enough to keep the block aligned.
+struct alignas(16) gfxStorageHeader {
+  size_t bytes;
+  bool paged;
+};
+
+void* gfxAllocateZeroedStorage(size_t bytes) {
+  if (bytes > SIZE_MAX - sizeof(gfxStorageHeader)) return nullptr;
+  const size_t total = bytes + sizeof(gfxStorageHeader);
+  void* block = nullptr;
+  const bool paged = total >= gfxPagedStorageBytes;
+  if (paged) {
+#ifdef _WIN32
+    block = VirtualAlloc(nullptr, total, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#else
+    block = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) block = nullptr;
+#endif
+  } else {
+    block = std::calloc(1, total);
+  }
+  if (!block) return nullptr;
+  *static_cast<gfxStorageHeader*>(block) = {total, paged};
+  return static_cast<gfxStorageHeader*>(block) + 1;
+}
+
+void gfxFreeZeroedStorage(void* storage) {
+  if (!storage) return;
+  gfxStorageHeader* header = static_cast<gfxStorageHeader*>(storage) - 1;
+  if (!header->paged) {
+    std::free(header);
+    return;
+  }
+#ifdef _WIN32
+  VirtualFree(header, 0, MEM_RELEASE);
+#else
+  munmap(header, header->bytes);
+#endif
+}
+
 std::string gfxDescribeCall(const gfxRecordedCall& call) {
   std::string line = call.object + " " + std::to_string(call.slot);
   if (!call.text.empty()) line += " \"" + Narrow(call.text) + "\"";
@@ -47,8 +99,10 @@ gfxRecordingMeshBufferClass::gfxRecordingMeshBufferClass(gfxRecordingGraphicsCla
       id_(id),
       vertexCapacity_(vertexCount > 0 ? vertexCount : 0),
       indexCapacity_(indexCount > 0 ? indexCount : 0),
-      vertices_(static_cast<float*>(std::calloc(static_cast<size_t>(vertexCapacity_) * 8, sizeof(float))), std::free),
-      indices_(static_cast<uint16_t*>(std::calloc(static_cast<size_t>(indexCapacity_), sizeof(uint16_t))), std::free) {
+      vertices_(static_cast<float*>(gfxAllocateZeroedStorage(static_cast<size_t>(vertexCapacity_) * 8 * sizeof(float))),
+                gfxFreeZeroedStorage),
+      indices_(static_cast<uint16_t*>(gfxAllocateZeroedStorage(static_cast<size_t>(indexCapacity_) * sizeof(uint16_t))),
+               gfxFreeZeroedStorage) {
   header_.vertices = vertices_.get();
   header_.indices = indices_.get();
 }

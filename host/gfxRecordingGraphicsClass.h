@@ -67,6 +67,10 @@ constexpr char16_t gfxRecordingOwner[] = u"GFX";
 
 class gfxRecordingGraphicsClass;
 
+// Zeroed storage of bytes for a mesh buffer, or null; given back with gfxFreeZeroedStorage.
+void* gfxAllocateZeroedStorage(size_t bytes);
+void gfxFreeZeroedStorage(void* storage);
+
 class gfxRecordingMeshBufferClass final : public gfxIMeshBufferClass {
  public:
   gfxRecordingMeshBufferClass(gfxRecordingGraphicsClass& owner, int id, int vertexCount, int indexCount);
@@ -88,8 +92,9 @@ class gfxRecordingMeshBufferClass final : public gfxIMeshBufferClass {
   bool HasStorage() const;
 
  private:
-  // Zeroed storage from calloc: the system hands large blocks out already zeroed, so a buffer
-  // costs only the pages that are written, as a renderer's buffers would.
+  // Zeroed storage (gfxAllocateZeroedStorage): large blocks are pages of their own, which the
+  // system hands out zeroed on first touch, so a buffer costs only the pages that are written, as
+  // a renderer's buffers would (the C heap's calloc clears a reused block whole).
   template <class Value>
   using Storage = std::unique_ptr<Value[], void (*)(void*)>;
 
