@@ -1,9 +1,11 @@
 #include "terTileFieldClass.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "terHeightFieldClass.h"
@@ -148,39 +150,82 @@ inline void ForEachColumn(int first, int last, Step step) {
 // the next column and the steepest step between neighbouring rows.
 class terColumnFolds {
  public:
-  static uint64_t Bytes(int columns) { return 4u * static_cast<uint64_t>(columns) * sizeof(uint16_t); }
+  // Two sets of folds: a widening reads one and writes the other.
+  static uint64_t Bytes(int columns) { return 2u * 4u * static_cast<uint64_t>(columns) * sizeof(uint16_t); }
   // Lays the folds for columns samples out in block (of Bytes(columns)).
   terColumnFolds(void* block, int columns) {
-    highest_ = static_cast<uint16_t*>(block);
-    lowest_ = highest_ + columns;
-    acrossStep_ = lowest_ + columns;
-    alongStep_ = acrossStep_ + columns;
+    uint16_t* next = static_cast<uint16_t*>(block);
+    for (Set& set : sets_) {
+      set.highest = next;
+      set.lowest = next + columns;
+      set.acrossStep = next + 2 * columns;
+      set.alongStep = next + 3 * columns;
+      next += 4 * columns;
+    }
   }
 
   // Folds the rows of span over the columns from first to last of the heights.
   void Fold(const terHeightFieldClass& heights, terSampleSpan rows, int first, int last) {
+    const Set& set = sets_[current_];
     const uint16_t* row = heights.samples + static_cast<int64_t>(rows.first) * heights.width;
-    Start(row, first, last, highest_, lowest_, acrossStep_, alongStep_);
+    Start(row, first, last, set.highest, set.lowest, set.acrossStep, set.alongStep);
     for (int j = rows.first + 1; j <= rows.last; ++j) {
       row += heights.width;
-      Add(row, row - heights.width, first, last, highest_, lowest_, acrossStep_, alongStep_);
+      Add(row, row - heights.width, first, last, set.highest, set.lowest, set.acrossStep, set.alongStep);
     }
   }
 
-  // The bounds of the folded columns of span (not empty, inside the folded columns).
-  terSampleBounds Over(terSampleSpan columns) const {
-    uint16_t high = highest_[columns.last], low = lowest_[columns.last], stepY = alongStep_[columns.last];
+  // Turns each column's folds into those of the run of `run` columns (a power of two) that
+  // starts there, over the folded columns from first to last: runs of twice the length, each from
+  // two runs of the length before. Runs that would end beyond last are left out; no span reads them.
+  void Widen(int run, int first, int last) {
+    for (int half = 1; half < run; half *= 2) {
+      const Set& from = sets_[current_];
+      const Set& to = sets_[1 - current_];
+      const int lastRun = last - 2 * half + 1;
+      const auto larger = [](uint16_t a, uint16_t b) { return Larger(a, b); };
+      const auto smaller = [](uint16_t a, uint16_t b) { return Smaller(a, b); };
+      WidenOnce(half, first, lastRun, from.highest, to.highest, larger);
+      WidenOnce(half, first, lastRun, from.lowest, to.lowest, smaller);
+      WidenOnce(half, first, lastRun, from.alongStep, to.alongStep, larger);
+      // The steps run over the columns before the last.
+      WidenOnce(half, first, lastRun - 1, from.acrossStep, to.acrossStep, larger);
+      current_ = 1 - current_;
+    }
+  }
+
+  // The bounds of the folded columns of span (not empty, inside the folded columns), from folds
+  // widened to runs of `run` columns (1: not widened), run at most the span's length less one
+  // when run > 1: its first run, further runs one after the other and the run that ends at its
+  // end, which may overlap the one before (the extremes and steps lose nothing by overlap).
+  terSampleBounds Over(terSampleSpan columns, int run) const {
+    const Set& set = sets_[current_];
+    const int lastRun = columns.last - run + 1;
+    uint16_t high = set.highest[lastRun], low = set.lowest[lastRun], stepY = set.alongStep[lastRun];
+    for (int i = columns.first; i < lastRun; i += run) {
+      high = Larger(high, set.highest[i]);
+      low = Smaller(low, set.lowest[i]);
+      stepY = Larger(stepY, set.alongStep[i]);
+    }
+    // The steps to the next column, over the columns before the last.
     uint16_t stepX = 0;
-    for (int i = columns.first; i < columns.last; ++i) {
-      high = Larger(high, highest_[i]);
-      low = Smaller(low, lowest_[i]);
-      stepX = Larger(stepX, acrossStep_[i]);
-      stepY = Larger(stepY, alongStep_[i]);
+    if (run == 1) {
+      for (int i = columns.first; i < columns.last; ++i) stepX = Larger(stepX, set.acrossStep[i]);
+    } else {
+      stepX = set.acrossStep[lastRun - 1];
+      for (int i = columns.first; i < lastRun - 1; i += run) stepX = Larger(stepX, set.acrossStep[i]);
     }
     return {1, high, low, stepX, stepY, false};
   }
 
  private:
+  struct Set {
+    uint16_t* highest;
+    uint16_t* lowest;
+    uint16_t* acrossStep;
+    uint16_t* alongStep;
+  };
+
   // Kept out of line, so that the compiler keeps the promise that the blocks do not overlap.
   [[gnu::noinline]] static void Start(const uint16_t* __restrict row, int first, int last, uint16_t* __restrict highest,
                                       uint16_t* __restrict lowest, uint16_t* __restrict acrossStep,
@@ -209,10 +254,14 @@ class terColumnFolds {
     add(last);
   }
 
-  uint16_t* highest_;
-  uint16_t* lowest_;
-  uint16_t* acrossStep_;
-  uint16_t* alongStep_;
+  template <class Join>
+  [[gnu::noinline]] static void WidenOnce(int half, int first, int last, const uint16_t* __restrict from,
+                                          uint16_t* __restrict to, Join join) {
+    ForEachColumn(first, last, [&](int i) { to[i] = join(from[i], from[i + half]); });
+  }
+
+  Set sets_[2];
+  int current_ = 0;
 };
 
 // The flag bits a tile of mode has for a neighbour of mode other in the direction of bit.
@@ -259,10 +308,11 @@ class terDetailTable {
           own_[material][mode][weighted] = Make(material, mode, weighted);
   }
 
-  terDetailTerms Own(const terTileRecord& tile) const {
+  // mode: the tile's, normalised (0 to 2) when the material is one of the first.
+  terDetailTerms Own(const terTileRecord& tile, unsigned mode) const {
     const int weighted = tile.edgeFlags != 0;
-    if (tile.material < held_) return own_[tile.material][tile.detailMode][weighted];
-    return Make(tile.material, tile.detailMode, weighted);
+    if (tile.material < held_) return own_[tile.material][mode][weighted];
+    return Make(tile.material, mode, weighted);
   }
   // The terms of the noise the tile borrows from noise neighbours, faded in by the noise weight.
   const terDetailTerms& Borrowed(const terTileRecord& tile) const { return borrowed_[(tile.edgeFlags & 0xFF00u) != 0]; }
@@ -288,7 +338,7 @@ class terDetailTable {
 };
 
 // The tile's range and slope bound from the samples its points read and its detail.
-void DetailedBounds(const terTileRecord& tile, const terDetailTable& detail, const terSampleBounds& samples,
+void DetailedBounds(const terTileRecord& tile, unsigned mode, const terDetailTable& detail, const terSampleBounds& samples,
                     double inverseCellSize, float* highest, float* lowest, float* slopes) {
   float high = 0.0f;
   float low = 0.0f;
@@ -304,7 +354,7 @@ void DetailedBounds(const terTileRecord& tile, const terDetailTable& detail, con
   // Along each axis: on a triangle of a cell the base's slope is the difference of two
   // neighbouring samples along that axis over the cell; the detail adds what its grid adds. The
   // sums are made in the order of the terms.
-  const terDetailTerms own = detail.Own(tile);
+  const terDetailTerms own = detail.Own(tile, mode);
   const terDetailTerms& borrowed = detail.Borrowed(tile);
   const double riseX = samples.stepX * inverseCellSize + own.riseX + borrowed.riseX;
   const double riseY = samples.stepY * inverseCellSize + own.riseY + borrowed.riseY;
@@ -348,8 +398,8 @@ class terEdgeFlagTables {
       }
   }
   // The code of column c of the rows previous, same and next.
-  static unsigned CodeOf(const terTileRecord* previous, const terTileRecord* same, const terTileRecord* next, int c) {
-    return 9u * previous[c].detailMode + 3u * same[c].detailMode + next[c].detailMode;
+  static unsigned CodeOf(const uint8_t* previous, const uint8_t* same, const uint8_t* next, int c) {
+    return 9u * previous[c] + 3u * same[c] + next[c];
   }
   uint16_t FlagsOf(unsigned mode, unsigned left, unsigned middle, unsigned right) const {
     return static_cast<uint16_t>(left_[mode][left] | middle_[mode][middle] | right_[mode][right]);
@@ -363,27 +413,82 @@ class terEdgeFlagTables {
   uint16_t right_[modes][codes];
 };
 
-// The build's steps for one row of tiles at a time, in one pass over the records: a row's modes
-// are normalised, then the flags and bounds of the row before it (whose neighbours' modes are
-// then all normalised), then the height-map modes of the row before that (which no step reads
-// any more) name their image. So each row is still in the cache for each of its steps.
+// A tile's detail mode as the build leaves it, by its material and the mode its record holds:
+// normalised (without detail scale no tile has detail; a material with a height map forces
+// height-map detail; every mode from 2 up, a height-map mode of an earlier build, is height-map
+// detail, which needs a height map) and final (height-map tiles name their detail image). Made
+// once for the first materials, any beyond them at each look-up.
+class terModeTables {
+ public:
+  terModeTables(const terMaterialImages& images, float detailScale) : images_(images), detailScale_(detailScale) {
+    held_ = images.Held();
+    for (int material = 0; material < held_; ++material)
+      for (unsigned mode = 0; mode < modes; ++mode) {
+        normalised_[material][mode] = static_cast<uint8_t>(Normalise(material, mode));
+        final_[material][mode] = static_cast<uint16_t>(Name(material, normalised_[material][mode]));
+      }
+  }
+  unsigned Normalised(const terTileRecord& tile) const {
+    const unsigned mode = Kind(tile.detailMode);
+    return tile.material < held_ ? normalised_[tile.material][mode] : Normalise(tile.material, mode);
+  }
+  uint16_t Final(const terTileRecord& tile) const {
+    const unsigned mode = Kind(tile.detailMode);
+    if (tile.material < held_) return final_[tile.material][mode];
+    return static_cast<uint16_t>(Name(tile.material, Normalise(tile.material, mode)));
+  }
+
+ private:
+  static constexpr unsigned modes = 3;
+  // 0 or 1 as they are; 2 for every mode from 2 up.
+  static unsigned Kind(unsigned mode) { return mode < terDetailHeightMap ? mode : unsigned{terDetailHeightMap}; }
+
+  unsigned Normalise(int material, unsigned kind) const {
+    if (!(detailScale_ > 0.0f)) return terDetailNone;
+    if (images_.ImageOf(material) >= 0) return terDetailHeightMap;
+    return kind < terDetailHeightMap ? kind : unsigned{terDetailNone};
+  }
+  unsigned Name(int material, unsigned mode) const {
+    return mode == terDetailHeightMap ? static_cast<unsigned>(images_.ImageOf(material) + 2) : mode;
+  }
+
+  const terMaterialImages& images_;
+  const float detailScale_;
+  int held_ = 0;
+  uint8_t normalised_[256][modes];
+  uint16_t final_[256][modes];
+};
+
+// The build, in chunks of a few rows of tiles that the threads take in turn, each thread with a
+// block of its own (the sample folds and three rows of normalised modes). Within a chunk each row
+// gets its flags (from the normalised modes of its neighbours, worked out from the records as
+// they came: no record's mode changes while a thread may read it) and its bounds (from the
+// samples and the tile's own record). A chunk's records take their final modes once the chunks
+// that read them (it and the ones on either side) are done, by whichever thread finishes the last
+// of them; a thread never waits for another. So the result is the same for any number of threads.
 class terTileRowBuilder {
  public:
-  // scratch: a block of ScratchBytes, the first thread's; folds: a block of FoldBytes for each
-  // further thread.
+  static constexpr int rowsAChunk = 4;
+
+  // scratch: a block of ScratchBytes, with the first thread's block; blocks: one of ThreadBytes
+  // for each further thread.
   terTileRowBuilder(terTileFieldClass& field, float detailScale, const terHeightFieldClass& heights,
-                    const terMaterialImages& images, void* scratch, char* const* folds, int threads)
+                    const terMaterialImages& images, void* scratch, char* const* blocks, int threads)
       : field_(field),
         heights_(heights),
-        images_(images),
-        detailScale_(detailScale),
         sampleWidth_(SampleWidth(heights)),
         sampleDepth_(heights.HoldsSamples() ? heights.depth : 0),
         threads_(threads),
-        columnSpans_(static_cast<terSampleSpan*>(scratch)),
-        folds_(folds),
-        firstFolds_(static_cast<char*>(scratch) + SpanBytes(field)),
-        detail_(heights, images, 2.5 * field.inverseTileSize) {
+        chunkCount_(ChunkCount(field)),
+        chunkExtremes_(static_cast<float*>(scratch)),
+        chunkReaders_(reinterpret_cast<std::atomic<int>*>(chunkExtremes_ + 2 * chunkCount_)),
+        columnSpans_(reinterpret_cast<terSampleSpan*>(chunkReaders_ + chunkCount_)),
+        blocks_(blocks),
+        firstBlock_(reinterpret_cast<char*>(columnSpans_ + field.width)),
+        detail_(heights, images, 2.5 * field.inverseTileSize),
+        modes_(images, detailScale) {
+    for (int chunk = 0; chunk < chunkCount_; ++chunk) new (&chunkReaders_[chunk]) std::atomic<int>(0);
+    int shortest = 0;
     for (int column = 0; column < field.width; ++column) {
       const terSampleSpan span =
           HeldSampleSpan(column, field.width, field.tileSize, heights.inverseCellSize, sampleWidth_);
@@ -391,153 +496,196 @@ class terTileRowBuilder {
       if (span.Empty()) continue;
       if (span.first < firstColumn_) firstColumn_ = span.first;
       if (span.last > lastColumn_) lastColumn_ = span.last;
+      const int length = span.last - span.first + 1;
+      if (shortest == 0 || length < shortest) shortest = length;
     }
+    // The longest run of columns (a power of two) that fits in every span less one column.
+    while (2 * run_ <= shortest - 1) run_ *= 2;
   }
 
   static uint64_t ScratchBytes(const terTileFieldClass& field, const terHeightFieldClass& heights) {
-    return SpanBytes(field) + FoldBytes(heights);
+    const uint64_t chunks = static_cast<uint64_t>(ChunkCount(field));
+    return chunks * (2 * sizeof(float) + sizeof(std::atomic<int>)) +
+           static_cast<uint64_t>(field.width) * sizeof(terSampleSpan) + ThreadBytes(field, heights);
   }
-  static uint64_t FoldBytes(const terHeightFieldClass& heights) { return terColumnFolds::Bytes(SampleWidth(heights)); }
+  // A thread's block: the sample folds, then three rows of modes.
+  static uint64_t ThreadBytes(const terTileFieldClass& field, const terHeightFieldClass& heights) {
+    return terColumnFolds::Bytes(SampleWidth(heights)) + 3u * static_cast<uint64_t>(field.width);
+  }
 
   // Builds every row; the extremes of all ranges go to highest and lowest. Without records, the
-  // ranges alone, with the records as they are. The modes are normalised first; then the threads
-  // find the rows' flags (from the neighbours' normalised modes) and bounds (from a tile's own
-  // record and the samples), each taking a few rows at a time, so that a thread the system holds
-  // back holds back few; then the height-map modes name their image. So the result is the same
-  // for any number of threads.
+  // ranges alone, with the records as they are.
   void Run(bool withRecords, float* highest, float* lowest) {
-    if (withRecords)
-      for (int row = 0; row < field_.depth; ++row) NormaliseModes(row);
     std::thread workers[terLargestBuildThreads];
     for (int t = 1; t < threads_; ++t) {
       try {
-        workers[t] = std::thread(&terTileRowBuilder::BoundRows, this, t, withRecords);
+        workers[t] = std::thread(&terTileRowBuilder::BuildChunks, this, t, withRecords);
       } catch (...) {
-        break;  // no more threads to be had: those there are share the rows
+        break;  // no more threads to be had: those there are share the chunks
       }
     }
-    BoundRows(0, withRecords);
+    BuildChunks(0, withRecords);
     for (std::thread& worker : workers)
       if (worker.joinable()) worker.join();
     JoinExtremes(highest, lowest);
-    if (withRecords)
-      for (int row = 0; row < field_.depth; ++row) NameHeightMaps(row);
   }
 
  private:
-
-  // The flags and bounds of rows no thread has taken yet, a few at a time, until none is left;
-  // thread `thread` folds the samples in its own block.
-  void BoundRows(int thread, bool withRecords) {
-    terColumnFolds folds(thread == 0 ? firstFolds_ : folds_[thread - 1], sampleWidth_);
-    constexpr int rowsATurn = 4;
-    for (int first = nextRow_.fetch_add(rowsATurn); first < field_.depth; first = nextRow_.fetch_add(rowsATurn)) {
-      for (int row = first; row < first + rowsATurn && row < field_.depth; ++row) {
-        if (withRecords) SetEdgeFlags(row);
-        FindBounds(row, folds);
-      }
-    }
-  }
-
-  // The extremes of all ranges: from the first tile's, each later one taken when it lies beyond.
-  void JoinExtremes(float* highest, float* lowest) const {
-    const int count = field_.width * field_.depth;
-    float high = field_.ranges[0], low = field_.ranges[1];
-    for (int k = 1; k < count; ++k) {
-      if (field_.ranges[2 * k] > high) high = field_.ranges[2 * k];
-      if (field_.ranges[2 * k + 1] < low) low = field_.ranges[2 * k + 1];
-    }
-    *highest = high;
-    *lowest = low;
-  }
-
+  static int ChunkCount(const terTileFieldClass& field) { return (field.depth + rowsAChunk - 1) / rowsAChunk; }
   static int SampleWidth(const terHeightFieldClass& heights) { return heights.HoldsSamples() ? heights.width : 0; }
-  static uint64_t SpanBytes(const terTileFieldClass& field) {
-    return static_cast<uint64_t>(field.width) * sizeof(terSampleSpan);
-  }
   terTileRecord* Row(int row) const { return field_.records + row * field_.width; }
 
-  // Without detail scale no tile has detail. Else a material with a height map forces
-  // height-map detail; every mode from 2 up (a height-map mode of an earlier build) is
-  // height-map detail, which needs a height map.
-  void NormaliseModes(int row) {
-    terTileRecord* tiles = Row(row);
-    for (int column = 0; column < field_.width; ++column) {
-      terTileRecord& tile = tiles[column];
-      // Selected by masks: the materials and modes of neighbouring tiles need not be alike.
-      const unsigned kept = tile.detailMode < terDetailHeightMap ? unsigned{tile.detailMode} : 0u;
-      const unsigned heightMap = images_.ImageOf(tile.material) >= 0 ? ~0u : 0u;
-      const unsigned mode = (heightMap & terDetailHeightMap) | (~heightMap & kept);
-      tile.detailMode = static_cast<uint16_t>(detailScale_ > 0.0f ? mode : 0u);
+  // The chunks no thread has taken yet, one at a time, until none is left.
+  void BuildChunks(int thread, bool withRecords) {
+    char* block = thread == 0 ? firstBlock_ : blocks_[thread - 1];
+    terColumnFolds folds(block, sampleWidth_);
+    uint8_t* modeRows = reinterpret_cast<uint8_t*>(block + terColumnFolds::Bytes(sampleWidth_));
+    for (int chunk = nextChunk_.fetch_add(1); chunk < chunkCount_; chunk = nextChunk_.fetch_add(1)) {
+      BuildChunk(chunk, withRecords, folds, modeRows);
+      FindChunkExtremes(chunk);
+      if (withRecords) ChunkDone(chunk);
     }
+  }
+
+  void BuildChunk(int chunk, bool withRecords, terColumnFolds& folds, uint8_t* modeRows) {
+    const int first = chunk * rowsAChunk;
+    const int end = first + rowsAChunk < field_.depth ? first + rowsAChunk : field_.depth;
+    // The normalised modes of the rows before, at and after the row built.
+    uint8_t* previous = modeRows;
+    uint8_t* same = modeRows + field_.width;
+    uint8_t* next = modeRows + 2 * field_.width;
+    if (withRecords) {
+      if (first > 0) NormaliseModes(first - 1, previous);
+      NormaliseModes(first, same);
+    }
+    for (int row = first; row < end; ++row) {
+      if (withRecords) {
+        if (row + 1 < field_.depth) NormaliseModes(row + 1, next);
+        SetEdgeFlags(row, previous, same, next);
+      }
+      FindBounds(row, folds, withRecords ? same : nullptr);
+      uint8_t* oldest = previous;
+      previous = same;
+      same = next;
+      next = oldest;
+    }
+  }
+
+  void NormaliseModes(int row, uint8_t* modes) const {
+    const terTileRecord* tiles = Row(row);
+    for (int column = 0; column < field_.width; ++column)
+      modes[column] = static_cast<uint8_t>(modes_.Normalised(tiles[column]));
   }
 
   // Each tile's flags from its eight neighbours' modes; the outermost ring has none.
-  void SetEdgeFlags(int row) {
+  void SetEdgeFlags(int row, const uint8_t* previous, const uint8_t* same, const uint8_t* next) {
     const int width = field_.width;
-    terTileRecord* same = Row(row);
+    terTileRecord* tiles = Row(row);
     if (row == 0 || row == field_.depth - 1 || width < 3) {
-      for (int column = 0; column < width; ++column) same[column].edgeFlags = 0;
+      for (int column = 0; column < width; ++column) tiles[column].edgeFlags = 0;
       return;
     }
-    const terTileRecord* previous = same - width;
-    const terTileRecord* next = same + width;
-    same[0].edgeFlags = 0;
-    same[width - 1].edgeFlags = 0;
+    tiles[0].edgeFlags = 0;
+    tiles[width - 1].edgeFlags = 0;
     unsigned left = terEdgeFlagTables::CodeOf(previous, same, next, 0);
     unsigned middle = terEdgeFlagTables::CodeOf(previous, same, next, 1);
     for (int column = 1; column < width - 1; ++column) {
       const unsigned right = terEdgeFlagTables::CodeOf(previous, same, next, column + 1);
-      same[column].edgeFlags = flagTables_.FlagsOf(same[column].detailMode, left, middle, right);
+      tiles[column].edgeFlags = flagTables_.FlagsOf(same[column], left, middle, right);
       left = middle;
       middle = right;
     }
   }
 
-  // Each tile's range and slope bound.
-  void FindBounds(int row, terColumnFolds& folds) {
+  // Each tile's range and slope bound; modes: the row's normalised modes, or null to take the
+  // records' own.
+  void FindBounds(int row, terColumnFolds& folds, const uint8_t* modes) {
     const terSampleSpan rows =
         HeldSampleSpan(row, field_.depth, field_.tileSize, heights_.inverseCellSize, sampleDepth_);
     const bool anyRow = !rows.Empty() && firstColumn_ <= lastColumn_;
-    if (anyRow) folds.Fold(heights_, rows, firstColumn_, lastColumn_);
+    if (anyRow) {
+      folds.Fold(heights_, rows, firstColumn_, lastColumn_);
+      folds.Widen(run_, firstColumn_, lastColumn_);
+    }
     const bool zeroBand = rows.first == 0 || rows.last == sampleDepth_ - 1;
+    const terTileRecord* tiles = Row(row);
+    float* ranges = &field_.ranges[2 * row * field_.width];
+    float* slopes = &field_.slopes[2 * row * field_.width];
     for (int column = 0; column < field_.width; ++column) {
-      const int k = row * field_.width + column;
       const terSampleSpan columns = columnSpans_[column];
       terSampleBounds samples{0, 0, 0, 0, 0, false};
-      if (anyRow && !columns.Empty()) samples = folds.Over(columns);
+      if (anyRow && !columns.Empty()) samples = folds.Over(columns, run_);
       samples.zeroBand = zeroBand;
-      float* range = &field_.ranges[2 * k];
-      DetailedBounds(field_.records[k], detail_, samples, heights_.inverseCellSize, &range[0], &range[1],
-                     &field_.slopes[2 * k]);
+      const terTileRecord& tile = tiles[column];
+      const unsigned mode = modes ? modes[column] : tile.detailMode;
+      DetailedBounds(tile, mode, detail_, samples, heights_.inverseCellSize, &ranges[2 * column],
+                     &ranges[2 * column + 1], &slopes[2 * column]);
     }
   }
 
-  // Height-map tiles now name their detail image.
-  void NameHeightMaps(int row) {
-    terTileRecord* tiles = Row(row);
-    for (int column = 0; column < field_.width; ++column) {
-      terTileRecord& tile = tiles[column];
-      const unsigned heightMapMode = static_cast<unsigned>(images_.ImageOf(tile.material) + 2);
-      tile.detailMode = static_cast<uint16_t>(tile.detailMode == terDetailHeightMap ? heightMapMode : tile.detailMode);
+  // The extremes of the chunk's ranges, in the order of its tiles: from its first tile's, each
+  // later one taken when it lies beyond (or when what is held is not a number, except in the
+  // first chunk), so that the chunks joined in their order give what one pass over every tile
+  // from the first gives.
+  void FindChunkExtremes(int chunk) {
+    const int first = chunk * rowsAChunk * field_.width;
+    const int end = std::min(first + rowsAChunk * field_.width, field_.width * field_.depth);
+    const float* ranges = field_.ranges;
+    float high = ranges[2 * first], low = ranges[2 * first + 1];
+    const bool skipUndecided = chunk > 0;
+    for (int k = first + 1; k < end; ++k) {
+      const float tileHigh = ranges[2 * k], tileLow = ranges[2 * k + 1];
+      if (tileHigh > high || (skipUndecided && high != high)) high = tileHigh;
+      if (tileLow < low || (skipUndecided && low != low)) low = tileLow;
     }
+    chunkExtremes_[2 * chunk] = high;
+    chunkExtremes_[2 * chunk + 1] = low;
+  }
+
+  void JoinExtremes(float* highest, float* lowest) const {
+    float high = chunkExtremes_[0], low = chunkExtremes_[1];
+    for (int chunk = 1; chunk < chunkCount_; ++chunk) {
+      if (chunkExtremes_[2 * chunk] > high) high = chunkExtremes_[2 * chunk];
+      if (chunkExtremes_[2 * chunk + 1] < low) low = chunkExtremes_[2 * chunk + 1];
+    }
+    *highest = high;
+    *lowest = low;
+  }
+
+  // The chunk is done reading its own rows and its neighbours' edge rows: each chunk it read
+  // that no other chunk reads any more takes its final modes.
+  void ChunkDone(int chunk) {
+    for (int other = chunk - 1; other <= chunk + 1; ++other) {
+      if (other < 0 || other >= chunkCount_) continue;
+      const int readers = 1 + (other > 0) + (other < chunkCount_ - 1);
+      if (chunkReaders_[other].fetch_add(1, std::memory_order_acq_rel) + 1 == readers) NameModes(other);
+    }
+  }
+
+  void NameModes(int chunk) {
+    const int first = chunk * rowsAChunk * field_.width;
+    const int end = std::min(first + rowsAChunk * field_.width, field_.width * field_.depth);
+    for (int k = first; k < end; ++k) field_.records[k].detailMode = modes_.Final(field_.records[k]);
   }
 
   terTileFieldClass& field_;
   const terHeightFieldClass& heights_;
-  const terMaterialImages& images_;
-  const float detailScale_;
   const int sampleWidth_;
   const int sampleDepth_;
   const int threads_;
-  std::atomic<int> nextRow_{0};  // the first row no thread has taken
+  const int chunkCount_;
+  std::atomic<int> nextChunk_{0};     // the first chunk no thread has taken
+  float* chunkExtremes_;              // per chunk (highest, lowest) of its ranges
+  std::atomic<int>* chunkReaders_;    // per chunk, the chunks done that read its records
   terSampleSpan* columnSpans_;
-  char* const* folds_;           // the further threads' blocks of FoldBytes
-  char* firstFolds_;             // the first thread's, in the scratch block
+  char* const* blocks_;               // the further threads' blocks of ThreadBytes
+  char* firstBlock_;                  // the first thread's, in the scratch block
   const terDetailTable detail_;
+  const terModeTables modes_;
   const terEdgeFlagTables flagTables_;
-  int firstColumn_ = sampleWidth_;  // the sample columns some tile reads
+  int firstColumn_ = sampleWidth_;    // the sample columns some tile reads
   int lastColumn_ = -1;
+  int run_ = 1;                       // the columns a widened fold covers
 };
 
 // The threads a build runs on: as the field asks, else the processors the process may use; at most
@@ -567,17 +715,17 @@ int BuildRows(terTileFieldClass& field, bool withRecords, float detailScale, con
     LogError(u"Unable to allocate memory for tile height ranges (size %d x %d)!", field.width, field.depth);
     return 0;
   }
-  // Each further thread folds the samples in a block of its own; without one, fewer threads.
-  char* folds[terLargestBuildThreads] = {};
-  const uint64_t foldBytes = terTileRowBuilder::FoldBytes(heights);
-  int threads = foldBytes > 0 ? BuildThreads(field) : 1;
+  // Each further thread works in a block of its own; without one, fewer threads.
+  char* blocks[terLargestBuildThreads] = {};
+  const uint64_t threadBytes = terTileRowBuilder::ThreadBytes(field, heights);
+  int threads = BuildThreads(field);
   for (int t = 1; t < threads; ++t) {
-    folds[t - 1] = static_cast<char*>(AllocateElements(1, static_cast<unsigned>(foldBytes)));
-    if (!folds[t - 1]) threads = t;
+    blocks[t - 1] = static_cast<char*>(AllocateElements(1, static_cast<unsigned>(threadBytes)));
+    if (!blocks[t - 1]) threads = t;
   }
-  terTileRowBuilder builder(field, detailScale, heights, images, scratch, folds, threads);
+  terTileRowBuilder builder(field, detailScale, heights, images, scratch, blocks, threads);
   builder.Run(withRecords, &field.surfaceHighest, &field.surfaceLowest);
-  for (char* block : folds) MemFree(block);
+  for (char* block : blocks) MemFree(block);
   MemFree(scratch);
   return 1;
 }
