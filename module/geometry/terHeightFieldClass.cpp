@@ -164,16 +164,22 @@ void terHeightFieldClass::FindSampleRange() {
     minHeight = -1.0f;
     return;
   }
-  // Integer extremes over the whole block (the same values as a float comparison per sample),
-  // in lanes of a constant count, which the compiler turns into vector operations (enough of
-  // them that a lane is taken up again only after several other vectors).
+  TakeSampleRange(0, sampleCount);
+}
+
+void terHeightFieldClass::TakeSampleRange(int first, int count) {
+  if (count <= 0) return;
+  const uint16_t* run = samples + first;
+  // Integer extremes over the run (the same values as a float comparison per sample), in lanes
+  // of a constant count, which the compiler turns into vector operations (enough of them that a
+  // lane is taken up again only after several other vectors).
   constexpr int lanes = 64;
   uint16_t highs[lanes], lows[lanes];
-  for (int lane = 0; lane < lanes; ++lane) highs[lane] = lows[lane] = samples[0];
+  for (int lane = 0; lane < lanes; ++lane) highs[lane] = lows[lane] = run[0];
   int k = 0;
-  for (; k + lanes <= sampleCount; k += lanes)
+  for (; k + lanes <= count; k += lanes)
     for (int lane = 0; lane < lanes; ++lane) {
-      const uint16_t value = samples[k + lane];
+      const uint16_t value = run[k + lane];
       highs[lane] = value > highs[lane] ? value : highs[lane];
       lows[lane] = value < lows[lane] ? value : lows[lane];
     }
@@ -182,12 +188,12 @@ void terHeightFieldClass::FindSampleRange() {
     high = highs[lane] > high ? highs[lane] : high;
     low = lows[lane] < low ? lows[lane] : low;
   }
-  for (; k < sampleCount; ++k) {
-    high = samples[k] > high ? samples[k] : high;
-    low = samples[k] < low ? samples[k] : low;
+  for (; k < count; ++k) {
+    high = run[k] > high ? run[k] : high;
+    low = run[k] < low ? run[k] : low;
   }
-  maxHeight = high;
-  minHeight = low;
+  if (first == 0 || high > maxHeight) maxHeight = high;
+  if (first == 0 || low < minHeight) minHeight = low;
 }
 
 void terHeightFieldClass::Reset() {

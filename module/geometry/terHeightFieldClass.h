@@ -118,6 +118,9 @@ class terHeightFieldClass {
 
   // Sets maxHeight and minHeight from the samples (-1 for both when there are none).
   void FindSampleRange();
+  // The same over a run of count samples from first, one run after the other (first 0 starts
+  // over), so that a reader can take each run while it is still in the cache.
+  void TakeSampleRange(int first, int count);
   // Frees the samples and every block derived from them.
   void Reset();
 

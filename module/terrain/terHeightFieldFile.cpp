@@ -50,15 +50,19 @@ int terReadHeightField(terHeightFieldClass& field, const char16_t* basePath, con
     LogError(u"Unable to allocate memory for height field (size %d x %d!)", field.width, field.depth);
     return 0;
   }
-  if (!file.Read(field.samples, bytes)) {
-    MemFree(field.samples);
-    field.samples = nullptr;
-    return Fail(u"Error while reading height field!");
+  // In runs that stay in the cache while their extremes are taken.
+  constexpr int samplesARun = 1 << 17;
+  for (int first = 0; first < count; first += samplesARun) {
+    const int run = count - first < samplesARun ? count - first : samplesARun;
+    if (!file.Read(field.samples + first, static_cast<uint64_t>(run) * 2u)) {
+      field.Reset();  // the samples and the extremes taken so far
+      return Fail(u"Error while reading height field!");
+    }
+    field.TakeSampleRange(first, run);
   }
   file.Close();
   ReadDetailKeys(field, dataFile);
   field.sampleCount = count;
-  field.FindSampleRange();
   return 1;
 }
 
