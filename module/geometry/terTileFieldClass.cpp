@@ -133,12 +133,24 @@ struct terSampleBounds {
 
 uint16_t Larger(uint16_t a, uint16_t b) { return a > b ? a : b; }
 uint16_t Smaller(uint16_t a, uint16_t b) { return a < b ? a : b; }
-uint16_t Difference(uint16_t a, uint16_t b) { return static_cast<uint16_t>(a > b ? a - b : b - a); }
+uint16_t Difference(uint16_t a, uint16_t b) { return static_cast<uint16_t>(Larger(a, b) - Smaller(a, b)); }
+
+// The folds of the samples, the bulk of the build, also have a version in vectors of 16 samples
+// for the processors (x86) that have them, chosen when the module runs.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TER_WIDE_VECTORS 1
+bool terHasWideVectors() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+#else
+#define TER_WIDE_VECTORS 0
+#endif
 
 // Calls step(i) for i from first to last: in runs of a constant count, which the compiler turns
 // into whole vector operations, then one by one.
 template <class Step>
-inline void ForEachColumn(int first, int last, Step step) {
+[[gnu::always_inline]] inline void ForEachColumn(int first, int last, Step step) {
   constexpr int lanes = 16;
   int i = first;
   for (; i + lanes - 1 <= last; i += lanes)
@@ -238,9 +250,11 @@ class terColumnFolds {
     ForEachColumn(first, last - 1, [&](int i) { acrossStep[i] = Difference(row[i + 1], row[i]); });
   }
 
-  [[gnu::noinline]] static void Add(const uint16_t* __restrict row, const uint16_t* __restrict previous, int first,
-                                    int last, uint16_t* __restrict highest, uint16_t* __restrict lowest,
-                                    uint16_t* __restrict acrossStep, uint16_t* __restrict alongStep) {
+  // One row more: the body of Add and of AddWide.
+  [[gnu::always_inline]] static inline void AddRow(const uint16_t* __restrict row, const uint16_t* __restrict previous,
+                                                   int first, int last, uint16_t* __restrict highest,
+                                                   uint16_t* __restrict lowest, uint16_t* __restrict acrossStep,
+                                                   uint16_t* __restrict alongStep) {
     auto add = [&](int i) {
       highest[i] = Larger(highest[i], row[i]);
       lowest[i] = Smaller(lowest[i], row[i]);
@@ -253,6 +267,26 @@ class terColumnFolds {
     });
     add(last);
   }
+
+  [[gnu::noinline]] static void Add(const uint16_t* __restrict row, const uint16_t* __restrict previous, int first,
+                                    int last, uint16_t* __restrict highest, uint16_t* __restrict lowest,
+                                    uint16_t* __restrict acrossStep, uint16_t* __restrict alongStep) {
+#if TER_WIDE_VECTORS
+    if (terHasWideVectors()) return AddWide(row, previous, first, last, highest, lowest, acrossStep, alongStep);
+#endif
+    AddRow(row, previous, first, last, highest, lowest, acrossStep, alongStep);
+  }
+
+#if TER_WIDE_VECTORS
+  // The same in vectors of 16 samples, on processors that have them (the same integers either way).
+  [[gnu::noinline, gnu::target("avx2")]] static void AddWide(const uint16_t* __restrict row,
+                                                             const uint16_t* __restrict previous, int first, int last,
+                                                             uint16_t* __restrict highest, uint16_t* __restrict lowest,
+                                                             uint16_t* __restrict acrossStep,
+                                                             uint16_t* __restrict alongStep) {
+    AddRow(row, previous, first, last, highest, lowest, acrossStep, alongStep);
+  }
+#endif
 
   template <class Join>
   [[gnu::noinline]] static void WidenOnce(int half, int first, int last, const uint16_t* __restrict from,
