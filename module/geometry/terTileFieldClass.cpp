@@ -342,11 +342,13 @@ class terDetailTable {
           own_[material][mode][weighted] = Make(material, mode, weighted);
   }
 
-  // mode: the tile's, normalised (0 to 2) when the material is one of the first.
-  terDetailTerms Own(const terTileRecord& tile, unsigned mode) const {
+  // mode: the tile's, normalised (0 to 2) when the material is one of the first; spare holds
+  // the terms of any other material.
+  const terDetailTerms& Own(const terTileRecord& tile, unsigned mode, terDetailTerms& spare) const {
     const int weighted = tile.edgeFlags != 0;
     if (tile.material < held_) return own_[tile.material][mode][weighted];
-    return Make(tile.material, mode, weighted);
+    spare = Make(tile.material, mode, weighted);
+    return spare;
   }
   // The terms of the noise the tile borrows from noise neighbours, faded in by the noise weight.
   const terDetailTerms& Borrowed(const terTileRecord& tile) const { return borrowed_[(tile.edgeFlags & 0xFF00u) != 0]; }
@@ -388,7 +390,8 @@ void DetailedBounds(const terTileRecord& tile, unsigned mode, const terDetailTab
   // Along each axis: on a triangle of a cell the base's slope is the difference of two
   // neighbouring samples along that axis over the cell; the detail adds what its grid adds. The
   // sums are made in the order of the terms.
-  const terDetailTerms own = detail.Own(tile, mode);
+  terDetailTerms spare;
+  const terDetailTerms& own = detail.Own(tile, mode, spare);
   const terDetailTerms& borrowed = detail.Borrowed(tile);
   const double riseX = samples.stepX * inverseCellSize + own.riseX + borrowed.riseX;
   const double riseY = samples.stepY * inverseCellSize + own.riseY + borrowed.riseY;
