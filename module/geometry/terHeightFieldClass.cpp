@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "terVectorMath.h"
+#include "terWideVectors.h"
 #include "utlLog.h"
 #include "utlModule.h"
 
@@ -167,12 +168,12 @@ void terHeightFieldClass::FindSampleRange() {
   TakeSampleRange(0, sampleCount);
 }
 
-void terHeightFieldClass::TakeSampleRange(int first, int count) {
-  if (count <= 0) return;
-  const uint16_t* run = samples + first;
-  // Integer extremes over the run (the same values as a float comparison per sample), in lanes
-  // of a constant count, which the compiler turns into vector operations (enough of them that a
-  // lane is taken up again only after several other vectors).
+namespace {
+
+// The integer extremes of count samples (count > 0), the same values as a float comparison per
+// sample, in lanes of a constant count, which the compiler turns into vector operations (enough
+// of them that a lane is taken up again only after several other vectors).
+[[gnu::always_inline]] inline void FindExtremes(const uint16_t* run, int count, uint16_t* highest, uint16_t* lowest) {
   constexpr int lanes = 64;
   uint16_t highs[lanes], lows[lanes];
   for (int lane = 0; lane < lanes; ++lane) highs[lane] = lows[lane] = run[0];
@@ -192,6 +193,28 @@ void terHeightFieldClass::TakeSampleRange(int first, int count) {
     high = run[k] > high ? run[k] : high;
     low = run[k] < low ? run[k] : low;
   }
+  *highest = high;
+  *lowest = low;
+}
+
+#if TER_WIDE_VECTORS
+[[gnu::noinline, gnu::target("avx2")]] void FindExtremesWide(const uint16_t* run, int count, uint16_t* highest,
+                                                             uint16_t* lowest) {
+  FindExtremes(run, count, highest, lowest);
+}
+#endif
+
+}  // namespace
+
+void terHeightFieldClass::TakeSampleRange(int first, int count) {
+  if (count <= 0) return;
+  uint16_t high, low;
+#if TER_WIDE_VECTORS
+  if (terHasWideVectors())
+    FindExtremesWide(samples + first, count, &high, &low);
+  else
+#endif
+    FindExtremes(samples + first, count, &high, &low);
   if (first == 0 || high > maxHeight) maxHeight = high;
   if (first == 0 || low < minHeight) minHeight = low;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "terHeightFieldClass.h"
+#include "terWideVectors.h"
 #include "utlLog.h"
 #include "utlModule.h"
 #include "utlPlatform.h"
@@ -134,18 +135,6 @@ struct terSampleBounds {
 uint16_t Larger(uint16_t a, uint16_t b) { return a > b ? a : b; }
 uint16_t Smaller(uint16_t a, uint16_t b) { return a < b ? a : b; }
 uint16_t Difference(uint16_t a, uint16_t b) { return static_cast<uint16_t>(Larger(a, b) - Smaller(a, b)); }
-
-// The folds of the samples, the bulk of the build, also have a version in vectors of 16 samples
-// for the processors (x86) that have them, chosen when the module runs.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define TER_WIDE_VECTORS 1
-bool terHasWideVectors() {
-  static const bool wide = __builtin_cpu_supports("avx2");
-  return wide;
-}
-#else
-#define TER_WIDE_VECTORS 0
-#endif
 
 // Calls step(i) for i from first to last: in runs of a constant count, which the compiler turns
 // into whole vector operations, then one by one.
@@ -278,7 +267,7 @@ class terColumnFolds {
   }
 
 #if TER_WIDE_VECTORS
-  // The same in vectors of 16 samples, on processors that have them (the same integers either way).
+  // The same in wide vectors: the folds are the bulk of the build.
   [[gnu::noinline, gnu::target("avx2")]] static void AddWide(const uint16_t* __restrict row,
                                                              const uint16_t* __restrict previous, int first, int last,
                                                              uint16_t* __restrict highest, uint16_t* __restrict lowest,
