@@ -287,17 +287,33 @@ double MarchStep(double step, const double* d) {
 int terTerrainSurfaceClass::FindSideChange(const double* a, const double* b, int sideB, double* previous,
                                            double* found) {
   Copy(b, previous);
+  const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+  const double dt = MarchStep(tiles.samplingStep, d);
+  const int64_t last = dt > 0.0 ? LastSample(dt) : 0;
+  if (walkBaseCells && sideB == terAbove && heights.samples) return WalkTiles(a, b, d, dt, last, previous, found);
   if (SideOf(b) != sideB) {  // b touches the ground
     Copy(b, found);
     return 1;
   }
-  const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-  const double dt = MarchStep(tiles.samplingStep, d);
-  const int64_t last = dt > 0.0 ? LastSample(dt) : 0;
+  if (last > 0 && March(b, d, dt, 1, last, sideB, previous, found)) return 1;
+  return EndChange(a, b, d, dt, last, sideB, previous, found);
+}
+
+int terTerrainSurfaceClass::EndChange(const double* a, const double* b, const double* d, double dt, int64_t last,
+                                      int sideB, double* previous, double* found) {
+  if (SideOf(a) == sideB) return 0;
+  if (last > 0) PointAt(b, d, static_cast<double>(last) * dt, previous);
+  else Copy(b, previous);
+  Copy(a, found);
+  return 1;
+}
+
+int terTerrainSurfaceClass::March(const double* b, const double* d, double dt, int64_t first, int64_t last, int sideB,
+                                  double* previous, double* found) {
   double p[3];
   terDecision decision;
   decision.by = -1;
-  for (int64_t k = 1; k <= last; ++k) {
+  for (int64_t k = first; k <= last; ++k) {
     PointAt(b, d, static_cast<double>(k) * dt, p);
     const terDecision previousDecision = decision;
     Decide(p, &decision, &previousDecision);
@@ -336,11 +352,7 @@ int terTerrainSurfaceClass::FindSideChange(const double* a, const double* b, int
     }
     k = j;
   }
-  if (SideOf(a) == sideB) return 0;
-  if (last > 0) PointAt(b, d, static_cast<double>(last) * dt, previous);
-  else Copy(b, previous);
-  Copy(a, found);
-  return 1;
+  return 0;
 }
 
 int terTerrainSurfaceClass::SegmentClear(const double* a, const double* b) { return LineOfSight(a, b, SideOf(b)); }
@@ -400,7 +412,8 @@ int terTerrainSurfaceClass::SegmentHit(const double* a, const double* b, terHitR
 
 int terTerrainSurfaceClass::FirstContact(const double* a, const double* b, int sideB, terHitRecord* hit) {
   double previous[3], found[3];
-  if (!FindSideChange(a, b, sideB, previous, found)) {
+  const int change = FindSideChange(a, b, sideB, previous, found);
+  if (!change) {
     if (sideB == terAbove) return 1;
     // Wholly under the ground: the first point under it is b itself.
     hit->noContact = 0;
@@ -408,7 +421,8 @@ int terTerrainSurfaceClass::FirstContact(const double* a, const double* b, int s
     return 0;
   }
   hit->noContact = 0;
-  Contact(previous, found, sideB, hit->point);
+  if (change == 2) Copy(found, hit->point);  // exact on the base surface
+  else Contact(previous, found, sideB, hit->point);
   return 0;
 }
 

@@ -11,6 +11,8 @@
 // A point is inside when its coordinates are finite numbers within the rectangle; a segment
 // needs all three coordinates of both ends finite.
 
+#include <cstdint>
+
 struct terHitRecord;
 class terHeightFieldClass;
 class terTileFieldClass;
@@ -37,11 +39,14 @@ class terTerrainSurfaceClass {
   // detailed height can read there, else by the detailed height.
   int SideOf(const double* p);
   // 1 when b, every point tested from b towards a at the tile field's sampling step, and a lie
-  // above the ground; 0 when any of them lies below (on) it.
+  // above the ground; 0 when any of them lies below (on) it. Over tiles without detail, for b
+  // above the ground, the segment itself is tested: 0 when it comes down to the base surface
+  // anywhere there (within the single-precision rounding of the base height).
   int SegmentClear(const double* a, const double* b);
   // The first change of side from b towards a: 0 with the contact (noContact 0 and the point)
-  // written to hit; when there is none, for b below the ground (the whole segment under it) 0 with
-  // b as the contact, else 1 with hit untouched.
+  // written to hit, found between two tested points, or over tiles without detail where the
+  // segment meets the plane of a base triangle; when there is none, for b below the ground (the
+  // whole segment under it) 0 with b as the contact, else 1 with hit untouched.
   int SegmentHit(const double* a, const double* b, terHitRecord* hit);
 
   // Engine operation 34: 1 when the segment between a and b is free of the ground; 0 when it is
@@ -56,6 +61,9 @@ class terTerrainSurfaceClass {
   const terTileFieldClass& tiles;
   float width;   // extent of the terrain along x
   float depth;   // extent of the terrain along y
+  // 1: over tiles without detail, segments from above the ground walk the base cells exactly;
+  // 0: stage 3 marches everywhere (the reference the walk is checked against).
+  int walkBaseCells = 1;
 
  private:
   // How a point's side was decided, and what decides it alike for the points that follow.
@@ -87,7 +95,26 @@ class terTerrainSurfaceClass {
   // Walks from b towards a; 1 with the first point on the other side from b in found and the
   // last point before it (or b) in previous, 0 when there is none. b's side is given: that of
   // the end b was cut from, which b itself may lack where it touches the ground.
+  // 2 instead of 1 when the change is a contact the walk over the base cells found exactly (in
+  // found and previous both).
   int FindSideChange(const double* a, const double* b, int sideB, double* previous, double* found);
+  // The march over the tested points first to last (t = k dt from b along d): 1 with the first
+  // point on the other side from b in found and the point tested before it (or b) in previous.
+  int March(const double* b, const double* d, double dt, int64_t first, int64_t last, int sideB, double* previous,
+            double* found);
+  // The end of the march: 1 when a lies on the other side from b (found a, previous the last
+  // tested point or b), else 0.
+  int EndChange(const double* a, const double* b, const double* d, double dt, int64_t last, int sideB,
+                double* previous, double* found);
+  // FindSideChange for b above the ground: the parts over tiles without detail (as the detailed
+  // height reads them) walked exactly, ends included, the others marched.
+  int WalkTiles(const double* a, const double* b, const double* d, double dt, int64_t last, double* previous,
+                double* found);
+  // 1 when the detailed height is the base height at every point from t0 to t1.
+  int WithoutDetail(const double* b, const double* d, double t0, double t1) const;
+  // The exact walk over the base cells from t0 to t1 for b above the ground: 1 with the first
+  // contact in contact and its parameter in at, 0 when the segment stays above the ground there.
+  int WalkBaseCells(const double* b, const double* d, double t0, double t1, double* contact, double* at) const;
   // The contact between q (on b's side) and p (on the other side).
   void Contact(const double* q, const double* p, int sideB, double* contact);
   // b's side for stage 3 after the clip: above when the clip cut b down to the highest range

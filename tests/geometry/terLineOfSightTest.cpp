@@ -153,11 +153,12 @@ class terMarchTest : public terGroundFixture {
 };
 
 TEST_F(terMarchTest, TheMarchTestsPointsAtWholeStepsFromB) {
-  // Level at 50 along y = 20: the pyramid stands above it for 19.5 < x < 20.5.
+  // Level at 50 along y = 20: the pyramid stands above it for 19.5 < x < 20.5. The march misses
+  // it between its points; the walk of the base cells (the tile has no detail) never does.
   tiles.samplingStep = 4.0;
   const struct {
     double bx, ax;
-    int clear;
+    int clear;  // by the march
   } cases[] = {
       {12, 28, 0},   // length 16, dt 0.25: points 16, 20, 24 and then a; 20 is in the pyramid
       {13, 29, 1},   // points 17, 21, 25: between them the pyramid is missed
@@ -165,43 +166,57 @@ TEST_F(terMarchTest, TheMarchTestsPointsAtWholeStepsFromB) {
       {18.5, 21.5, 1},  // shorter than a step: the ends alone decide
       {16, 32, 0},
   };
-  terTerrainSurfaceClass surface = Surface();
-  for (const auto& c : cases) {
-    const double a[3] = {c.ax, 20, 50}, b[3] = {c.bx, 20, 50};
-    EXPECT_EQ(surface.SegmentClear(a, b), c.clear) << c.bx << " to " << c.ax;
-    EXPECT_EQ(surface.IsLineOfSightClear(a, b), c.clear) << c.bx << " to " << c.ax;
-    terHitRecord hit = {7, 0, {}};
-    EXPECT_EQ(surface.SegmentHit(a, b, &hit), c.clear) << c.bx << " to " << c.ax;
-    EXPECT_EQ(hit.noContact, c.clear ? 7 : 0);  // untouched without contact
+  for (int walk = 0; walk < 2; ++walk) {
+    terTerrainSurfaceClass surface = Surface();
+    surface.walkBaseCells = walk;
+    for (const auto& c : cases) {
+      const double a[3] = {c.ax, 20, 50}, b[3] = {c.bx, 20, 50};
+      const int clear = walk ? 0 : c.clear;
+      EXPECT_EQ(surface.SegmentClear(a, b), clear) << c.bx << " to " << c.ax << ", walk " << walk;
+      EXPECT_EQ(surface.IsLineOfSightClear(a, b), clear) << c.bx << " to " << c.ax << ", walk " << walk;
+      terHitRecord hit = {7, 0, {}};
+      EXPECT_EQ(surface.SegmentHit(a, b, &hit), clear) << c.bx << " to " << c.ax << ", walk " << walk;
+      EXPECT_EQ(hit.noContact, clear ? 7 : 0);  // untouched without contact
+      // The walk's contact is exact: where the level meets the pyramid's near face.
+      if (walk) {
+        EXPECT_NEAR(hit.point[0], c.bx < c.ax ? 19.5 : 20.5, 1e-5) << c.bx << " to " << c.ax;
+      }
+    }
   }
 }
 
 TEST_F(terMarchTest, TheContactLiesOnTheGroundEvenWhereItBendsBetweenTwoPoints) {
   // From b at x 14 towards a on the pyramid's top at x 20, level at 60, step 1.5: the last point
   // in the open is x 18.5, the first in the ground a. The straight line between their errors
-  // (60 and 40) would give x 19.4, 20 under the ground there; the contact is x 19.6.
+  // (60 and 40) would give x 19.4, 20 under the ground there; the contact is x 19.6. The walk of
+  // the base cells finds the same contacts on the planes themselves, within the single-precision
+  // rounding of the base height (here 1.2e-4 at 100).
   tiles.samplingStep = 1.5;
-  terTerrainSurfaceClass surface = Surface();
-  const double a[3] = {20, 20, 60}, b[3] = {14, 20, 60};
-  terHitRecord hit = {};
-  ASSERT_EQ(surface.SegmentHit(a, b, &hit), 0);
-  EXPECT_EQ(hit.noContact, 0);
-  EXPECT_NEAR(hit.point[0], 19.6, 0.015 / 100);
-  EXPECT_EQ(hit.point[1], 20.0);
-  EXPECT_EQ(hit.point[2], 60.0);
-  EXPECT_LE(std::fabs(hit.point[2] - surface.DetailedHeightAt(hit.point[0], hit.point[1])), 0.015);
+  for (int walk = 0; walk < 2; ++walk) {
+    terTerrainSurfaceClass surface = Surface();
+    surface.walkBaseCells = walk;
+    const double rounding = walk ? 2e-4 : 1e-12;
+    const double a[3] = {20, 20, 60}, b[3] = {14, 20, 60};
+    terHitRecord hit = {};
+    ASSERT_EQ(surface.SegmentHit(a, b, &hit), 0);
+    EXPECT_EQ(hit.noContact, 0);
+    EXPECT_NEAR(hit.point[0], 19.6, 0.015 / 100);
+    EXPECT_EQ(hit.point[1], 20.0);
+    EXPECT_EQ(hit.point[2], 60.0);
+    EXPECT_LE(std::fabs(hit.point[2] - surface.DetailedHeightAt(hit.point[0], hit.point[1])), 0.015);
 
-  // Where the ground is straight between the two points the straight line is the contact.
-  const double down[3] = {30, 21, -10}, from[3] = {30, 11, 10};
-  ASSERT_EQ(surface.SegmentHit(down, from, &hit), 0);
-  EXPECT_DOUBLE_EQ(hit.point[1], 16.0);
-  EXPECT_DOUBLE_EQ(hit.point[2], 0.0);
+    // Where the ground is straight between the two points the straight line is the contact.
+    const double down[3] = {30, 21, -10}, from[3] = {30, 11, 10};
+    ASSERT_EQ(surface.SegmentHit(down, from, &hit), 0);
+    EXPECT_NEAR(hit.point[1], 16.0, rounding);
+    EXPECT_NEAR(hit.point[2], 0.0, rounding);
 
-  // A vertical segment is decided by its ends; the contact is on the top.
-  const double under[3] = {20, 20, 50}, over[3] = {20, 20, 150};
-  ASSERT_EQ(surface.SegmentHit(under, over, &hit), 0);
-  EXPECT_DOUBLE_EQ(hit.point[2], 100.0);
-  EXPECT_EQ(surface.IsLineOfSightClear(under, over), 0);
+    // A vertical segment is decided by its ends; the contact is on the top.
+    const double under[3] = {20, 20, 50}, over[3] = {20, 20, 150};
+    ASSERT_EQ(surface.SegmentHit(under, over, &hit), 0);
+    EXPECT_NEAR(hit.point[2], 100.0, rounding);
+    EXPECT_EQ(surface.IsLineOfSightClear(under, over), 0);
+  }
 }
 
 TEST_F(terMarchTest, TheOperationsHandleTheirEndsAsTheHostExpects) {

@@ -174,11 +174,12 @@ TEST_F(terSurfacePropertyTest, LineOfSightAndIntersectionAgreeAndContactsLieOnTh
   RecordProperty("missed", missedCount);
 }
 
-// Stage 3 skips tested points whose side is certain (by a range, by the samples, or by how fast
+// The march skips tested points whose side is certain (by a range, by the samples, or by how fast
 // the ground can rise); it must answer exactly as the plain march that compares every tested
 // point t = k dt with the detailed height, and find its contact between the same two points.
 TEST_F(terSurfacePropertyTest, StageThreeAnswersAsThePlainMarch) {
   terTerrainSurfaceClass surface = Surface();
+  surface.walkBaseCells = 0;  // the march on every tile (the walk's own test is terBaseCellWalkTest)
   auto side = [&](const double* p) { return surface.DetailedHeightAt(p[0], p[1]) < p[2] ? 0 : 1; };
   // The march from b: 1 with the parameters of the last point on b's side and the first beyond.
   auto march = [&](const double* a, const double* b, double* before, double* beyond) {
