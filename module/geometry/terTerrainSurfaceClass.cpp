@@ -290,7 +290,7 @@ int terTerrainSurfaceClass::FindSideChange(const double* a, const double* b, int
   const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
   const double dt = MarchStep(tiles.samplingStep, d);
   const int64_t last = dt > 0.0 ? LastSample(dt) : 0;
-  if (walkBaseCells && sideB == terAbove && heights.samples) return WalkTiles(a, b, d, dt, last, previous, found);
+  if (walkBaseCells && sideB == terAbove && CanWalkBaseCells()) return WalkTiles(a, b, d, dt, last, previous, found);
   if (SideOf(b) != sideB) {  // b touches the ground
     Copy(b, found);
     return 1;

@@ -110,6 +110,8 @@ class terTerrainSurfaceClass {
   // height reads them) walked exactly, ends included, the others marched.
   int WalkTiles(const double* a, const double* b, const double* d, double dt, int64_t last, double* previous,
                 double* found);
+  // 1 when the sizes of the cells and the tiles let the walk lay its lines.
+  int CanWalkBaseCells() const;
   // 1 when the detailed height is the base height at every point from t0 to t1.
   int WithoutDetail(const double* b, const double* d, double t0, double t1) const;
   // The exact walk over the base cells from t0 to t1 for b above the ground: 1 with the first

@@ -82,6 +82,12 @@ double RoundingMargin(double differences, double highest) {
 
 }  // namespace
 
+int terTerrainSurfaceClass::CanWalkBaseCells() const {
+  const auto usable = [](double size) { return size > 0.0 && size < HUGE_VAL; };
+  const bool tilesUsable = !tiles.records || tiles.width <= 0 || tiles.depth <= 0 || usable(tiles.tileSize);
+  return heights.samples && heights.width > 0 && heights.depth > 0 && usable(heights.cellSize) && tilesUsable;
+}
+
 int terTerrainSurfaceClass::WithoutDetail(const double* b, const double* d, double t0, double t1) const {
   // The tile the detailed height reads is monotone in each coordinate along the segment: the
   // tiles between those of the two ends are all it can read.
@@ -139,8 +145,9 @@ int terTerrainSurfaceClass::WalkTiles(const double* a, const double* b, const do
       }
       if (dt > 0.0) {
         const double first = std::floor(start / dt), final = std::ceil(end / dt);
-        const int64_t from = first < 1.0 ? 1 : static_cast<int64_t>(first);
-        const int64_t to = final >= static_cast<double>(last) ? last : static_cast<int64_t>(final);
+        const double points = static_cast<double>(last);
+        const int64_t from = first < 1.0 ? 1 : first < points ? static_cast<int64_t>(first) : last;
+        const int64_t to = final < 1.0 ? 0 : final < points ? static_cast<int64_t>(final) : last;
         if (from <= to && March(b, d, dt, from, to, terAbove, previous, found)) return 1;
       }
       if (end >= 1.0) return EndChange(a, b, d, dt, last, terAbove, previous, found);

@@ -381,3 +381,22 @@ TEST_F(terMarchTest, ARegionThatEndsBehindThePointSkipsNothing) {
 }
 
 }  // namespace
+
+// Tiles of a size that lays no lines (negative, zero, infinite, no number) leave the segments to
+// the march, which answers within its bounds; the walk would cast their crossings to indices.
+TEST_F(terMarchTest, TilesOfNoUsableSizeAreMarched) {
+  tiles.samplingStep = 4.0;
+  for (const double size : {-41.0, 0.0, HUGE_VAL, std::numeric_limits<double>::quiet_NaN(), -2.888e31}) {
+    tiles.tileSize = size;
+    tiles.inverseTileSize = 1.0 / size;
+    terTerrainSurfaceClass walk = Surface(), march = Surface();
+    march.walkBaseCells = 0;
+    for (const double bx : {12.0, 13.0, 28.0, 18.5}) {
+      const double a[3] = {bx < 20 ? bx + 16 : bx - 16, 20, 50}, b[3] = {bx, 20, 50};
+      EXPECT_EQ(walk.IsLineOfSightClear(a, b), march.IsLineOfSightClear(a, b)) << size << ", from " << bx;
+      terHitRecord walkHit = {7, 0, {}}, marchHit = {7, 0, {}};
+      EXPECT_EQ(walk.IntersectSegment(a, b, &walkHit), march.IntersectSegment(a, b, &marchHit)) << size;
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(walkHit.point[i], marchHit.point[i]) << size << ", from " << bx;
+    }
+  }
+}
