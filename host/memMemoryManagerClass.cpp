@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -81,10 +82,14 @@ void* memMemoryManagerClass::Allocate(unsigned int size, int, int, const char16_
   const std::size_t total = std::size_t{size} + headerSize;
   if (total < headerSize) return nullptr;  // wrapped around (a 32-bit size_t)
   // Blocks are not cleared: the module relies on no content, and clearing the large ones (the
-  // fields) was a tenth of a terrain load. The sanitizers' heap fills the start of every block.
+  // fields) was a tenth of a terrain load. Builds with assertions fill every block with a pattern
+  // instead, so that code which reads what it never wrote gives other answers in the tests.
   void* raw = std::malloc(total);
   if (!raw) return nullptr;
   unsigned char* block = static_cast<unsigned char*>(raw) + headerSize;
+#ifndef NDEBUG
+  std::memset(block, uninitialisedByte, size);
+#endif
   const uintptr_t address = reinterpret_cast<uintptr_t>(block);
   Chunk* chunk = ChunkOf(address, true);
   if (!chunk) {

@@ -75,6 +75,7 @@ class memMemoryManagerClass : public memIMemoryManagerClass {
     uint32_t size;
   };
   static constexpr std::size_t headerSize = 8;
+  static constexpr unsigned char uninitialisedByte = 0xA5;  // what a new block holds in builds with assertions
   static_assert(sizeof(Header) == headerSize && alignof(std::max_align_t) % headerSize == 0);
   static_assert(alignof(double) <= headerSize && alignof(void*) <= headerSize && alignof(int64_t) <= headerSize);
   // Block starts lie on that alignment: one bit for each such address of a chunk.
