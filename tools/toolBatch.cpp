@@ -228,18 +228,13 @@ bool toolBlockReader::Next(size_t bytes, std::string* text) {
   return !text->empty();
 }
 
-// A line to answer: trimmed, not empty, no comment.
-struct toolPieceLine {
-  std::string_view text;
-  long number;  // in the piece, from 1
-  bool tooLong;
-};
-
 // A line of a piece that was not answered: where the answers before it end in the piece's
 // output, and why.
 struct toolLineEvent {
-  size_t line;      // index in the piece's lines
-  size_t position;  // in the piece's output
+  std::string_view line;  // trimmed
+  long number;            // in the piece, from 1
+  bool firstDataLine;     // the piece's first line to answer
+  size_t position;        // in the piece's output
   toolLineOutcome outcome;
   std::string problem;
 };
@@ -251,7 +246,7 @@ struct alignas(64) toolPiece {
   std::string_view text;
   long linesBefore = 0;  // the lines of the input before the piece, when the answers hold line numbers
   long lineCount = 0;    // all its lines, the empty and the comments too
-  std::vector<toolPieceLine> lines;
+  bool hasDataLines = false;
   toolLineWriter output;
   std::vector<toolLineEvent> events;
   bool done = false;  // answered (guarded by the pool's mutex)
@@ -263,43 +258,33 @@ long CountLines(std::string_view text) {
   return ends + (!text.empty() && text.back() != '\n' ? 1 : 0);
 }
 
-// The lines of the piece, numbered from 1, and the count of all its lines.
-void FindLines(toolPiece& piece) {
-  piece.lines.clear();
-  std::string_view rest = piece.text;
-  long count = 0;
-  while (!rest.empty()) {
-    const size_t end = rest.find('\n');
-    const std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    ++count;
-    if (line.size() >= lineLimit) {
-      piece.lines.push_back({line, count, true});
-      break;
-    }
-    const std::string_view trimmed = toolTrim(line);
-    if (trimmed.empty() || trimmed.front() == '#') continue;
-    piece.lines.push_back({trimmed, count, false});
-  }
-  piece.lineCount = count;
-}
-
-// Finds the piece's lines and answers them; the answers hold line numbers when the reading
-// thread counted the lines before the piece.
+// Answers the piece's lines (trimmed, neither empty nor comments); the answers hold line numbers
+// when the reading thread counted the lines before the piece.
 void AnswerPiece(int thread, toolPiece& piece, bool numberedAnswers, const toolLineAnswerer& answer) {
-  FindLines(piece);
   toolLineWriter& out = piece.output;
   out.Clear();
   piece.events.clear();
+  piece.hasDataLines = false;
   std::string problem;
-  for (size_t k = 0; k < piece.lines.size(); ++k) {
-    const toolPieceLine& line = piece.lines[k];
-    const long number = numberedAnswers ? piece.linesBefore + line.number : 0;
-    const toolLineOutcome outcome = line.tooLong ? toolLineOutcome::fatal : answer(thread, line.text, number, out, &problem);
+  std::string_view rest = piece.text;
+  long number = 0;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    const std::string_view whole = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    ++number;
+    const bool tooLong = whole.size() >= lineLimit;
+    const std::string_view line = tooLong ? whole : toolTrim(whole);
+    if (!tooLong && (line.empty() || line.front() == '#')) continue;
+    const bool first = !piece.hasDataLines;
+    piece.hasDataLines = true;
+    const long shownNumber = numberedAnswers ? piece.linesBefore + number : 0;
+    const toolLineOutcome outcome = tooLong ? toolLineOutcome::fatal : answer(thread, line, shownNumber, out, &problem);
     if (outcome == toolLineOutcome::answered) continue;
-    piece.events.push_back({k, out.Text().size(), outcome, line.tooLong ? "line too long" : problem});
+    piece.events.push_back({line, number, first, out.Text().size(), outcome, tooLong ? "line too long" : problem});
     if (outcome == toolLineOutcome::fatal) break;
   }
+  piece.lineCount = number;
 }
 
 // The answers of the pieces written in input order, with the reports of the skipped lines,
@@ -332,20 +317,18 @@ bool toolPieceWriter::Write(const toolPiece& piece) {
     written = event.position;
     // The answers so far stay in order with the report.
     std::fflush(stdout);
-    const toolPieceLine& line = piece.lines[event.line];
-    const long number = linesBefore_ + line.number;
+    const long number = linesBefore_ + event.number;
     if (event.outcome == toolLineOutcome::fatal) {
       result_.fatal = shownPath_ + ":" + std::to_string(number) + ": " + event.problem;
       return false;
     }
-    const bool first = event.line == 0 && firstDataLine_;
-    if (toolSkipHeader(line.text, first, shownPath_, number)) continue;
+    if (toolSkipHeader(event.line, event.firstDataLine && firstDataLine_, shownPath_, number)) continue;
     std::fprintf(stderr, "terrain: %s:%ld: %s, found \"%s\"; skipped\n", shownPath_.c_str(), number,
-                 event.problem.c_str(), toolPrintable(line.text).c_str());
+                 event.problem.c_str(), toolPrintable(event.line).c_str());
     ++result_.skipped;
   }
   WriteAnswers(piece, written, piece.output.Text().size());
-  if (!piece.lines.empty()) firstDataLine_ = false;
+  if (piece.hasDataLines) firstDataLine_ = false;
   linesBefore_ += piece.lineCount;
   return true;
 }

@@ -300,17 +300,22 @@ TEST_F(QueryCommandsTest, BatchesWriteTheSameOutputOnAnyNumberOfThreads) {
       EXPECT_EQ(many.err, one.err) << command << threads;
     }
   }
-  // A line of 1 MiB ends the batch at its own number, after the answers before it; one byte
-  // shorter, it is a skipped line like any other (binary files: no carriage returns added).
+  // A line of 1 MiB ends the batch at its own number, after the answers before it, a comment
+  // too; one byte shorter, it is a skipped line like any other (binary files: no carriage
+  // returns added).
   const std::string before = "height,5000,5000\n# a comment\n\nheight,5010,5010\n";
   const std::string tooLong = (root / "too-long.csv").string(), longest = (root / "longest.csv").string();
+  const std::string tooLongComment = (root / "too-long-comment.csv").string();
   std::ofstream(tooLong, std::ios::binary) << before << std::string(1 << 20, '1') << "\nheight,1,1\n";
+  std::ofstream(tooLongComment, std::ios::binary) << before << "#" << std::string(1 << 20, '1') << "\nheight,1,1\n";
   std::ofstream(longest, std::ios::binary) << before << std::string((1 << 20) - 1, '1') << "\nheight,1,1\n";
   for (const char* threads : {" --threads 1", " --threads 3"}) {
-    const terToolResult ended = terRunTool("query --batch " + tooLong + threads + Theater());
-    EXPECT_EQ(ended.exitCode, 1) << threads;
-    EXPECT_EQ(Lines(ended.out).size(), 2u) << threads;
-    EXPECT_EQ(Lines(ended.err).back(), "terrain: " + tooLong + ":5: line too long") << threads;
+    for (const std::string& path : {tooLong, tooLongComment}) {
+      const terToolResult ended = terRunTool("query --batch " + path + threads + Theater());
+      EXPECT_EQ(ended.exitCode, 1) << path << threads;
+      EXPECT_EQ(Lines(ended.out).size(), 2u) << path << threads;
+      EXPECT_EQ(Lines(ended.err).back(), "terrain: " + path + ":5: line too long") << path << threads;
+    }
     const terToolResult skipped = terRunTool("query --batch " + longest + threads + Theater());
     EXPECT_EQ(skipped.exitCode, 1) << threads;
     EXPECT_EQ(Lines(skipped.out).size(), 3u) << threads;
