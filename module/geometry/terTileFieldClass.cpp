@@ -277,11 +277,31 @@ class terColumnFolds {
   }
 #endif
 
+  // Runs of twice half columns of one fold from runs of half, up to the run that starts at last:
+  // the body of WidenOnce and of WidenOnceWide.
+  template <class Join>
+  [[gnu::always_inline]] static inline void WidenRuns(int half, int first, int last, const uint16_t* __restrict from,
+                                                      uint16_t* __restrict to, Join join) {
+    ForEachColumn(first, last, [&](int i) { to[i] = join(from[i], from[i + half]); });
+  }
+
   template <class Join>
   [[gnu::noinline]] static void WidenOnce(int half, int first, int last, const uint16_t* __restrict from,
                                           uint16_t* __restrict to, Join join) {
-    ForEachColumn(first, last, [&](int i) { to[i] = join(from[i], from[i + half]); });
+#if TER_WIDE_VECTORS
+    if (terHasWideVectors()) return WidenOnceWide(half, first, last, from, to, join);
+#endif
+    WidenRuns(half, first, last, from, to, join);
   }
+
+#if TER_WIDE_VECTORS
+  template <class Join>
+  [[gnu::noinline, gnu::target("avx2")]] static void WidenOnceWide(int half, int first, int last,
+                                                                   const uint16_t* __restrict from,
+                                                                   uint16_t* __restrict to, Join join) {
+    WidenRuns(half, first, last, from, to, join);
+  }
+#endif
 
   Set sets_[2];
   int current_ = 0;
@@ -598,9 +618,10 @@ class terTileRowBuilder {
   }
 
   void NormaliseModes(int row, uint8_t* modes) const {
+    // The width held apart: a store of a byte could change anything as far as the compiler knows.
     const terTileRecord* tiles = Row(row);
-    for (int column = 0; column < field_.width; ++column)
-      modes[column] = static_cast<uint8_t>(modes_.Normalised(tiles[column]));
+    const int width = field_.width;
+    for (int column = 0; column < width; ++column) modes[column] = static_cast<uint8_t>(modes_.Normalised(tiles[column]));
   }
 
   // Each tile's flags from its eight neighbours' modes; the outermost ring has none.
