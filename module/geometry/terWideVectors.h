@@ -5,9 +5,11 @@
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define TER_WIDE_VECTORS 1
+// Tests clear it to run the plain versions on a processor with wide vectors.
+inline bool terWideVectorsAllowed = true;
 inline bool terHasWideVectors() {
   static const bool wide = __builtin_cpu_supports("avx2");
-  return wide;
+  return wide && terWideVectorsAllowed;
 }
 #else
 #define TER_WIDE_VECTORS 0

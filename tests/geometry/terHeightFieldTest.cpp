@@ -1,10 +1,14 @@
 // The height structure's queries: interpolation triangles, nearest sample with its 0.4 bias,
 // normals and frames, block ranges, creation from samples and the release of everything derived.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "terGeometryFixture.h"
+#include "terWideVectors.h"
 
 namespace {
 
@@ -218,6 +222,41 @@ TEST_F(terHeightFieldTest, CreateFromSamplesKeepsCountAndRangeInStepWithTheSampl
   EXPECT_EQ(field.minHeight, 7.0f);
   float normal[3];
   EXPECT_EQ(field.NormalAtSample(2, normal), 0.0f);
+}
+
+TEST_F(terHeightFieldTest, SampleRangeIsTheSameInRunsAndInPlainOrWideVectors) {
+  // Runs of every length around the vectors' lanes, extremes at either end and in the middle.
+  std::mt19937 generator(25);
+  std::vector<uint16_t> samples(1000);
+  for (uint16_t& sample : samples) sample = static_cast<uint16_t>(1000 + generator() % 60000);
+  samples[0] = 65535;
+  samples[999] = 3;
+  samples[517] = 2;
+  terHeightFieldClass field;
+  ASSERT_EQ(field.CreateFromSamples(1000, 1, 10.0f, 0.0f, samples.data()), 1);
+  EXPECT_EQ(field.maxHeight, 65535.0f);
+  EXPECT_EQ(field.minHeight, 2.0f);
+  for (const bool wide : {true, false}) {
+#if TER_WIDE_VECTORS
+    terWideVectorsAllowed = wide;
+#endif
+    for (const int run : {1, 15, 16, 63, 64, 65, 129, 999, 1000}) {
+      SCOPED_TRACE(testing::Message() << "runs of " << run << (wide ? ", wide" : ", plain"));
+      field.maxHeight = field.minHeight = -1.0f;
+      for (int first = 0; first < 1000; first += run) field.TakeSampleRange(first, std::min(run, 1000 - first));
+      EXPECT_EQ(field.maxHeight, 65535.0f);
+      EXPECT_EQ(field.minHeight, 2.0f);
+      field.TakeSampleRange(600, 399);
+      EXPECT_EQ(field.maxHeight, 65535.0f) << "a later run keeps what came before";
+      field.TakeSampleRange(600, 399);
+      field.TakeSampleRange(0, 1);
+      EXPECT_EQ(field.maxHeight, 65535.0f) << "the first sample starts over";
+      EXPECT_EQ(field.minHeight, 65535.0f);
+    }
+  }
+#if TER_WIDE_VECTORS
+  terWideVectorsAllowed = true;
+#endif
 }
 
 TEST_F(terHeightFieldTest, CreateFromSamplesFailsCleanly) {

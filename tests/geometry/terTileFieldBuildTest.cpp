@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "terGeometryFixture.h"
 #include "terNoiseClass.h"
 #include "terTileFieldClass.h"
+#include "terWideVectors.h"
 
 namespace {
 
@@ -249,14 +251,20 @@ TEST_F(terTileFieldBuildTest, AnyNumberOfThreadsBuildsTheSameBitsAsOne) {
                  tiles.surfaceLowest};
   };
   const Built one = build(1);
-  for (const int threads : {2, 3, 4, 7, 64}) {
-    const Built many = build(threads);
-    EXPECT_EQ(std::memcmp(many.records.data(), one.records.data(), records.size() * sizeof(terTileRecord)), 0) << threads;
-    EXPECT_EQ(std::memcmp(many.ranges.data(), one.ranges.data(), one.ranges.size() * sizeof(float)), 0) << threads;
-    EXPECT_EQ(std::memcmp(many.slopes.data(), one.slopes.data(), one.slopes.size() * sizeof(float)), 0) << threads;
-    EXPECT_EQ(std::memcmp(&many.highest, &one.highest, sizeof(float)), 0) << threads;
-    EXPECT_EQ(std::memcmp(&many.lowest, &one.lowest, sizeof(float)), 0) << threads;
-  }
+  auto expectSame = [&](const Built& many, const std::string& what) {
+    EXPECT_EQ(std::memcmp(many.records.data(), one.records.data(), records.size() * sizeof(terTileRecord)), 0) << what;
+    EXPECT_EQ(std::memcmp(many.ranges.data(), one.ranges.data(), one.ranges.size() * sizeof(float)), 0) << what;
+    EXPECT_EQ(std::memcmp(many.slopes.data(), one.slopes.data(), one.slopes.size() * sizeof(float)), 0) << what;
+    EXPECT_EQ(std::memcmp(&many.highest, &one.highest, sizeof(float)), 0) << what;
+    EXPECT_EQ(std::memcmp(&many.lowest, &one.lowest, sizeof(float)), 0) << what;
+  };
+  for (const int threads : {2, 3, 4, 7, 64}) expectSame(build(threads), std::to_string(threads) + " threads");
+#if TER_WIDE_VECTORS
+  // The plain folds on a processor that has wide ones.
+  terWideVectorsAllowed = false;
+  expectSame(build(3), "3 threads, plain vectors");
+  terWideVectorsAllowed = true;
+#endif
 }
 
 // The columns (or rows) of samples the base height reads at the points of tile index along an
