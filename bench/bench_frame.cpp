@@ -6,7 +6,7 @@
 //
 //   Frame           one frame (operation 21, then 22) of the flight; counters: worst frame,
 //                   the share of the frame spent in the module (outside the graphics service),
-//                   the calls, the patches near and far, the vertices and indices drawn
+//                   the calls, the patches drawn near, the vertices and indices drawn
 //   FillOnce        writing the vertices and indices a frame drew (the mean counts of Frame)
 //                   into a buffer once, as plain stores: the bare cost of the data a frame moves
 
@@ -91,7 +91,7 @@ void Frame(benchmark::State& state) {
   int64_t frames = 0;
   int64_t worstFrame = 0, slowFrames = 0;
   double worst = 0.0, frameSeconds = 0.0, moduleSeconds = 0.0;
-  double calls = 0.0, nearPatches = 0.0, farPatches = 0.0, vertices = 0.0, indices = 0.0;
+  double calls = 0.0, nearPatches = 0.0, vertices = 0.0, indices = 0.0;
   for (auto _ : state) {
     path.At(step * static_cast<double>(++frames), position, &heading);
     const hstFrameStatistics drawn = flight.Frame(position, heading, viewDistance);
@@ -103,7 +103,6 @@ void Frame(benchmark::State& state) {
     moduleSeconds += drawn.moduleSeconds;
     calls += drawn.calls;
     nearPatches += drawn.nearPatches;
-    farPatches += drawn.farPatches;
     for (const gfxRecordedCall& call : graphics.Calls()) {
       if (call.slot != 15 || call.arguments.size() != 3) continue;
       vertices += call.arguments[0];
@@ -121,7 +120,6 @@ void Frame(benchmark::State& state) {
   state.counters["module_ms"] = moduleSeconds / n * 1000.0;
   state.counters["calls"] = calls / n;
   state.counters["near"] = nearPatches / n;
-  state.counters["far"] = farPatches / n;
   state.counters["vertices"] = vertices / n;
   state.counters["indices"] = indices / n;
   meanVertices = vertices / n;

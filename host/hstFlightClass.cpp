@@ -124,7 +124,8 @@ hstFrameStatistics hstFlightClass::Frame(const double* position, double heading,
     const int kind = KindOf(call);
     if (call.slot == 8 && kind == patchGridKind) ++statistics.nearPatches;
     if (call.slot == 8 && kind == objectMeshKind) ++statistics.objects;
-    if (call.slot == 0 && kind == patchGridKind && k >= terrainPass) ++statistics.farPatches;
+    if (call.slot == 15 && kind >= 0 && k >= terrainPass && !call.arguments.empty())
+      statistics.batchVertices += static_cast<int>(call.arguments[0]);
     if (call.slot == 15 && kind >= 0) ++statistics.batches;
   }
   return statistics;

@@ -37,7 +37,7 @@ struct hstFrameStatistics {
   double position[3] = {};
   double heading = 0.0;
   int nearPatches = 0;  // patch grids drawn at a position by the near pass (operation 21)
-  int farPatches = 0;   // patch grids appended to batches by the terrain pass (operation 22)
+  int batchVertices = 0;  // vertices the batches drew in the terrain pass (operation 22)
   int batches = 0;      // batch draws
   int objects = 0;      // object mesh draws
   int calls = 0;        // calls of the frame to the service, its camera and its buffers

@@ -27,8 +27,8 @@ const char* const flyDescription =
     "distance. The path is a file of points \"x,y,z\", one per line ('#' comments), or the\n"
     "straight line from one point to another.\n"
     "\n"
-    "Per frame: the camera's position, the patches drawn near (full detail, operation 21) and\n"
-    "far (through the batches, operation 22), the batch draws, the object mesh draws, the calls\n"
+    "Per frame: the camera's position, the patches drawn near (full detail, operation 21), the\n"
+    "vertices the batches drew (operation 22), the batch draws, the object mesh draws, the calls\n"
     "to the graphics service, and the time of the two operations spent in the module (outside\n"
     "the graphics service), the ground under the camera and its height above it. At the end\n"
     "the terrain is closed; a buffer the module did not give back is reported. The flight\n"
@@ -239,7 +239,7 @@ int Run(const toolArguments& arguments) {
                    .Set("ground", grounds[k].ground)
                    .Set("heightAboveGround", grounds[k].above)
                    .Set("nearPatches", s.nearPatches)
-                   .Set("farPatches", s.farPatches)
+                   .Set("batchVertices", s.batchVertices)
                    .Set("batches", s.batches)
                    .Set("objects", s.objects)
                    .Set("calls", s.calls)
@@ -256,13 +256,13 @@ int Run(const toolArguments& arguments) {
                       .Set("buffersLeft", leftBuffers));
     return leftBuffers ? 1 : 0;
   }
-  std::printf("%6s %26s %8s %8s %5s %5s %7s %7s %6s %9s\n", "frame", "position", "ground", "above", "near", "far",
-              "batches", "objects", "calls", "module ms");
+  std::printf("%6s %26s %8s %8s %5s %8s %7s %7s %6s %9s\n", "frame", "position", "ground", "above", "near",
+              "vertices", "batches", "objects", "calls", "module ms");
   for (size_t k = 0; k < drawn.size(); ++k) {
     const hstFrameStatistics& s = drawn[k];
     const std::string at = Fixed(s.position[0], 0) + "," + Fixed(s.position[1], 0) + "," + Fixed(s.position[2], 0);
-    std::printf("%6d %26s %8s %8s %5d %5d %7d %7d %6d %9s\n", s.frame, at.c_str(), Fixed(grounds[k].ground, 1).c_str(),
-                Fixed(grounds[k].above, 1).c_str(), s.nearPatches, s.farPatches, s.batches, s.objects, s.calls,
+    std::printf("%6d %26s %8s %8s %5d %8d %7d %7d %6d %9s\n", s.frame, at.c_str(), Fixed(grounds[k].ground, 1).c_str(),
+                Fixed(grounds[k].above, 1).c_str(), s.nearPatches, s.batchVertices, s.batches, s.objects, s.calls,
                 Fixed(s.moduleSeconds * 1000.0, 3).c_str());
   }
   std::printf("%zu frames; time in the module per frame: mean %s ms, worst %s ms\n", drawn.size(),

@@ -143,6 +143,8 @@ void terFrameDrawingClass::DrawNearPass() {
     const terNearPatch& near = ring.nearPatches[k];
     if (!ListPassesFilter(near.list) || !IsVisible(*near.patch)) continue;
     terPatchSlot& slot = *near.patch->slot;
+    // A near patch whose buffer the service did not give is drawn only by the terrain pass.
+    if (!slot.fullMesh) continue;
     terTextureSet& set = *slot.textureSet;
     if (waterPass && set.hasWater)
       UseMaterial(slot, terSlotFullWater, slot.fullHeader, &set.waterMaterial);
@@ -239,12 +241,8 @@ void terFrameDrawingClass::BuildFullDetail(const terPatch& patch, terPatchSlot& 
   SetMaterialBit(slot, terSlotFullBackground);
   slot.textureSet = terrain.textureList.sets.Select(tile.material);
   slot.fullHeader->material = slot.textureSet ? &slot.textureSet->backgroundMaterial : nullptr;
-  // A near slot's vertices are its buffer's; another slot's heights and normals are its samples.
-  terMeshVertex* vertices = static_cast<terMeshVertex*>(slot.fullHeader->vertices);
   terGridSample* samples = slot.samples;
-  if (!slot.textureSet || (!vertices && !samples)) return;
-  auto heightOf = [&](int v) -> float& { return samples ? samples[v].z : vertices[v].position[2]; };
-  auto normalOf = [&](int v) { return samples ? samples[v].normal : vertices[v].normal; };
+  if (!slot.textureSet || !samples) return;
 
   terTileFieldClass& tiles = terrain.tileField;
   terHeightFieldClass& heights = terrain.heightField;
@@ -261,24 +259,20 @@ void terFrameDrawingClass::BuildFullDetail(const terPatch& patch, terPatchSlot& 
   if (detail) heights.SelectDetailGrid(tile.detailMode, tile.orientation);
   heights.FillTilePatch(X, Y);
   if (detail) heights.BuildDetailPatch(tiles, tile.edgeFlags);
-  if (samples) {
-    slot.texCoords = ring.RotatedTexCoords(terFullSlot, tile.orientation);
-  } else {
-    const float* texCoords = ring.fullTexCoords;
-    for (int v = 0; v < count; ++v)
-      terRotateTextureCoordinates(tile.orientation, texCoords[2 * v], texCoords[2 * v + 1], &vertices[v].u,
-                                  &vertices[v].v);
-  }
+  slot.texCoords = ring.RotatedTexCoords(terFullSlot, tile.orientation);
   for (int v = 0; v < count; ++v) {
     const float u = positions[2 * v] * k, w = positions[2 * v + 1] * k;
-    heightOf(v) = detail ? heights.PatchVertexWithDetail(u, w, normalOf(v)) : heights.PatchVertex(u, w, normalOf(v));
+    samples[v].z = detail ? heights.PatchVertexWithDetail(u, w, samples[v].normal)
+                          : heights.PatchVertex(u, w, samples[v].normal);
   }
-  if (!detail) return;
-  // Neighbouring tiles meet along their shared edge.
-  terTerrainSurfaceClass surface(heights, tiles, terrain.terrainWidth, terrain.terrainDepth);
-  for (int v = 0; v < count; ++v)
-    if (ring.edgeVertices[v])
-      heightOf(v) = surface.DetailedHeightNearest(X + positions[2 * v], Y + positions[2 * v + 1]);
+  if (detail) {
+    // Neighbouring tiles meet along their shared edge.
+    terTerrainSurfaceClass surface(heights, tiles, terrain.terrainWidth, terrain.terrainDepth);
+    for (int v = 0; v < count; ++v)
+      if (ring.edgeVertices[v])
+        samples[v].z = surface.DetailedHeightNearest(X + positions[2 * v], Y + positions[2 * v + 1]);
+  }
+  ring.FillLentGrid(slot);
 }
 
 void terFrameDrawingClass::BuildLowDetail(terPatchSlot& slot, const terPatch& patch, const terTileRecord& tile) {
@@ -341,10 +335,7 @@ void terFrameDrawingClass::DrawTerrain() {
           UseMaterial(slot, terSlotFullBackground, slot.fullHeader, &set.backgroundMaterial);
         patch.heightBias = 0.0f;
         const float offset[3] = {patch.x, patch.y, patch.heightBias};
-        if (slot.fullMesh)
-          batches.AppendToBatch(set.index, slot.fullMesh, 0, offset, engine.ring.fullIndices);
-        else
-          batches.AppendGridToBatch(set.index, engine.ring.GridOf(slot, 0), 0, offset);
+        batches.AppendGridToBatch(set.index, engine.ring.GridOf(slot, 0), 0, offset);
       }
     }
   }

@@ -70,8 +70,8 @@ uint64_t BufferBytes(int64_t vertices, int64_t indices) {
 
 // What a ring of radius R (object radius N, low-detail radius M, full grids of n cells) asks of
 // the host: its blocks (patches with their list nodes, slots, lookup grids, sample offsets),
-// the near patches' grid buffers, the samples of the other full-detail grids within M and of the
-// low-detail grids beyond it, and the object meshes.
+// the samples of the full-detail grids within M and of the low-detail grids beyond it, the near
+// patches' grid buffers and their object meshes.
 uint64_t RingRequestBytes(int R, int N, int M, int n, const terObjectBudgets& budgets) {
   const uint64_t patches = static_cast<uint64_t>(PositionsWithin(R));
   const uint64_t fullPatches = static_cast<uint64_t>(PositionsWithin(M < R ? M : R));
@@ -80,9 +80,9 @@ uint64_t RingRequestBytes(int R, int N, int M, int n, const terObjectBudgets& bu
   const uint64_t perPatch = sizeof(terPatch) + sizeof(utlPtrListNode) + sizeof(terPatchSlot);
   const int64_t fullVertices = int64_t{n + 1} * (n + 1);
   const uint64_t grids = nearPatches * BufferBytes(fullVertices, int64_t{6} * n * n) +
-                         (fullPatches - nearPatches) * fullVertices * sizeof(terGridSample) +
+                         fullPatches * fullVertices * sizeof(terGridSample) +
                          (patches - fullPatches) * terLowGridVertices * sizeof(terGridSample);
-  const uint64_t perNearPatch = sizeof(terNearPatch) + sizeof(terObjectSlot) + sizeof(terTileObjectMeshClass) +
+  const uint64_t perNearPatch = sizeof(terNearPatch) + sizeof(terNearGrid) + sizeof(terObjectSlot) + sizeof(terTileObjectMeshClass) +
                                 BufferBytes(budgets.solidVertices, budgets.solidIndices) +
                                 BufferBytes(budgets.alphaVertices, budgets.alphaIndices);
   return patches * perPatch + grids + nearPatches * perNearPatch +
@@ -266,18 +266,6 @@ int terPatchRingClass::IsFarPosition(int i, int j) const {
   return Absolute(i) > M || Absolute(j) > M || i * i + j * j > int64_t{M + 1} * (M + 1);
 }
 
-terSlotKind terPatchRingClass::KindAt(int i, int j) const {
-  return IsFarPosition(i, j) ? terLowSlot : IsNearPosition(i, j) ? terNearSlot : terFullSlot;
-}
-
-int terPatchRingClass::FirstSlotOf(terSlotKind kind) const {
-  return kind == terNearSlot ? 0 : kind == terFullSlot ? nearSlotCount : fullSlotCount;
-}
-
-int terPatchRingClass::EndSlotOf(terSlotKind kind) const {
-  return kind == terNearSlot ? nearSlotCount : kind == terFullSlot ? fullSlotCount : slotCount;
-}
-
 // 6. Every ring position, column by column, in the list of its sector. The patches block holds
 // the lists one after the other, each in its list's order, so that a walk over a list reads the
 // block straight on.
@@ -329,7 +317,6 @@ int terPatchRingClass::BuildPatches(gfxICameraClass* camera) {
       }
       ++slotCount;
       if (!patch->far) ++fullSlotCount;
-      if (patch->near) ++nearSlotCount;
     }
   }
   MemFree(sectors);
@@ -353,9 +340,8 @@ int terPatchRingClass::ListNearPatches() {
   return 1;
 }
 
-// 7. One patch slot per patch: a full-detail grid buffer for each near patch, a full-detail grid
-// of the ring's own for each other patch within the low-detail radius, a low-detail one for each
-// patch beyond it.
+// 7. One patch slot per patch: a full-detail grid for each patch within the low-detail radius, a
+// low-detail one for each patch beyond it; and the near patches' grid buffers.
 int terPatchRingClass::CreatePatchSlots() {
   if (!AllocateGridSamples()) return 0;
   for (int k = 0; k < slotCount; ++k) {
@@ -363,25 +349,34 @@ int terPatchRingClass::CreatePatchSlots() {
     slot.flags = 0;
     slot.column = -1;
     slot.row = -1;
-    if (k < nearSlotCount) CreateGrid(gridCells, tileSize, &slot.fullMesh, &slot.fullHeader);
   }
-  CreateOwnGrids(terFullSlot, nearSlotCount, fullSlotCount);
-  CreateOwnGrids(terLowSlot, fullSlotCount, slotCount);
+  if (!CreateNearGrids()) return 0;
+  CreateGrids(terFullSlot, 0, fullSlotCount);
+  CreateGrids(terLowSlot, fullSlotCount, slotCount);
   return 1;
 }
 
 int terPatchRingClass::AllocateGridSamples() {
   const int64_t fullVertices = int64_t{gridCells + 1} * (gridCells + 1);
-  const int64_t fullGrids = fullSlotCount - nearSlotCount, lowGrids = slotCount - fullSlotCount;
+  const int64_t fullGrids = fullSlotCount, lowGrids = slotCount - fullSlotCount;
   if (fullGrids > 0) fullSamples = static_cast<terGridSample*>(AllocateZeroed(fullGrids * fullVertices, sizeof(terGridSample)));
   if (lowGrids > 0) lowSamples = static_cast<terGridSample*>(AllocateZeroed(lowGrids * terLowGridVertices, sizeof(terGridSample)));
   return (fullGrids == 0 || fullSamples) && (lowGrids == 0 || lowSamples);
 }
 
-// The slots [first, end) get grids of the ring's own. Their header is the one the graphics service
-// gives a committed buffer of that grid (its bounding sphere is the service's): one such buffer
-// is made, read and given back. Without it the slots have no grid.
-void terPatchRingClass::CreateOwnGrids(terSlotKind kind, int first, int end) {
+// One full-detail grid buffer per near patch, filled and committed, lent at each recentre.
+int terPatchRingClass::CreateNearGrids() {
+  if (nearPatchCount == 0) return 1;
+  nearGrids = static_cast<terNearGrid*>(AllocateZeroed(nearPatchCount, sizeof(terNearGrid)));
+  if (!nearGrids) return 0;
+  for (int k = 0; k < nearPatchCount; ++k) CreateGrid(gridCells, tileSize, &nearGrids[k].mesh, &nearGrids[k].header);
+  return 1;
+}
+
+// The slots [first, end) get their grids. Their header is the one the graphics service gives a
+// committed buffer of that grid (its bounding sphere is the service's): one such buffer is made,
+// read and given back. Without it the slots have no grid.
+void terPatchRingClass::CreateGrids(terSlotKind kind, int first, int end) {
   if (first >= end) return;
   const int n = kind == terLowSlot ? terLowGridCells : gridCells;
   gfxIMeshBufferClass* mesh = nullptr;
@@ -469,8 +464,7 @@ int terPatchRingClass::BuildVertexTables() {
 }
 
 terSlotKind terPatchRingClass::KindOf(const terPatchSlot& slot) const {
-  const int64_t k = &slot - patchSlots;
-  return k < nearSlotCount ? terNearSlot : k < fullSlotCount ? terFullSlot : terLowSlot;
+  return &slot - patchSlots < fullSlotCount ? terFullSlot : terLowSlot;
 }
 
 const float* terPatchRingClass::RotatedTexCoords(terSlotKind kind, unsigned rotation) const {
@@ -481,9 +475,59 @@ const float* terPatchRingClass::RotatedTexCoords(terSlotKind kind, unsigned rota
 }
 
 terModuleGrid terPatchRingClass::GridOf(const terPatchSlot& slot, int far) const {
-  const terMeshHeader& header = slot.ownHeader;
+  // The counts are the same in a lent buffer's header and in ownHeader; the material is the
+  // current description's.
+  const terMeshHeader& header = *terDrawnHeader(slot, far);
   return {header.vertexCount, header.indexCount, header.primitiveCount, header.material,
           far ? lowPositions : fullPositions, slot.texCoords, slot.samples, far ? lowIndices : fullIndices};
+}
+
+void terPatchRingClass::FillLentGrid(const terPatchSlot& slot) const {
+  if (!slot.fullMesh || !slot.samples || !slot.texCoords || !(slot.flags & terSlotFullBuilt)) return;
+  terMeshVertex* vertices = static_cast<terMeshVertex*>(slot.fullHeader->vertices);
+  if (!vertices) return;
+  const int count = (gridCells + 1) * (gridCells + 1);
+  for (int v = 0; v < count; ++v) {
+    terMeshVertex& vertex = vertices[v];
+    vertex.position[0] = fullPositions[2 * v];
+    vertex.position[1] = fullPositions[2 * v + 1];
+    vertex.position[2] = slot.samples[v].z;
+    std::memcpy(vertex.normal, slot.samples[v].normal, sizeof(vertex.normal));
+    vertex.u = slot.texCoords[2 * v];
+    vertex.v = slot.texCoords[2 * v + 1];
+  }
+}
+
+void terPatchRingClass::GiveBack(terNearGrid& grid) {
+  terPatchSlot& slot = *grid.holder;
+  // What was written into the buffer's header goes back into the slot's own.
+  std::memcpy(slot.ownHeader.boundingSphere, grid.header->boundingSphere, sizeof(slot.ownHeader.boundingSphere));
+  slot.ownHeader.material = grid.header->material;
+  slot.fullHeader = &slot.ownHeader;
+  slot.fullMesh = nullptr;
+  grid.holder = nullptr;
+}
+
+void terPatchRingClass::LendNearGrids() {
+  for (int k = 0; k < nearPatchCount; ++k) {
+    terNearGrid& grid = nearGrids[k];
+    if (grid.holder && (!(grid.holder->flags & terSlotInUse) || !IsNearPosition(grid.holder->column, grid.holder->row)))
+      GiveBack(grid);
+  }
+  int next = 0;
+  for (int k = 0; k < nearPatchCount; ++k) {
+    terPatchSlot* slot = nearPatches[k].patch->slot;
+    if (!slot || slot->fullMesh || !slot->fullHeader) continue;
+    while (next < nearPatchCount && (nearGrids[next].holder || !nearGrids[next].header)) ++next;
+    if (next == nearPatchCount) return;
+    terNearGrid& grid = nearGrids[next++];
+    grid.holder = slot;
+    std::memcpy(grid.header->boundingSphere, slot->ownHeader.boundingSphere, sizeof(slot->ownHeader.boundingSphere));
+    grid.header->material = slot->ownHeader.material;
+    slot->fullMesh = grid.mesh;
+    slot->fullHeader = grid.header;
+    FillLentGrid(*slot);
+  }
 }
 
 // 9. For each ring column i and each low-detail vertex column a, the column of its height sample
@@ -513,6 +557,7 @@ void terPatchRingClass::Recentre(int column, int row) {
   } else {
     RecentreInFull();
   }
+  if (!IsEmpty()) LendNearGrids();
   centreColumn = column;
   centreRow = row;
   centreSet = 1;
@@ -552,7 +597,7 @@ void terPatchRingClass::RecentreIncrementally(int dc, int dr) {
   }
 
   // Every patch takes its kept slot, or the next free one of its kind.
-  int nextSlot[3] = {FirstSlotOf(terNearSlot), FirstSlotOf(terFullSlot), FirstSlotOf(terLowSlot)};
+  int nextSlot[2] = {FirstSlotOf(terFullSlot), FirstSlotOf(terLowSlot)};
   int nextObjectSlot = 0;
   for (utlPtrListClass& list : patchLists) {
     for (utlPtrListNode* node = list.head; node; node = node->next) {
@@ -573,7 +618,7 @@ void terPatchRingClass::RecentreIncrementally(int dc, int dr) {
 }
 
 void terPatchRingClass::RecentreInFull() {
-  int nextSlot[3] = {FirstSlotOf(terNearSlot), FirstSlotOf(terFullSlot), FirstSlotOf(terLowSlot)};
+  int nextSlot[2] = {FirstSlotOf(terFullSlot), FirstSlotOf(terLowSlot)};
   int nextObjectSlot = 0;
   for (utlPtrListClass& list : patchLists) {
     for (utlPtrListNode* node = list.head; node; node = node->next) {
@@ -601,20 +646,20 @@ void terPatchRingClass::ReleaseBlocks(int releaseBuffers) {
   patches = nullptr;
   MemFree(sampleOffsets);
   sampleOffsets = nullptr;
-  MemFree(nearPatches);
-  nearPatches = nullptr;
-  nearPatchCount = 0;
   MemFree(patchGrid);
   patchGrid = nullptr;
   MemFree(objectGrid);
   objectGrid = nullptr;
   gfxIGraphicsClass* graphics = releaseBuffers ? terGraphics() : nullptr;
-  for (int k = 0; patchSlots && k < slotCount; ++k) {
-    terPatchSlot& slot = patchSlots[k];
-    if (slot.fullMesh && graphics) graphics->ReleaseMeshBuffer(&slot.fullMesh);
-    if (slot.lowMesh && graphics) graphics->ReleaseMeshBuffer(&slot.lowMesh);
-    slot = {};
-  }
+  // The slots only borrow the near grids.
+  for (int k = 0; k < nearPatchCount && nearGrids; ++k)
+    if (nearGrids[k].mesh && graphics) graphics->ReleaseMeshBuffer(&nearGrids[k].mesh);
+  MemFree(nearGrids);
+  nearGrids = nullptr;
+  MemFree(nearPatches);
+  nearPatches = nullptr;
+  nearPatchCount = 0;
+  for (int k = 0; patchSlots && k < slotCount; ++k) patchSlots[k] = {};
   MemFree(patchSlots);
   patchSlots = nullptr;
   for (int k = 0; k < objectSlotCount; ++k) {
@@ -650,7 +695,6 @@ void terPatchRingClass::ReleaseBlocks(int releaseBuffers) {
   lowSamples = nullptr;
   std::memset(listStarts, 0, sizeof(listStarts));
   slotCount = 0;
-  nearSlotCount = 0;
   fullSlotCount = 0;
   objectSlotCount = 0;
   centreSet = 0;

@@ -1,18 +1,19 @@
 #pragma once
 // The ring of tile-sized patches around the viewer. Each patch is a position (i, j) relative to
 // the tile under the viewer; its geometry lives in a patch slot, one grid: a full-detail grid for
-// a patch within the low-detail radius, a 4 x 4 low-detail grid for a far one. Only the near
-// patches (within the object radius) draw their grid from a buffer of their own, so only their
-// grids are mesh buffers of the graphics service; every other grid is only ever copied into the
-// batches, and the ring keeps it itself: the heights and normals of its vertices in one block per
-// kind (terGridSample), the rest of each vertex shared by every grid of the kind. A patch's place
-// fixes the kind of its grid (near, full or low), so a slot only ever serves patches of its kind:
-// the near slots come first in patchSlots, then the other full ones, then the low ones. Near
-// patches also get an object slot with the tile's object mesh. When the viewer enters another
-// tile the patches keep their positions and the slots move: a slot whose tile is still in the
-// ring at a place of the slot's kind keeps its geometry and serves the patch now over that tile;
-// the others are freed and go to the patches that came into range, which rebuild them when first
-// seen.
+// a patch within the low-detail radius, a 4 x 4 low-detail grid for a far one. Most grids are only
+// ever copied into the batches, so the ring keeps every grid itself: the heights and normals of
+// its vertices in one block per kind (terGridSample), the rest of each vertex shared by every grid
+// of the kind. Only the near patches (within the object radius) draw their grid from a buffer of
+// their own: the ring holds one mesh buffer of the graphics service per near patch, lends it to
+// the slot of a near patch and fills it from the slot's samples. Farness is fixed by a patch's
+// place, so a slot only ever serves patches of its kind: the full slots come first in patchSlots,
+// the low ones after them. Near patches also get an object slot with the tile's object mesh. When
+// the viewer enters another tile the patches keep their positions and the slots move: a slot whose
+// tile is still in the ring at a place of the slot's kind keeps its geometry and serves the patch
+// now over that tile; the others are freed and go to the patches that came into range, which
+// rebuild them when first seen. A slot that leaves the object radius gives its buffer back; one
+// that enters it borrows one.
 //
 // Patches are sorted into nine lists: one per direction sector around the viewer (0 to 7, as
 // the camera numbers them), so that the drawing can skip sectors the camera does not see, and
@@ -62,28 +63,35 @@ constexpr int terLargestGridCells = 64;
 // The vertices a frame builds for patches beyond the object radius seen for the first time.
 constexpr int terFirstSightVertexBudget = 65536;
 
-// The three kinds of patch slot, by the patch's place.
-enum terSlotKind { terNearSlot, terFullSlot, terLowSlot };
+// The two kinds of patch slot, by the patch's place.
+enum terSlotKind { terFullSlot, terLowSlot };
 
 struct terPatchSlot {
   uint32_t flags;
   int16_t column, row;         // relative position of the patch it serves; -1, -1 when created
   int32_t tileIndex;           // tile-field index of the tile it shows (set when located)
   terTextureSet* textureSet;   // the tile's texture set (set when built); null when none exists
-  gfxIMeshBufferClass* fullMesh;  // near slots: the grid's buffer; null when the service gave none
-  gfxIMeshBufferClass* lowMesh;   // always null: low-detail grids are the ring's own
-  // The description of the slot's grid (counts, bounding sphere, material): a near slot's buffer
-  // header, or ownHeader for a grid the ring keeps. Null when the slot has no grid: it is then
+  gfxIMeshBufferClass* fullMesh;  // the near grid lent while the slot serves a near patch, else null
+  gfxIMeshBufferClass* lowMesh;   // always null: low-detail grids are never drawn on their own
+  // The description of the slot's grid (counts, bounding sphere, material): the lent buffer's
+  // header while the slot has one, else ownHeader. Null when the slot has no grid: it is then
   // never drawn.
   terMeshHeader* fullHeader;
   terMeshHeader* lowHeader;
-  terMeshHeader ownHeader;        // of a grid the ring keeps; its vertex and index pointers are null
-  terGridSample* samples;         // of a grid the ring keeps: one per vertex, in the ring's block
-  const float* texCoords;         // of a grid the ring keeps: u, v of the tile's rotation (when built)
+  terMeshHeader ownHeader;        // its vertex and index pointers are null
+  terGridSample* samples;         // one per vertex, in the ring's block of the slot's kind
+  const float* texCoords;         // u, v of the tile's rotation (set when built)
 };
 
 // The description of the grid a slot draws for a patch: the low-detail one for a far patch.
 inline terMeshHeader* terDrawnHeader(const terPatchSlot& slot, int far) { return far ? slot.lowHeader : slot.fullHeader; }
+
+// A full-detail grid buffer of the graphics service, lent to the slot of a near patch.
+struct terNearGrid {
+  gfxIMeshBufferClass* mesh;  // null when the service gave none
+  terMeshHeader* header;
+  terPatchSlot* holder;       // the slot it is lent to, or null
+};
 
 struct terObjectSlot {
   uint32_t flags;
@@ -107,9 +115,7 @@ struct terPatch {
 };
 
 // The kind of slot a patch is served by.
-inline terSlotKind terKindOf(const terPatch& patch) {
-  return patch.far ? terLowSlot : patch.near ? terNearSlot : terFullSlot;
-}
+inline terSlotKind terKindOf(const terPatch& patch) { return patch.far ? terLowSlot : terFullSlot; }
 
 // A patch within the object radius, with the list it is in.
 struct terNearPatch {
@@ -161,10 +167,12 @@ class terPatchRingClass {
 
   int IsEmpty() const { return slotCount == 0; }
   terSlotKind KindOf(const terPatchSlot& slot) const;
-  // The u, v table of a grid the ring keeps of this kind for a tile of this rotation.
+  // The u, v table of a grid of this kind for a tile of this rotation.
   const float* RotatedTexCoords(terSlotKind kind, unsigned rotation) const;
-  // A grid the ring keeps, as the batches read it (the slot's low grid when far).
+  // A slot's grid, as the batches read it (the low one when far).
   terModuleGrid GridOf(const terPatchSlot& slot, int far) const;
+  // Puts the built vertices of a slot's full grid together into its lent buffer, if it has one.
+  void FillLentGrid(const terPatchSlot& slot) const;
 
   // The tile of the last recentre: a slot at relative position (i, j) shows the tile
   // (centreColumn + i, centreRow + j).
@@ -182,10 +190,7 @@ class terPatchRingClass {
   int gridCells = 0;           // n of the full-detail grid: L, at most terLargestGridCells
   float tileSize = 0.0f;       // ts', the tile size in single precision
   int slotCount = 0;
-  // The slots [0, nearSlotCount) are near slots, [nearSlotCount, fullSlotCount) the other full
-  // ones, the rest low ones.
-  int nearSlotCount = 0;
-  int fullSlotCount = 0;
+  int fullSlotCount = 0;       // the slots [0, fullSlotCount) hold full-detail grids, the rest low ones
   terPatchSlot* patchSlots = nullptr;
   terPatchSlot** patchGrid = nullptr;    // (2R + 1)^2: the slot of each position after a recentre
   int objectSlotCount = 0;
@@ -200,6 +205,7 @@ class terPatchRingClass {
   int32_t* sampleOffsets = nullptr;
   terNearPatch* nearPatches = nullptr;   // the near patches in list order
   int nearPatchCount = 0;
+  terNearGrid* nearGrids = nullptr;      // one per near patch
   float* fullTexCoords = nullptr;        // (u, v) of every full-detail vertex
   float* lowTexCoords = nullptr;         // (u, v) of every low-detail vertex
   uint8_t* edgeVertices = nullptr;       // 1 for a full-detail vertex on the tile border
@@ -212,8 +218,7 @@ class terPatchRingClass {
   float* lowPositions = nullptr;
   float* fullRotatedTexCoords = nullptr;
   float* lowRotatedTexCoords = nullptr;
-  // The samples of the grids the ring keeps: the full ones of the slots that are not near, then
-  // the low ones, one block each.
+  // The samples of the grids: the full ones, then the low ones, one block each.
   terGridSample* fullSamples = nullptr;
   terGridSample* lowSamples = nullptr;
   utlPtrListClass patchLists[terPatchListCount];
@@ -223,7 +228,12 @@ class terPatchRingClass {
   int ListNearPatches();
   int CreatePatchSlots();
   int AllocateGridSamples();
-  void CreateOwnGrids(terSlotKind kind, int first, int end);
+  void CreateGrids(terSlotKind kind, int first, int end);
+  int CreateNearGrids();
+  // After a recentre: the slots that left the object radius give their buffers back, those of
+  // the near patches without one borrow one.
+  void LendNearGrids();
+  void GiveBack(terNearGrid& grid);
   int CreateObjectSlots(const terRingLayout& layout);
   int BuildVertexTables();
   void ReleaseBlocks(int releaseBuffers);
@@ -232,10 +242,10 @@ class terPatchRingClass {
   int IsRingPosition(int i, int j) const;
   int IsNearPosition(int i, int j) const;
   int IsFarPosition(int i, int j) const;
-  terSlotKind KindAt(int i, int j) const;
+  terSlotKind KindAt(int i, int j) const { return IsFarPosition(i, j) ? terLowSlot : terFullSlot; }
   // The slots of a kind: [first, end) of patchSlots.
-  int FirstSlotOf(terSlotKind kind) const;
-  int EndSlotOf(terSlotKind kind) const;
+  int FirstSlotOf(terSlotKind kind) const { return kind == terFullSlot ? 0 : fullSlotCount; }
+  int EndSlotOf(terSlotKind kind) const { return kind == terFullSlot ? fullSlotCount : slotCount; }
 };
 
 // x (or y) of grid vertex a of n cells over a tile side of ts: a x ts x (1 / n) in single precision.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -123,11 +124,10 @@ class terFrameDrawingTest : public ::testing::Test {
       if (call.slot == 15 && KindOf(call) == 69) count += static_cast<int>(call.arguments[0]);
     return count;
   }
-  // Vertex v of the grid that the patch's slot holds, as the batches copy it: a near slot's from
-  // its buffer, another one's put together from the ring's parts.
+  // Vertex v of the grid that the patch's slot holds, as the batches copy it (put together from
+  // the slot's samples and the ring's tables).
   terMeshVertex GridVertex(const terPatch& patch, int v) const {
     const terPatchSlot& slot = *patch.slot;
-    if (slot.fullMesh) return static_cast<const terMeshVertex*>(slot.fullHeader->vertices)[v];
     const terModuleGrid grid = engine->ring.GridOf(slot, patch.far);
     const terGridSample& sample = grid.samples[v];
     return {{grid.positions[2 * v], grid.positions[2 * v + 1], sample.z},
@@ -173,17 +173,15 @@ TEST_F(terFrameDrawingTest, AHighViewerGetsNoNearPassAndTheTerrainPassDrawsTheNe
   Frame(1000.0, 1000.0, 10000.0, 5000.0f);
   EXPECT_EQ(Draws(5), 0);
   EXPECT_EQ(Draws(71), 0);
-  // Every patch of the ring over a tile is appended (25 vertices each, L = 4):
-  // the near ones from their buffers, the others from the ring's own grids.
-  int inside = 0, nearInside = 0;
+  // Every patch of the ring over a tile is appended (25 vertices each, L = 4), the near ones too,
+  // from the slots' samples: no grid buffer is locked.
+  int inside = 0;
   for (const terPatch* patch : Patches()) {
     const int c = 5 + patch->column, r = 5 + patch->row;
-    const bool over = c >= 0 && c < tiles && r >= 0 && r < tiles;
-    inside += over;
-    nearInside += over && patch->near;
+    inside += c >= 0 && c < tiles && r >= 0 && r < tiles;
   }
   EXPECT_EQ(BatchVertices(), 25 * inside);
-  EXPECT_EQ(Draws(5, 0), nearInside);
+  EXPECT_EQ(Draws(5, 0), 0);
 }
 
 TEST_F(terFrameDrawingTest, TheSectorFilterSkipsTheListsTheCameraDoesNotSeeUnlessTheGroundBelowIsInView) {
@@ -222,18 +220,18 @@ TEST_F(terFrameDrawingTest, AMoveWithinTheTileRecentresNothingAndRebuildsNothing
     if (patch->column == 0 && patch->row == 0) centre = patch->slot;
   ASSERT_NE(centre, nullptr);
   ASSERT_TRUE(centre->flags & terSlotFullBuilt);
-  auto* vertices = static_cast<terMeshVertex*>(centre->fullHeader->vertices);
-  vertices[3].position[2] = -77.0f;  // a rebuild would overwrite it
+  terGridSample* samples = centre->samples;
+  samples[3].z = -77.0f;  // a rebuild would overwrite it
   void* material = centre->fullHeader->material;
   const uint32_t flags = centre->flags & ~terSlotSeen;
   Frame(1190.0, 1150.0, 120.0);
-  EXPECT_EQ(vertices[3].position[2], -77.0f);
+  EXPECT_EQ(samples[3].z, -77.0f);
   EXPECT_EQ(centre->fullHeader->material, material);
   EXPECT_EQ(centre->flags & ~terSlotSeen, flags);
   EXPECT_EQ(engine->ring.centreColumn, 5);
   // One tile on: the slot keeps its tile and its vertices.
   Frame(1210.0, 1150.0, 120.0);
-  EXPECT_EQ(vertices[3].position[2], -77.0f);
+  EXPECT_EQ(samples[3].z, -77.0f);
   EXPECT_EQ(centre->column, -1);
   EXPECT_EQ(engine->currentTile, 5 * tiles + 6);
 }
@@ -299,6 +297,15 @@ TEST_F(terFrameDrawingTest, PatchVerticesComeFromTheTilePatchAndLowVerticesFromT
       }
       EXPECT_EQ(GridVertex(*patch, 20).u, u);
       EXPECT_EQ(GridVertex(*patch, 20).v, w);
+      // A near patch's buffer, which the near pass draws, holds the same vertices.
+      if (patch->near) {
+        ASSERT_NE(slot->fullMesh, nullptr);
+        const auto* drawn = static_cast<const terMeshVertex*>(slot->fullHeader->vertices);
+        for (int v = 0; v < 25; ++v) {
+          const terMeshVertex put = GridVertex(*patch, v);
+          EXPECT_EQ(std::memcmp(&drawn[v], &put, sizeof(put)), 0) << v;
+        }
+      }
       continue;
     }
     ASSERT_TRUE(slot->flags & terSlotLowBuilt);

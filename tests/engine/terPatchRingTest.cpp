@@ -69,6 +69,12 @@ class terPatchRingTest : public terServicesTest {
     for (int k = 0; k < ring.objectSlotCount; ++k)
       if (ring.objectSlots[k].flags & terObjectSlotInUse) ring.objectSlots[k].flags |= terObjectsPlaced;
   }
+  // The near grid lent to the slot, or -1.
+  int LentGridOf(const terPatchSlot& slot) const {
+    for (int k = 0; k < ring.nearPatchCount; ++k)
+      if (ring.nearGrids[k].mesh == slot.fullMesh) return k;
+    return -1;
+  }
   // Every patch has a slot at its position, no slot serves two patches, and likewise for the near
   // patches and their object slots.
   void ExpectAttached() const {
@@ -79,15 +85,23 @@ class terPatchRingTest : public terServicesTest {
       EXPECT_EQ(patch->slot->column, patch->column);
       EXPECT_EQ(patch->slot->row, patch->row);
       EXPECT_TRUE(patch->slot->flags & terSlotInUse);
-      // A far patch has a slot of the low-detail grid, every other one a slot of the full grid,
-      // a buffer of the service for a near patch, the ring's own for the others.
+      // A far patch has a slot of the low-detail grid, every other one a slot of the full grid;
+      // a near patch's slot has a near grid lent, no other slot has one.
       const terPatchSlot& slot = *patch->slot;
       EXPECT_EQ(ring.KindOf(slot), terKindOf(*patch)) << patch->column << "," << patch->row;
       EXPECT_EQ(slot.lowHeader != nullptr, patch->far != 0) << patch->column << "," << patch->row;
       EXPECT_EQ(slot.fullHeader != nullptr, patch->far == 0) << patch->column << "," << patch->row;
-      EXPECT_EQ(slot.fullMesh != nullptr, patch->near != 0) << patch->column << "," << patch->row;
-      EXPECT_EQ(slot.samples != nullptr, patch->near == 0) << patch->column << "," << patch->row;
+      EXPECT_NE(slot.samples, nullptr);
       EXPECT_EQ(slot.lowMesh, nullptr);
+      EXPECT_EQ(slot.fullMesh != nullptr, patch->near != 0) << patch->column << "," << patch->row;
+      if (slot.fullMesh) {
+        const int lent = LentGridOf(slot);
+        ASSERT_GE(lent, 0);
+        EXPECT_EQ(ring.nearGrids[lent].holder, &slot);
+        EXPECT_EQ(slot.fullHeader, ring.nearGrids[lent].header);
+      } else {
+        EXPECT_EQ(terDrawnHeader(slot, patch->far), &slot.ownHeader);
+      }
       if (!patch->near) continue;
       ASSERT_NE(patch->objectSlot, nullptr);
       EXPECT_TRUE(objectSlots.insert(patch->objectSlot).second);
@@ -171,11 +185,10 @@ TEST_F(terPatchRingTest, SlotsHoldTheGridOfTheirKindAndEveryNearPatchAnObjectMes
   // R = 5, N = 2, M = 3: 45 patches within the low-detail radius, 25 of them near, 64 beyond it.
   ASSERT_EQ(Build(Layout(1000.0f, 2, 200.0, 8)), 1);
   ASSERT_EQ(ring.lowDetailRadius, 3);
-  ASSERT_EQ(ring.nearSlotCount, 25);
   ASSERT_EQ(ring.fullSlotCount, 45);
-  // The near slots' grids of L = 8 cells (81 vertices, 384 indices); one full and one 4 x 4 grid
-  // whose headers the ring's own grids take; then the object meshes (solid, alpha) with the
-  // budgets as given.
+  ASSERT_EQ(ring.nearPatchCount, 25);
+  // The near grids of L = 8 cells (81 vertices, 384 indices); one full and one 4 x 4 grid whose
+  // headers the slots take; then the object meshes (solid, alpha) with the budgets as given.
   const std::vector<gfxRecordedCall> creations = graphics.CallsTo("GFX", 19);
   ASSERT_EQ(static_cast<int>(creations.size()), 25 + 2 + 2 * 25);
   for (int k = 0; k < 26; ++k) EXPECT_EQ(creations[k].arguments, (std::vector<double>{81, 384, 1})) << k;
@@ -187,18 +200,15 @@ TEST_F(terPatchRingTest, SlotsHoldTheGridOfTheirKindAndEveryNearPatchAnObjectMes
   EXPECT_EQ(graphics.LiveMeshBuffers(), 25 + 2 * 25);
   for (int k = 0; k < ring.slotCount; ++k) {
     const terPatchSlot& slot = ring.patchSlots[k];
-    EXPECT_EQ(slot.fullMesh != nullptr, k < 25) << k;
+    EXPECT_EQ(slot.fullMesh, nullptr) << k;  // none lent before the first recentre
     EXPECT_EQ(slot.lowMesh, nullptr) << k;
-    EXPECT_EQ(slot.samples != nullptr, k >= 25) << k;
-    if (k >= 25) {
-      EXPECT_EQ(terDrawnHeader(slot, k >= 45), &slot.ownHeader) << k;
-    }
+    EXPECT_EQ(terDrawnHeader(slot, k >= 45), &slot.ownHeader) << k;
   }
-  // The ring's own grids do not overlap: each holds its vertices' samples in its kind's block.
-  EXPECT_EQ(ring.patchSlots[26].samples - ring.patchSlots[25].samples, 81);
+  // The grids do not overlap: each holds its vertices' samples in its kind's block.
+  EXPECT_EQ(ring.patchSlots[1].samples - ring.patchSlots[0].samples, 81);
   EXPECT_EQ(ring.patchSlots[46].samples - ring.patchSlots[45].samples, 25);
-  // Each grid: created, locked, committed, locked again for the slot's header; the two whose
-  // headers the ring's grids take are given back at once.
+  // Each near grid: created, locked, committed, locked again for its header; the two whose
+  // headers the slots take are given back at once.
   std::vector<std::string> lines;
   for (const std::string& line : graphics.CallLines())
     if (line.rfind("camera", 0) != 0) lines.push_back(line);
@@ -213,20 +223,80 @@ TEST_F(terPatchRingTest, SlotsHoldTheGridOfTheirKindAndEveryNearPatchAnObjectMes
   ExpectAttached();
 }
 
+TEST_F(terPatchRingTest, ASlotCrossingTheObjectRadiusKeepsItsGridAndTakesOrGivesBackANearGrid) {
+  // R = 5, N = 2, M = 3.
+  ASSERT_EQ(Build(Layout(1000.0f, 2, 200.0, 8)), 1);
+  ring.Recentre(20, 20);
+  // Every slot built, with heights of its own in its samples and a material in its description.
+  gfxMaterialRecord material = {};
+  for (int k = 0; k < ring.fullSlotCount; ++k) {
+    terPatchSlot& slot = ring.patchSlots[k];
+    slot.flags |= terSlotLocated | terSlotFullBuilt | terSlotFullBackground;
+    slot.texCoords = ring.RotatedTexCoords(terFullSlot, 1);
+    for (int v = 0; v < 81; ++v) slot.samples[v] = {static_cast<float>(1000 * k + v), {0.0f, 0.6f, 0.8f}};
+    slot.fullHeader->boundingSphere[2] = static_cast<float>(k);
+    slot.fullHeader->material = &material;
+  }
+  // The slot at (-2, 2) is near; one tile east it lies at (-3, 2), beyond the object radius. The
+  // slot at (3, 0) is not near; one tile east it lies at (2, 0), within it.
+  terPatchSlot* leaving = nullptr;
+  terPatchSlot* entering = nullptr;
+  for (terPatch* patch : AllPatches()) {
+    if (patch->column == -2 && patch->row == 2) leaving = patch->slot;
+    if (patch->column == 3 && patch->row == 0) entering = patch->slot;
+  }
+  ASSERT_NE(leaving, nullptr);
+  ASSERT_NE(entering, nullptr);
+  ASSERT_NE(leaving->fullMesh, nullptr);
+  ASSERT_EQ(entering->fullMesh, nullptr);
+  const terMeshHeader* lentHeader = leaving->fullHeader;
+  const int leavingSlot = static_cast<int>(leaving - ring.patchSlots), enteringSlot = static_cast<int>(entering - ring.patchSlots);
+  ring.Recentre(21, 20);
+  ExpectAttached();
+  // The slot that left the object radius ((-2, 2) to (-3, 2)) kept its geometry and gave its
+  // buffer back, with the header's sphere and material in its own.
+  EXPECT_EQ(leaving->column, -3);
+  EXPECT_TRUE(leaving->flags & terSlotFullBuilt);
+  EXPECT_EQ(leaving->fullMesh, nullptr);
+  EXPECT_EQ(leaving->fullHeader, &leaving->ownHeader);
+  EXPECT_EQ(leaving->ownHeader.boundingSphere[2], static_cast<float>(leavingSlot));
+  EXPECT_EQ(leaving->ownHeader.material, &material);
+  EXPECT_NE(lentHeader, nullptr);
+  // The slot that came in ((3, 0) to (2, 0)) kept its geometry and borrowed a buffer, filled with
+  // its vertices, its sphere and its material.
+  EXPECT_EQ(entering->column, 2);
+  EXPECT_TRUE(entering->flags & terSlotFullBuilt);
+  ASSERT_NE(entering->fullMesh, nullptr);
+  const terMeshHeader& header = *entering->fullHeader;
+  EXPECT_EQ(header.boundingSphere[2], static_cast<float>(enteringSlot));
+  EXPECT_EQ(header.material, &material);
+  const terModuleGrid grid = ring.GridOf(*entering, 0);
+  const auto* vertices = static_cast<const terMeshVertex*>(header.vertices);
+  for (int v = 0; v < 81; ++v) {
+    EXPECT_EQ(vertices[v].position[0], grid.positions[2 * v]) << v;
+    EXPECT_EQ(vertices[v].position[1], grid.positions[2 * v + 1]) << v;
+    EXPECT_EQ(vertices[v].position[2], static_cast<float>(1000 * enteringSlot + v)) << v;
+    EXPECT_EQ(vertices[v].normal[2], 0.8f) << v;
+    EXPECT_EQ(vertices[v].u, grid.texCoords[2 * v]) << v;
+    EXPECT_EQ(vertices[v].v, grid.texCoords[2 * v + 1]) << v;
+  }
+  // No buffer is made or given back by a recentre.
+  EXPECT_EQ(graphics.LiveMeshBuffers(), 25 + 2 * 25);
+}
+
 TEST_F(terPatchRingTest, TheGridFillWritesPositionsTextureCoordinatesIndicesCountsAndSphere) {
-  // R = 5, N = 2, M = 3: the first slot holds a near patch's buffer, slot 25 a full grid of the
-  // ring's own, the last a low one.
+  // R = 5, N = 2, M = 3: a near grid, the first slot's full grid and the last slot's low one.
   ASSERT_EQ(Build(Layout(800.0f, 0, 160.0, 8)), 1);
-  ASSERT_EQ(ring.nearSlotCount, 25);
-  const terPatchSlot& near = ring.patchSlots[0];
-  const terPatchSlot& full = ring.patchSlots[25];
+  ASSERT_GT(ring.nearPatchCount, 0);
+  const terNearGrid& near = ring.nearGrids[0];
+  const terPatchSlot& full = ring.patchSlots[0];
   const terPatchSlot& low = ring.patchSlots[ring.slotCount - 1];
-  EXPECT_EQ(near.lowHeader, nullptr);
   EXPECT_EQ(full.lowHeader, nullptr);
   EXPECT_EQ(low.fullHeader, nullptr);
-  // A near grid's positions and texture coordinates are its buffer's; the ring's own grids read
-  // them from the tables of their kind.
-  const auto* nearVertices = static_cast<const terMeshVertex*>(near.fullHeader ? near.fullHeader->vertices : nullptr);
+  // A near grid's positions and texture coordinates are its buffer's; the slots' grids read them
+  // from the tables of their kind.
+  ASSERT_NE(near.header, nullptr);
+  const auto* nearVertices = static_cast<const terMeshVertex*>(near.header->vertices);
   ASSERT_NE(nearVertices, nullptr);
   const struct {
     const terMeshHeader* header;
@@ -234,12 +304,12 @@ TEST_F(terPatchRingTest, TheGridFillWritesPositionsTextureCoordinatesIndicesCoun
     std::function<void(int, float*)> vertex;  // x, y, u, v of vertex k
     const uint16_t* indices;
   } grids[] = {
-      {near.fullHeader, 8,
+      {near.header, 8,
        [&](int k, float* to) {
          const terMeshVertex& v = nearVertices[k];
          to[0] = v.position[0], to[1] = v.position[1], to[2] = v.u, to[3] = v.v;
        },
-       near.fullHeader->indices},
+       near.header->indices},
       {full.fullHeader, 8,
        [&](int k, float* to) {
          to[0] = ring.fullPositions[2 * k], to[1] = ring.fullPositions[2 * k + 1];
@@ -347,7 +417,7 @@ TEST_F(terPatchRingTest, TheFirstRecentreGivesTheSlotsInListOrder) {
   EXPECT_EQ(ring.centreColumn, 7);
   EXPECT_EQ(ring.centreRow, 9);
   // The k-th patch of a kind takes the k-th slot of that kind.
-  int next[3] = {0, ring.nearSlotCount, ring.fullSlotCount}, nearK = 0;
+  int next[2] = {0, ring.fullSlotCount}, nearK = 0;
   for (const terPatch* patch : AllPatches()) {
     EXPECT_EQ(patch->slot, &ring.patchSlots[next[terKindOf(*patch)]++]);
     EXPECT_EQ(patch->slot->flags, terSlotInUse);
@@ -378,21 +448,15 @@ TEST_F(terPatchRingTest, AOneTileMoveKeepsTheSlotsWhoseTilesStayInTheRing) {
     EXPECT_EQ(20 + slot.row, tiles[k].second);
   }
   for (int k = 0; k < ring.objectSlotCount; ++k) keptObjects += (ring.objectSlots[k].flags & terObjectsPlaced) != 0;
-  // Of the 98 positions whose tile stays in the ring, 18 cross the object radius (N = 4), where
-  // a near patch's buffer and a grid of the ring's own part.
-  EXPECT_EQ(kept, 80);
+  EXPECT_EQ(kept, 98);
   EXPECT_EQ(keptObjects, 68);
   EXPECT_EQ(ring.objectSlotCount, 77);
 }
 
 TEST_F(terPatchRingTest, AMoveKeepsASlotOnlyWhereItsTileLiesAtAPlaceOfTheSlotsKind) {
-  // R = 5, N = 2, M = 3: a tile that crosses the low-detail radius or the object radius changes
-  // grids, so its slot is freed.
+  // R = 5, M = 3: a tile that crosses the low-detail radius changes grids, so its slot is freed.
   ASSERT_EQ(Build(Layout(1000.0f, 2)), 1);
-  auto kind = [](int i, int j) {
-    if (std::abs(i) > 3 || std::abs(j) > 3 || i * i + j * j > 16) return terLowSlot;
-    return std::abs(i) <= 2 && std::abs(j) <= 2 && i * i + j * j <= 9 ? terNearSlot : terFullSlot;
-  };
+  auto kind = [](int i, int j) { return std::abs(i) > 3 || std::abs(j) > 3 || i * i + j * j > 16; };
   auto inRing = [](int i, int j) { return std::abs(i) <= 5 && std::abs(j) <= 5 && i * i + j * j <= 36; };
   ring.Recentre(20, 20);
   for (const auto& [dc, dr] : {std::pair{1, 0}, std::pair{1, 1}, std::pair{-2, 3}}) {
@@ -416,7 +480,7 @@ TEST_F(terPatchRingTest, AJumpBeyondTheRadiusReassignsEverySlotInListOrder) {
   MarkAllBuilt();
   for (const auto& [c, r] : {std::pair{26, 20}, std::pair{26, 14}, std::pair{-100, 3}}) {
     ring.Recentre(c, r);
-    int next[3] = {0, ring.nearSlotCount, ring.fullSlotCount};
+    int next[2] = {0, ring.fullSlotCount};
     for (const terPatch* patch : AllPatches()) {
       EXPECT_EQ(patch->slot, &ring.patchSlots[next[terKindOf(*patch)]++]);
       EXPECT_EQ(patch->slot->flags, terSlotInUse);
@@ -544,21 +608,25 @@ TEST_F(terPatchRingTest, ReleaseGivesEveryBufferBackOnceAndFreesEveryBlock) {
 }
 
 TEST_F(terPatchRingTest, BuffersTheServiceDoesNotGiveLeaveTheirSlotsWithout) {
-  // R = 4, N = 2, M = 3: 25 near slots, 20 other full ones, then 32 low ones. Buffers 26 and 27
-  // give their headers to the full and the low grids of the ring's own (counted from the
-  // buffers made before).
+  // R = 4, N = 2, M = 3: 25 near grids, 45 full slots, then 32 low ones. Buffers 26 and 27 give
+  // their headers to the full and the low slots (counted from the buffers asked for before).
   for (const int failing : {26, 27}) {
     const int before = static_cast<int>(graphics.CallsTo("GFX", 19).size());
     graphics.failingMeshBufferCreations = {before + 1, before + failing};
     ASSERT_EQ(Build(Layout(800.0f, 0)), 1);
-    ASSERT_EQ(ring.nearSlotCount, 25);
-    EXPECT_EQ(ring.patchSlots[0].fullMesh, nullptr);
-    EXPECT_EQ(ring.patchSlots[0].fullHeader, nullptr);
-    EXPECT_NE(ring.patchSlots[1].fullMesh, nullptr);
-    EXPECT_EQ(ring.patchSlots[25].fullHeader != nullptr, failing != 26);
+    ASSERT_EQ(ring.nearPatchCount, 25);
+    EXPECT_EQ(ring.nearGrids[0].mesh, nullptr);
+    EXPECT_EQ(ring.nearGrids[0].header, nullptr);
+    EXPECT_NE(ring.nearGrids[1].mesh, nullptr);
+    EXPECT_EQ(ring.patchSlots[0].fullHeader != nullptr, failing != 26);
     EXPECT_EQ(ring.patchSlots[44].fullHeader != nullptr, failing != 26);
     EXPECT_EQ(ring.patchSlots[45].lowHeader != nullptr, failing != 27);
     EXPECT_EQ(ring.patchSlots[76].lowHeader != nullptr, failing != 27);
+    // One near patch goes without a buffer; the others borrow the 24 there are.
+    ring.Recentre(0, 0);
+    int lent = 0;
+    for (int k = 0; k < ring.fullSlotCount; ++k) lent += ring.patchSlots[k].fullMesh != nullptr;
+    EXPECT_EQ(lent, failing == 26 ? 0 : 24);
     ring.Release();
     EXPECT_TRUE(graphics.MeshReleaseErrors().empty());
     EXPECT_EQ(graphics.LiveMeshBuffers(), 0);

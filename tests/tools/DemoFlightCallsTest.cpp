@@ -25,7 +25,7 @@ using DemoFlightCallsTest = terDemoTheaterFixture;
 
 // What the flight below drew, frame by frame.
 struct DemoFlightDraws {
-  int near = 0, far = 0, objects = 0, batches = 0;
+  int near = 0, batchVertices = 0, objects = 0, batches = 0;
   std::vector<std::string> frames;  // per frame: its draws, the vertices they drew and their digest
 };
 
@@ -78,7 +78,7 @@ DemoFlightDraws FlyTheDemoFlight(terITerrainEngineClass& engine, gfxRecordingGra
     const size_t firstSnapshot = graphics.MeshSnapshots().size();
     const hstFrameStatistics frame = flight.Frame(position, heading, 640.0f);
     drawn.near += frame.nearPatches;
-    drawn.far += frame.farPatches;
+    drawn.batchVertices += frame.batchVertices;
     drawn.objects += frame.objects;
     drawn.batches += frame.batches;
     drawn.frames.push_back(DescribeDraws(graphics.MeshSnapshots(), firstSnapshot));
@@ -108,7 +108,7 @@ TEST_F(DemoFlightCallsTest, AFlightWithATurnAndAClimbMakesTheExpectedCallsAndGiv
   gfxRecordingCameraClass& camera = graphics.Camera();
   const DemoFlightDraws drawn = FlyTheDemoFlight(engine, graphics);
   EXPECT_GT(drawn.near, 0);
-  EXPECT_GT(drawn.far, 0);
+  EXPECT_GT(drawn.batchVertices, 0);
   EXPECT_GT(drawn.objects, 0);
   EXPECT_GT(drawn.batches, 0);
   camera.view = {60.0f, 1.5f, 800.0f};

@@ -56,7 +56,7 @@ TEST_F(FlyCommandTest, AStraightFlightPrintsOneLinePerFrameAndTheMeanTime) {
   EXPECT_NE(json.out.find("\"position\": [2300, 2000, 800]"), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("\"buffersLeft\": 0"), std::string::npos);
   EXPECT_EQ(json.out.rfind("{\"theater\": \"DEMO\", ", 0), 0u) << json.out;  // as the catalogue lists it
-  for (const char* key : {"\"nearPatches\": ", "\"farPatches\": ", "\"batches\": ", "\"objects\": ", "\"calls\": "})
+  for (const char* key : {"\"nearPatches\": ", "\"batchVertices\": ", "\"batches\": ", "\"objects\": ", "\"calls\": "})
     EXPECT_EQ(Count(json.out, key), 4u) << key;
 }
 
