@@ -31,6 +31,16 @@ bool HasStorageFor(const terMeshHeader& header, int vertexCount, int indexCount)
 void CopyRebased(uint16_t* to, const uint16_t* from, int count, uint16_t base) {
   constexpr int block = 8;
   int k = 0;
+#if defined(__SSE2__)
+  // Past the caches, as PutTogether writes, once the batch's storage is 16-byte aligned.
+  if ((reinterpret_cast<uintptr_t>(to) & 1) == 0) {
+    for (; k < count && (reinterpret_cast<uintptr_t>(to + k) & 15) != 0; ++k) to[k] = static_cast<uint16_t>(from[k] + base);
+    const __m128i add = _mm_set1_epi16(static_cast<short>(base));
+    for (; k + block <= count; k += block)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + k),
+                       _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)), add));
+  }
+#endif
   for (; k + block <= count; k += block) {
     uint16_t values[block];
     std::memcpy(values, from + k, sizeof(values));

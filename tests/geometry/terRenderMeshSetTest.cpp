@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "terMeshVertex.h"
 #include "terRenderFixture.h"
 #include "terRenderMeshSetClass.h"
 
@@ -110,6 +112,48 @@ TEST_F(terRenderMeshSetTest, AppendingRebasesTheIndicesAndMovesTheVerticesByThei
   // Values other than the position keep their exact bits, the sign of a zero included.
   EXPECT_TRUE(std::signbit(vertex[10].normal[0]));
   EXPECT_FALSE(std::signbit(vertex[11].normal[0]));
+}
+
+TEST_F(terRenderMeshSetTest, AGridKeptByTheModuleAppendsTheVerticesAndIndicesItsBufferWouldGive) {
+  // The same 5 x 5 grid as a buffer and as samples with shared tables, appended at the same places
+  // to two batches: after 3 vertices and 5 indices (so that the indices start off the 16-byte
+  // boundary), then once more.
+  set.Build(2, 1000, 1000);
+  auto* lead = Source(3, 5, 1, &materialA, 0.0f);
+  auto* buffer = Source(25, 96, 32, &materialB, 7.0f);
+  terMeshHeader* header = nullptr;
+  buffer->Lock(&header);
+  auto* vertices = static_cast<terMeshVertex*>(header->vertices);
+  vertices[4].normal[1] = -0.0f;
+  vertices[6].position[2] = -0.0f;
+  std::vector<float> positions, texCoords;
+  std::vector<terGridSample> samples;
+  for (int v = 0; v < 25; ++v) {
+    positions.insert(positions.end(), {vertices[v].position[0], vertices[v].position[1]});
+    texCoords.insert(texCoords.end(), {vertices[v].u, vertices[v].v});
+    samples.push_back({vertices[v].position[2], {vertices[v].normal[0], vertices[v].normal[1], vertices[v].normal[2]}});
+  }
+  const std::vector<uint16_t> indices(header->indices, header->indices + 96);
+  const terModuleGrid grid = {25, 96, 32, &materialB, positions.data(), texCoords.data(), samples.data(), indices.data()};
+  const float first[3] = {10.0f, -20.0f, 0.0f}, second[3] = {-0.0f, 3.5f, -2.25f};
+  for (const float* offset : {first, second}) {
+    if (offset == first) {
+      set.AppendToBatch(0, lead, 0, noOffset);
+      set.AppendToBatch(1, lead, 0, noOffset);
+    }
+    set.AppendToBatch(0, buffer, 0, offset);
+    set.AppendGridToBatch(1, grid, 0, offset);
+  }
+  const terMeshHeader& fromBuffer = HeaderOf(Full(0));
+  const terMeshHeader& fromGrid = HeaderOf(Full(1));
+  ASSERT_EQ(fromGrid.vertexCount, 3 + 2 * 25);
+  EXPECT_EQ(fromGrid.indexCount, 5 + 2 * 96);
+  EXPECT_EQ(fromGrid.primitiveCount, 1 + 2 * 32);
+  EXPECT_EQ(fromGrid.material, &materialB);
+  EXPECT_EQ(fromGrid.vertexCount, fromBuffer.vertexCount);
+  EXPECT_EQ(std::memcmp(fromGrid.vertices, fromBuffer.vertices, fromGrid.vertexCount * sizeof(terMeshVertex)), 0);
+  EXPECT_EQ(std::memcmp(fromGrid.indices, fromBuffer.indices, fromGrid.indexCount * sizeof(uint16_t)), 0);
+  EXPECT_EQ(fromGrid.indices[5 + 96], 3 + 25 + indices[0]);  // the second copy rebased past the first
 }
 
 TEST_F(terRenderMeshSetTest, ABatchThatWouldReachItsBudgetIsDrawnAndEmptiedFirst) {
