@@ -45,7 +45,9 @@
 #include "fuzzTheater.h"
 #include "gfxRecordingGraphicsClass.h"
 #include "terFieldFiles.h"
+#include "terMeshVertex.h"
 #include "terTerrainEngine.h"
+#include "terTerrainEngineClass.h"
 
 namespace {
 
@@ -89,6 +91,17 @@ Theater TakeTheater(fuzzReader& in) {
   t.settings = {viewDistance,          meshLevel, objectRadius, levels / 4 % 3, 0, levels >> 7, levels % 4,
                 objectLimit};
   return t;
+}
+
+// The samples of the ring's grids (the module's own blocks): at most a full-detail grid for each of
+// the (2R + 1)^2 positions of a ring of R = view distance / tile size, at most 4 here.
+size_t RingSampleBytes(const Theater& t) {
+  const double tileSize = static_cast<double>(t.tileSize);
+  const double radius = std::floor(static_cast<double>(t.settings.viewDistance) * (1.0 / tileSize));
+  if (!(tileSize > 0.0 && radius >= 0.0 && radius <= 8.0)) return 0;
+  const size_t side = 2 * static_cast<size_t>(radius) + 1;
+  const size_t levels = static_cast<size_t>(terTerrainEngineClass::DetailLevels(terTerrainEngineClass::HeldMeshLevel(t.settings.meshLevel)));
+  return side * side * (levels + 1) * (levels + 1) * sizeof(terGridSample);
 }
 
 // Checks the calls recorded since the last check: each call on a mesh buffer is on a live one
@@ -175,9 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzWriteTheaterFields(theater.index, terHeightFieldBytes(theater.columns, theater.rows, theater.cellSize, theater.samples),
                          terTileFieldBytes(theater.tileColumns, theater.tileRows, theater.tileSize, theater.records));
   // Each sample two bytes, each tile its record, its ranges (two singles) and its detail (a
-  // detail grid of 65 x 65 singles at the most), the text pool of the data file.
+  // detail grid of 65 x 65 singles at the most), the text pool of the data file, the ring's
+  // samples.
   host.memory.SetAllocationLimit(theater.samples.size() * 2 + theater.records.size() * (12 + 8 + 65 * 65 * 4) +
-                                     fuzzConfigPoolBytes(4096) + fuzzFixedSlack,
+                                     fuzzConfigPoolBytes(4096) + RingSampleBytes(theater) + fuzzFixedSlack,
                                  "a small theater with fields of this size");
   if (engine.SelectTheaterByName(fuzzTheaterName(theater.index)) == 1 && engine.LoadTerrain(&theater.settings, nullptr) == 1) {
     CheckRecordedCalls(graphics, "load");
