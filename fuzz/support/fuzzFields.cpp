@@ -276,12 +276,18 @@ void fuzzRunFieldInput(fuzzFieldInput input, const uint8_t* data, std::size_t si
     SaveAndReload(engine, loaded);
     if (situation == fuzzFieldDirectRead) ReadDirectly(loaded, number);
 
-    // One allocation of the load failing, or one read: the load fails and leaves nothing loaded.
+    // One read of the load failing: the load fails and leaves nothing loaded. One allocation
+    // failing: the same, unless the block was one the load can do without (a further build
+    // thread's), and then the fields are those of the load without the failure.
     const auto loadFails = [&](bool) {
       const int loadedAgain = engine.LoadTerrainFields(u"field");
       files.FailReadingFrom(0);
-      FUZZ_CHECK(loadedAgain == 0 && engine.GetTerrainWidth() == 0.0f, "fields load though a %s failed",
-                 situation == fuzzFieldReadFails ? "read" : "allocation");
+      if (loadedAgain && situation != fuzzFieldReadFails) {
+        ExpectSameFields(loaded, TakeFields(engine), "loaded with a block refused");
+      } else {
+        FUZZ_CHECK(loadedAgain == 0 && engine.GetTerrainWidth() == 0.0f, "fields load though a %s failed",
+                   situation == fuzzFieldReadFails ? "read" : "allocation");
+      }
       Unload(engine);
     };
     if (situation == fuzzFieldReadFails) {
