@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -159,14 +160,18 @@ bool toolSkipHeader(std::string_view line, bool firstDataLine, const std::string
 
 const toolOptionList& toolThreadsOption() {
   static const toolOptionList options = {
-      {"threads", "N", "answers the lines on N threads, 1 to 1024 (default: one a processor); the\n"
-                       "output is the same for any N"},
+      {"threads", "N", "answers the lines on N threads, 1 to 1024 (default: one a processor; a\n"
+                       "32-bit build runs at most 64); the output is the same for any N"},
   };
   return options;
 }
 
+// A 32-bit process has room for the stacks of few threads (2 MiB each on Windows): a thousand
+// would leave the batch no memory to work in.
+constexpr int toolLargestThreads = sizeof(void*) < 8 ? 64 : 1024;
+
 bool toolReadThreads(const toolArguments& arguments, int* threads, int* code) {
-  *threads = utlProcessorCount();
+  *threads = std::min(utlProcessorCount(), toolLargestThreads);
   if (!arguments.Has("threads")) return true;
   double value;
   if (!toolParseNumber(arguments.Value("threads"), &value) || value < 1.0 || value > 1024.0 ||
@@ -174,7 +179,7 @@ bool toolReadThreads(const toolArguments& arguments, int* threads, int* code) {
     *code = arguments.UsageError("--threads takes a whole number from 1 to 1024: " + arguments.Value("threads"));
     return false;
   }
-  *threads = static_cast<int>(value);
+  *threads = std::min(static_cast<int>(value), toolLargestThreads);
   return true;
 }
 
@@ -368,8 +373,16 @@ class toolPiecePool {
  public:
   toolPiecePool(int threads, bool numberedAnswers, const toolLineAnswerer& answer)
       : numberedAnswers_(numberedAnswers), answer_(answer), waitingThread_(threads - 1) {
-    for (int t = 0; t < waitingThread_; ++t) threads_.emplace_back(&toolPiecePool::Work, this, t);
+    for (int t = 0; t < waitingThread_; ++t) {
+      try {
+        threads_.emplace_back(&toolPiecePool::Work, this, t);
+      } catch (const std::exception&) {
+        break;  // no more threads to be had (a 32-bit process runs out of room for their stacks)
+      }
+    }
   }
+  // The threads that answer: those started and the waiting one.
+  int Threads() const { return static_cast<int>(threads_.size()) + 1; }
   // Drops the pieces not yet taken; those taken are answered first.
   ~toolPiecePool() {
     {
@@ -443,13 +456,14 @@ toolBatchResult toolAnswerBatch(std::FILE* input, const std::string& shownPath, 
   // stay warm.
   constexpr size_t blockBytes = size_t{256} << 10;
   constexpr size_t piecesPerBlock = 4;
-  const size_t blocksInFlight = std::max<size_t>(2, static_cast<size_t>(threads));
   toolBatchResult result;
   toolBlockReader reader(input);
   long linesRead = 0;
-  std::vector<toolBlock> blocks(blocksInFlight);
+  std::vector<toolBlock> blocks;
   // After the blocks, so that its threads are joined before the pieces go.
   toolPiecePool pool(threads, numberedAnswers, answer);
+  const size_t blocksInFlight = std::max<size_t>(2, static_cast<size_t>(pool.Threads()));
+  blocks.resize(blocksInFlight);
   auto readNext = [&](toolBlock& block) {
     if (!reader.Next(blockBytes, &block.text)) return false;
     CutIntoPieces(block, piecesPerBlock, numberedAnswers, &linesRead);

@@ -293,7 +293,9 @@ TEST_F(QueryCommandsTest, BatchesWriteTheSameOutputOnAnyNumberOfThreads) {
     const terToolResult one = terRunTool(command + " --threads 1" + Theater());
     EXPECT_EQ(one.exitCode, 1) << command;
     EXPECT_EQ(Lines(one.err).size(), 9u) << one.err;  // the date, the header's notice, 6 bad lines, the count
-    for (const char* threads : {" --threads 3", " --threads 16", ""}) {
+    // 1024, the most the option takes, is more threads than a 32-bit process can start: the batch
+    // runs on those it gets.
+    for (const char* threads : {" --threads 3", " --threads 16", "", " --threads 1024"}) {
       const terToolResult many = terRunTool(command + threads + Theater());
       EXPECT_EQ(many.exitCode, one.exitCode) << command << threads;
       EXPECT_TRUE(many.out == one.out) << command << threads;
