@@ -160,7 +160,7 @@ bool toolSkipHeader(std::string_view line, bool firstDataLine, const std::string
 
 const toolOptionList& toolThreadsOption() {
   static const toolOptionList options = {
-      {"threads", "N", "answers the lines on N threads, 1 to 1024 (default: one a processor; a\n"
+      {"threads", "N", "works on N threads, 1 to 1024 (default: one a processor; a\n"
                        "32-bit build runs at most 64); the output is the same for any N"},
   };
   return options;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <thread>
 
+#include "utlPlatform.h"
+
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
@@ -32,8 +34,13 @@ void ParallelFor(long count, int threads, const Work& work) {
   auto runner = [&]() {
     for (long chunk; (chunk = next.fetch_add(1)) < chunks;) work(count * chunk / chunks, count * (chunk + 1) / chunks);
   };
+  // The chunks are taken from one counter, so a thread the system refuses only leaves more of
+  // them to the others (the calling thread answers them all at worst).
   std::vector<std::thread> pool;
-  for (int t = 1; t < std::min<long>(threads, chunks); ++t) pool.emplace_back(runner);
+  try {
+    for (int t = 1; t < std::min<long>(threads, chunks); ++t) pool.emplace_back(runner);
+  } catch (const std::exception&) {
+  }
   runner();
   for (std::thread& thread : pool) thread.join();
 }
@@ -446,7 +453,7 @@ bool toolComputeViewshed(terITerrainEngineClass& engine, const toolViewshedReque
   if (!samples || grid.width < 2 || grid.depth < 2 || !(grid.cellSize > 0.0))
     return *problem = "the terrain has no height field", false;
   if (!(request.radius > 0.0) || !(request.targetHeight > 0.0)) return *problem = "the request is not usable", false;
-  const int threads = request.threads > 0 ? request.threads : std::max(1u, std::thread::hardware_concurrency());
+  const int threads = request.threads > 0 ? request.threads : utlProcessorCount();
 
   result->width = grid.width;
   result->depth = grid.depth;

@@ -31,7 +31,7 @@ struct toolViewshedRequest {
   // every sample instead of at every node of the detail's grids.
   bool groundMayHaveDetail = true;
   bool perCell = false;  // every cell by its own operation 34, without the sweep
-  int threads = 0;       // 0: one a core
+  int threads = 0;       // 0: one a processor the process may use
 };
 
 enum toolCellVisibility : uint8_t { toolCellHidden = 0, toolCellVisible = 1, toolCellBeyond = 2 };

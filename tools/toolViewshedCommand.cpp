@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "toolBatch.h"
 #include "toolFields.h"
 #include "toolGdalPlugin.h"
 #include "toolGeoreference.h"
@@ -44,9 +45,8 @@ const toolOptionList viewshedOptions =
         {"target-height", "H", "the target's height above the ground at each cell (default 1)"},
         {"out", "FILE", "the picture to write: FILE.tif (GeoTIFF) or FILE.png"},
         {"per-cell", nullptr, "asks operation 34 for every cell instead of sweeping"},
-        {"threads", "N", "threads to use, 1 to 1024 (default: one a core)"},
     } +
-    toolJsonOption() + toolSessionOptions();
+    toolJsonOption() + toolThreadsOption() + toolSessionOptions();
 
 enum class toolViewshedFormat { geoTiff, png };
 
@@ -82,13 +82,8 @@ int ReadRequest(const toolArguments& arguments, toolViewshedRequest* request, to
       (!toolParseNumber(arguments.Value("target-height"), &request->targetHeight) || !(request->targetHeight > 0.0)))
     return arguments.UsageError("--target-height takes a number above 0 (a target on the ground counts as below it): " +
                                 arguments.Value("target-height"));
-  if (arguments.Has("threads")) {
-    double threads;
-    if (!toolParseNumber(arguments.Value("threads"), &threads) || threads < 1.0 || threads > 1024.0 ||
-        threads != std::floor(threads))
-      return arguments.UsageError("--threads takes a whole number from 1 to 1024: " + arguments.Value("threads"));
-    request->threads = static_cast<int>(threads);
-  }
+  int code = 0;
+  if (!toolReadThreads(arguments, &request->threads, &code)) return code;
   request->perCell = arguments.Has("per-cell");
   if (!arguments.Has("out")) return arguments.UsageError("no output given (--out FILE.tif or FILE.png)");
   *out = arguments.Value("out");
