@@ -24,8 +24,7 @@ class GeoCommandsTest : public ::testing::Test {
 
   static void SetUpTestSuite() {
     directory = terMakeTemporaryDirectory("geocommands");
-    theater = "--theater Elev --theaters " + (directory / "install" / "theaters").string() + " --catalogue " +
-              (directory / "install" / "catalogue").string();
+    theater = "--theater Elev " + terInstallationOptions(directory / "install");
   }
   static void TearDownTestSuite() { fs::remove_all(directory); }
 };
@@ -71,8 +70,7 @@ TEST_F(GeoCommandsTest, ImportThenAskInLongitudeAndLatitude) {
   EXPECT_NE(info.out.find("Source heights: 144 to "), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("Georeference:  Local transverse Mercator, world (0, 0) at ("), std::string::npos) << info.out;
 
-  const terToolResult check = terRunTool("check Elev --theaters " + (directory / "install" / "theaters").string() +
-                                         " --catalogue " + (directory / "install" / "catalogue").string());
+  const terToolResult check = terRunTool("check Elev " + terInstallationOptions(directory / "install"));
   EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
   EXPECT_NE(check.out.find("no problems found"), std::string::npos) << check.out;
 }

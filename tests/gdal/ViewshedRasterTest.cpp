@@ -47,8 +47,7 @@ TEST(ViewshedRasterTest, AnImportedTheatersViewshedIsGeoreferencedAndAgreesCellB
   const terToolResult imported = terRunTool(std::string("import ") + gdalElevTiff + " --out " +
                                             (directory / "install").string() + " --theater Elev");
   ASSERT_EQ(imported.exitCode, 0) << imported.err;
-  const std::string theater = "--theater Elev --theaters " + (directory / "install" / "theaters").string() +
-                              " --catalogue " + (directory / "install" / "catalogue").string();
+  const std::string theater = "--theater Elev " + terInstallationOptions(directory / "install");
   // An observer 20 above the ground near the middle, every cell in range.
   const std::string request = " --observer 28000,40000,140 --radius 100000 --target-height 2";
   const terToolResult swept =

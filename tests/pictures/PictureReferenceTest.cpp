@@ -86,7 +86,7 @@ class PictureReferenceTest : public ::testing::Test {
   static void SetUpTestSuite() {
     root = terMakeTemporaryDirectory("PictureReferenceTest");
     ASSERT_FALSE(root.empty());
-    const terToolResult made = terRunTool("make-demo " + (root / "demo").string());
+    const terToolResult made = terMakeDemo(root / "demo");
     ASSERT_EQ(made.exitCode, 0) << made.err;
   }
   static void TearDownTestSuite() {
@@ -96,8 +96,7 @@ class PictureReferenceTest : public ::testing::Test {
 
   // The demo theater, and with the date of the references.
   static std::string Demo() {
-    return "--theater Demo --theaters " + (root / "demo" / "theaters").string() + " --catalogue " +
-           (root / "demo" / "catalogue").string();
+    return "--theater Demo " + terInstallationOptions(root / "demo");
   }
   static std::string Theater() { return Demo() + " --date 07/01"; }
   static fs::path Reference(const std::string& name) { return fs::path(TERRAIN_PICTURES_DATA) / (name + ".png"); }

@@ -308,7 +308,7 @@ terRunResult RunHost(const terDemo& demo, size_t failAt, const terRunResult* nor
 
 // Writes the demo installation with the tool; its extents and heights come from a load.
 bool MakeDemo(const fs::path& directory, terDemo& demo) {
-  const terToolResult made = terRunTool("make-demo " + (directory / "demo").string());
+  const terToolResult made = terMakeDemo(directory / "demo");
   if (made.exitCode != 0) {
     std::fprintf(stderr, "sweep: terrain make-demo failed: %s\n", made.err.c_str());
     return false;

@@ -111,7 +111,7 @@ class CheckCommandTest : public ::testing::Test {
     terWriteFile(bay / "BayData.ini", terAnsiText(data));
   }
   std::string Directories() const {
-    return " --theaters " + (root / "theaters").string() + " --catalogue " + (root / "catalogue").string();
+    return " " + terInstallationOptions(root);
   }
 
   // The findings of the text output, with the files relative to root.
@@ -453,15 +453,13 @@ TEST_F(CheckCommandTest, WhatCannotBeCheckedIsOneLine) {
 }
 
 TEST_F(CheckCommandTest, TheDemoTheaterHasNoProblems) {
-  ASSERT_EQ(terRunTool("make-demo " + (root / "demo").string()).exitCode, 0);
-  const terToolResult result = terRunTool("check demo --theaters " + (root / "demo" / "theaters").string() +
-                                          " --catalogue " + (root / "demo" / "catalogue").string());
+  ASSERT_EQ(terMakeDemo(root / "demo").exitCode, 0);
+  const terToolResult result = terRunTool("check demo " + terInstallationOptions(root / "demo"));
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_EQ(result.out, "DEMO: no problems found\n");
   EXPECT_EQ(result.err, "");
   // By its full name too.
-  const terToolResult byFullName = terRunTool("check 'demo ISLAND' --theaters " + (root / "demo" / "theaters").string() +
-                                              " --catalogue " + (root / "demo" / "catalogue").string());
+  const terToolResult byFullName = terRunTool("check 'demo ISLAND' " + terInstallationOptions(root / "demo"));
   EXPECT_EQ(byFullName.out, "DEMO: no problems found\n") << byFullName.err;
 }
 

@@ -33,10 +33,10 @@ class DemoCommandsTest : public ::testing::Test {
   }
   // The catalogue and theaters options of an installation in root / name.
   std::string Directories(const std::string& name) const {
-    return " --catalogue " + (root / name / "catalogue").string() + " --theaters " + (root / name / "theaters").string();
+    return " " + terInstallationOptions(root / name);
   }
   void MakeDemo(const std::string& name) const {
-    const terToolResult result = terRunTool("make-demo " + (root / name).string());
+    const terToolResult result = terMakeDemo(root / name);
     ASSERT_EQ(result.exitCode, 0) << result.err;
   }
   static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

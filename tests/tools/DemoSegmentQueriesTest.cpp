@@ -25,7 +25,7 @@ class DemoSegmentQueriesTest : public terModuleFixture {
     terModuleFixture::SetUp();
     root = terMakeTemporaryDirectory("DemoSegmentQueriesTest");
     ASSERT_FALSE(root.empty());
-    const terToolResult made = terRunTool("make-demo " + (root / "demo").string());
+    const terToolResult made = terMakeDemo(root / "demo");
     ASSERT_EQ(made.exitCode, 0) << made.err;
   }
   void TearDown() override {

@@ -22,7 +22,7 @@ class FlyCommandTest : public ::testing::Test {
   void SetUp() override {
     root = terMakeTemporaryDirectory("FlyCommandTest");
     ASSERT_FALSE(root.empty());
-    const terToolResult made = terRunTool("make-demo " + (root / "demo").string());
+    const terToolResult made = terMakeDemo(root / "demo");
     ASSERT_EQ(made.exitCode, 0) << made.err;
   }
   void TearDown() override {
@@ -30,8 +30,7 @@ class FlyCommandTest : public ::testing::Test {
     fs::remove_all(root, ignored);
   }
   std::string Demo() const {
-    return " --theater Demo --catalogue " + (root / "demo" / "catalogue").string() + " --theaters " +
-           (root / "demo" / "theaters").string();
+    return " --theater Demo " + terInstallationOptions(root / "demo");
   }
   static size_t Count(const std::string& text, const std::string& word) {
     size_t count = 0;

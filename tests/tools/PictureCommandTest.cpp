@@ -20,7 +20,7 @@ class PictureCommandTest : public ::testing::Test {
 
   static void SetUpTestSuite() {
     root = terMakeTemporaryDirectory("PictureCommandTest");
-    ASSERT_EQ(terRunTool("make-demo " + (root / "demo").string()).exitCode, 0);
+    ASSERT_EQ(terMakeDemo(root / "demo").exitCode, 0);
     terWriteFile(root / "path.txt", "# a flight\n1000,1000,300\n5000,8000,300\n9000,3000,400\n");
     terWriteFile(root / "bad-path.txt", "1000,1000,300\n5000,eight,300\n");
   }
@@ -29,8 +29,7 @@ class PictureCommandTest : public ::testing::Test {
     fs::remove_all(root, ignored);
   }
   static std::string Demo() {
-    return "--theater demo --catalogue " + (root / "demo" / "catalogue").string() + " --theaters " +
-           (root / "demo" / "theaters").string();
+    return "--theater demo " + terInstallationOptions(root / "demo");
   }
   static fs::path Reference(const char* name) { return fs::path(TERRAIN_TOOLS_TEST_DATA) / "pictures" / name; }
 };
@@ -119,8 +118,7 @@ TEST_F(PictureCommandTest, BadCommandLinesWriteNothing) {
       {Demo() + o + " --path " + (root / "bad-path.txt").string(), 1, "bad-path.txt: "},
       {o, 2, "no terrain given"},
       {(root / "nothing").string() + o, 1, loadFailure("cannot read")},
-      {"--theater nowhere --catalogue " + (root / "demo" / "catalogue").string() + " --theaters " +
-           (root / "demo" / "theaters").string() + o,
+      {"--theater nowhere " + terInstallationOptions(root / "demo") + o,
        1, loadFailure("no theater named 'nowhere'")},
   };
   for (const auto& c : cases) {

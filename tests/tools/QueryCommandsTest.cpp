@@ -27,7 +27,7 @@ class QueryCommandsTest : public ::testing::Test {
   static void SetUpTestSuite() {
     root = terMakeTemporaryDirectory("QueryCommandsTest");
     ASSERT_FALSE(root.empty());
-    const terToolResult made = terRunTool("make-demo " + (root / "demo").string());
+    const terToolResult made = terMakeDemo(root / "demo");
     ASSERT_EQ(made.exitCode, 0) << made.err;
   }
   static void TearDownTestSuite() {
@@ -35,8 +35,7 @@ class QueryCommandsTest : public ::testing::Test {
     fs::remove_all(root, ignored);
   }
   static std::string Theater() {
-    return " --theater Demo --catalogue " + (root / "demo" / "catalogue").string() + " --theaters " +
-           (root / "demo" / "theaters").string();
+    return " --theater Demo " + terInstallationOptions(root / "demo");
   }
   static std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

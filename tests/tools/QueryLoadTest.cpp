@@ -112,7 +112,7 @@ terGroundAnswers Answers(const fs::path& demo, bool forQueries) {
 TEST(QueryLoadTest, TheLoadForQuestionsAnswersAsTheLoadForDrawing) {
   const fs::path root = terMakeTemporaryDirectory("QueryLoadTest");
   ASSERT_FALSE(root.empty());
-  const terToolResult made = terRunTool("make-demo " + (root / "demo").string());
+  const terToolResult made = terMakeDemo(root / "demo");
   ASSERT_EQ(made.exitCode, 0) << made.err;
 
   const terGroundAnswers drawing = Answers(root / "demo", false);

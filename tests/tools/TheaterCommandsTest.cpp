@@ -30,7 +30,7 @@ class TheaterCommandsTest : public ::testing::Test {
     ASSERT_TRUE(terWriteZip(root / "catalogue" / "Hills.CAT",
                             {{"Hills.INI", terAnsiText({"[Terrain]", "TerrainFullName=Rolling Hills",
                                                         "LimitedNations=TRUE", "[AllowedDates]"})}}));
-    directories = " --catalogue " + (root / "catalogue").string() + " --theaters " + (root / "theaters").string();
+    directories = " " + terInstallationOptions(root);
   }
   void TearDown() override {
     std::error_code ignored;

@@ -21,10 +21,10 @@ class ViewshedCommandTest : public ::testing::Test {
 
   static void SetUpTestSuite() {
     root = terMakeTemporaryDirectory("ViewshedCommandTest");
-    ASSERT_EQ(terRunTool("make-demo " + (root / "demo").string()).exitCode, 0);
+    ASSERT_EQ(terMakeDemo(root / "demo").exitCode, 0);
     // The same theater with every tile of the set without detail (lowland): the ground is the
     // base surface, which the sweep follows exactly.
-    ASSERT_EQ(terRunTool("make-demo " + (root / "plain").string()).exitCode, 0);
+    ASSERT_EQ(terMakeDemo(root / "plain").exitCode, 0);
     const fs::path tiles = root / "plain" / "theaters" / "Demo" / "Demo.TFD";
     std::string bytes = terReadFile(tiles);
     ASSERT_GT(bytes.size(), 16u);
@@ -39,8 +39,7 @@ class ViewshedCommandTest : public ::testing::Test {
     fs::remove_all(root, ignored);
   }
   static std::string Demo(const char* installation = "demo") {
-    return "--theater demo --catalogue " + (root / installation / "catalogue").string() + " --theaters " +
-           (root / installation / "theaters").string();
+    return "--theater demo " + terInstallationOptions(root / installation);
   }
   static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 };
@@ -145,8 +144,7 @@ TEST_F(ViewshedCommandTest, BadCommandLinesWriteNothing) {
       {Demo() + observer, 2, "no output given"},
       {Demo() + observer + " --out " + (root / "vis.jpg").string(), 2, "names a GeoTIFF (FILE.tif) or a PNG"},
       {observer + o, 2, "no terrain given"},
-      {"--theater nowhere --catalogue " + (root / "demo" / "catalogue").string() + " --theaters " +
-           (root / "demo" / "theaters").string() + observer + o,
+      {"--theater nowhere " + terInstallationOptions(root / "demo") + observer + o,
        1,
 #if defined(TERRAIN_TOOL_HAS_PNG)
        "no theater named 'nowhere'"

@@ -23,7 +23,7 @@ class terDemoTheaterFixture : public terModuleFixture {
     terModuleFixture::SetUp();
     root = terMakeTemporaryDirectory(::testing::UnitTest::GetInstance()->current_test_suite()->name());
     ASSERT_FALSE(root.empty());
-    const terToolResult made = terRunTool("make-demo " + (root / "demo").string());
+    const terToolResult made = terMakeDemo(root / "demo");
     ASSERT_EQ(made.exitCode, 0) << made.err;
   }
   void TearDown() override {
