@@ -342,6 +342,24 @@ struct terQueryCase {
   double a[3], b[3];
 };
 
+// count segments from b, anywhere over the field widened by margin on every side, to a within
+// 400 of it across; both ends 1000 to 3500 high.
+std::vector<terQueryCase> RandomCases(unsigned seed, size_t count, double width, double depth, double margin) {
+  std::mt19937 generator(seed);
+  std::uniform_real_distribution<double> alongX(-margin, width + margin), alongY(-margin, depth + margin);
+  std::uniform_real_distribution<double> height(1000.0, 3500.0), offset(-400.0, 400.0);
+  std::vector<terQueryCase> cases(count);
+  for (terQueryCase& c : cases) {
+    c.b[0] = alongX(generator);
+    c.b[1] = alongY(generator);
+    c.b[2] = height(generator);
+    c.a[0] = c.b[0] + offset(generator);
+    c.a[1] = c.b[1] + offset(generator);
+    c.a[2] = height(generator);
+  }
+  return cases;
+}
+
 terQueryAnswers Answer(const void* engine, const terQueryCase& c) {
   terQueryAnswers answers;
   const double x = c.b[0], y = c.b[1];
@@ -369,19 +387,7 @@ bool SameAnswers(const terQueryAnswers& p, const terQueryAnswers& q) {
 }  // namespace
 
 TEST_F(SegmentQueriesTest, QueriesFromSeveralThreadsAtOnceAnswerAsFromOne) {
-  const double width = Call<float>(25), depth = Call<float>(26);
-  std::mt19937 generator(31);
-  std::uniform_real_distribution<double> alongX(-10.0, width + 10.0), alongY(-10.0, depth + 10.0);
-  std::uniform_real_distribution<double> height(1000.0, 3500.0), offset(-400.0, 400.0);
-  std::vector<terQueryCase> cases(1000);
-  for (terQueryCase& c : cases) {
-    c.b[0] = alongX(generator);
-    c.b[1] = alongY(generator);
-    c.b[2] = height(generator);
-    c.a[0] = c.b[0] + offset(generator);
-    c.a[1] = c.b[1] + offset(generator);
-    c.a[2] = height(generator);
-  }
+  const std::vector<terQueryCase> cases = RandomCases(31, 1000, Call<float>(25), Call<float>(26), 10.0);
   std::vector<terQueryAnswers> expected;
   for (const terQueryCase& c : cases) expected.push_back(Answer(module.Engine(), c));
 
@@ -406,19 +412,7 @@ TEST_F(SegmentQueriesTest, QueriesFromSeveralThreadsAtOnceAnswerAsFromOne) {
 }
 
 TEST_F(SegmentQueriesTest, WithoutAGraphicsServiceTheLoadBuildsTheSameGround) {
-  const double width = Call<float>(25), depth = Call<float>(26);
-  std::mt19937 generator(37);
-  std::uniform_real_distribution<double> alongX(0.0, width), alongY(0.0, depth);
-  std::uniform_real_distribution<double> height(1000.0, 3500.0), offset(-400.0, 400.0);
-  std::vector<terQueryCase> cases(3000);
-  for (terQueryCase& c : cases) {
-    c.b[0] = alongX(generator);
-    c.b[1] = alongY(generator);
-    c.b[2] = height(generator);
-    c.a[0] = c.b[0] + offset(generator);
-    c.a[1] = c.b[1] + offset(generator);
-    c.a[2] = height(generator);
-  }
+  const std::vector<terQueryCase> cases = RandomCases(37, 3000, Call<float>(25), Call<float>(26), 0.0);
   std::vector<terQueryAnswers> withGraphics;
   for (const terQueryCase& c : cases) withGraphics.push_back(Answer(module.Engine(), c));
   Call<void>(13);
