@@ -198,54 +198,49 @@ void Report(benchmark::State& state, int terrain, bool longRays) {
   state.SetItemsProcessed(state.iterations() * segmentCount);
 }
 
-void EngineIntersect(benchmark::State& state) {
+// Times answerAll(ground, ends) over the segments of the benchmark's terrain and length, which
+// the counters compare between the engine and Bullet first.
+template <typename AnswerAll>
+void TimeSegments(benchmark::State& state, const AnswerAll& answerAll) {
   const int terrain = static_cast<int>(state.range(0));
   const bool longRays = state.range(1) != 0;
   Ground& ground = TheGround(terrain);
-  terTerrainSurfaceClass surface = ground.Surface();
   const std::vector<double>& ends = Segments(terrain, longRays);
   Compare(terrain, longRays);
-  for (auto _ : state) {
+  for (auto _ : state) benchmark::DoNotOptimize(answerAll(ground, ends));
+  Report(state, terrain, longRays);
+}
+
+void EngineIntersect(benchmark::State& state) {
+  TimeSegments(state, [](Ground& ground, const std::vector<double>& ends) {
+    terTerrainSurfaceClass surface = ground.Surface();
     double sum = 0.0;
     for (int n = 0; n < segmentCount; ++n) {
       terHitRecord hit = {};
       if (surface.IntersectSegment(&ends[6 * n], &ends[6 * n + 3], &hit) == 0) sum += hit.point[2];
     }
-    benchmark::DoNotOptimize(sum);
-  }
-  Report(state, terrain, longRays);
+    return sum;
+  });
 }
 
 void EngineLineOfSight(benchmark::State& state) {
-  const int terrain = static_cast<int>(state.range(0));
-  const bool longRays = state.range(1) != 0;
-  Ground& ground = TheGround(terrain);
-  terTerrainSurfaceClass surface = ground.Surface();
-  const std::vector<double>& ends = Segments(terrain, longRays);
-  Compare(terrain, longRays);
-  for (auto _ : state) {
+  TimeSegments(state, [](Ground& ground, const std::vector<double>& ends) {
+    terTerrainSurfaceClass surface = ground.Surface();
     int clear = 0;
     for (int n = 0; n < segmentCount; ++n) clear += surface.IsLineOfSightClear(&ends[6 * n], &ends[6 * n + 3]);
-    benchmark::DoNotOptimize(clear);
-  }
-  Report(state, terrain, longRays);
+    return clear;
+  });
 }
 
 void BulletIntersect(benchmark::State& state) {
-  const int terrain = static_cast<int>(state.range(0));
-  const bool longRays = state.range(1) != 0;
-  Ground& ground = TheGround(terrain);
-  const std::vector<double>& ends = Segments(terrain, longRays);
-  Compare(terrain, longRays);
-  for (auto _ : state) {
+  TimeSegments(state, [](Ground& ground, const std::vector<double>& ends) {
     double sum = 0.0;
     for (int n = 0; n < segmentCount; ++n) {
       double contact[3];
       if (ground.BulletContact(&ends[6 * n], &ends[6 * n + 3], contact)) sum += contact[2];
     }
-    benchmark::DoNotOptimize(sum);
-  }
-  Report(state, terrain, longRays);
+    return sum;
+  });
 }
 
 void Arguments(benchmark::internal::Benchmark* benchmark) {
