@@ -30,12 +30,15 @@ class toolFlightWatchClass {
   // Warns at once when the view distance is smaller than one tile.
   toolFlightWatchClass(terITerrainEngineClass& engine, double viewDistance);
   // The ground under the frame's camera (the detailed height the frames draw); warns the first
-  // time the camera is below it and the first time it is outside the terrain.
+  // time the camera is below it, the first time it is higher above it than the view distance
+  // (all the ground is then beyond the view) and the first time it is outside the terrain.
   toolGroundUnder Check(int frame, const double* position);
 
  private:
   terITerrainEngineClass& engine_;
+  double viewDistance_;
   bool warnedBelow_ = false;
+  bool warnedHigh_ = false;
   bool warnedOutside_ = false;
 };
 

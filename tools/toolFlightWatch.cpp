@@ -12,8 +12,11 @@ std::string Shown(double value) {
 
 }  // namespace
 
-toolFlightWatchClass::toolFlightWatchClass(terITerrainEngineClass& engine, double viewDistance) : engine_(engine) {
+toolFlightWatchClass::toolFlightWatchClass(terITerrainEngineClass& engine, double viewDistance)
+    : engine_(engine), viewDistance_(viewDistance) {
   const double tile = engine_.GetTileSize();
+  // A view shorter than a tile is said once here, and then not again for a camera above it.
+  warnedHigh_ = viewDistance < tile;
   if (viewDistance < tile)
     toolWarn("the view distance " + Shown(viewDistance) + " is smaller than one tile (" + Shown(tile) +
              "): nothing far is drawn");
@@ -35,6 +38,12 @@ toolGroundUnder toolFlightWatchClass::Check(int frame, const double* position) {
     warnedBelow_ = true;
     toolWarn("the camera is below the ground at frame " + std::to_string(frame) + " (" + Shown(x) + "," + Shown(y) +
              ": ground " + Shown(under.ground) + ", camera " + Shown(position[2]) + ")");
+  }
+  if (inside && under.above > viewDistance_ && !warnedHigh_) {
+    warnedHigh_ = true;
+    toolWarn("the camera is " + Shown(under.above) + " above the ground at frame " + std::to_string(frame) +
+             ", farther than the view distance " + Shown(viewDistance_) +
+             ": the ground lies beyond it (a longer --view-distance shows it)");
   }
   return under;
 }

@@ -114,8 +114,8 @@ int RunRender(const toolArguments& arguments) {
   settings.viewDistance = static_cast<float>(view.viewDistance);
   std::string problem;
   if (!pictures.LoadTheater(source, settings, &problem)) return toolFail(problem);
-  // The camera's place is checked as fly checks it: below the ground, off the terrain or seeing
-  // less than a tile, the picture would show little.
+  // The camera's place is checked as fly checks it: below the ground, higher above it than the
+  // view distance, off the terrain or seeing less than a tile, the picture would show little.
   toolFlightWatchClass(pictures.Engine(), view.viewDistance).Check(1, view.position);
   const int frames = pictures.Renderer().DrawSettledView(pictures.Engine(), view);
   if (frames >= gfxGLMaxSettlingFrames)

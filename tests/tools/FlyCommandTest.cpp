@@ -137,6 +137,8 @@ TEST_F(FlyCommandTest, FramesShowTheGroundAndWarnOnceOfCamerasBelowItOutsideOrSh
       {" --from 10200,5000,900 --to 10600,5000,900 --speed 6000 --frames 3", "the camera leaves the terrain at frame 2 "},
       {" --from 2000,2000,300 --to 2100,2000,300 --frames 2 --view-distance 100",
        "the view distance 100 is smaller than one tile (160): nothing far is drawn"},
+      {" --from 300,5000,4000 --to 400,5000,4000 --frames 2 --view-distance 3000",
+       "the camera is 4000 above the ground at frame 1, farther than the view distance 3000: the ground lies beyond it"},
   };
   for (const auto& c : cases) {
     const terToolResult flown = terRunTool("fly" + Demo() + c.flight);
